@@ -1,0 +1,40 @@
+// CVexaloCaptionApp: settings, the splash, the main frame, the command line (a file to open,
+// or a self-test to run) and the key pre-translation for the frame's windows.
+#pragma once
+
+#include <string>
+
+#include <wx/app.h>
+
+namespace vexalo::app {
+
+class CMainFrame;
+
+class CVexaloCaptionApp : public wxApp {
+ public:
+  bool OnInit() override;
+  int OnRun() override;
+  int OnExit() override;
+  int FilterEvent(wxEvent& event) override;
+
+  CMainFrame* Frame() const { return m_frame; }
+  // Called when the frame is on screen (after the splash).
+  void OnFrameShown();
+  // A self-test sets the code OnRun returns.
+  void SetExitCode(int code) { m_exitCode = code; }
+
+ private:
+  void CreateFrame();
+
+  CMainFrame* m_frame = nullptr;
+  std::string m_openAtStart;  // file named on the command line, as given
+  std::string m_selfTest;     // name of the self-test to run, empty for none
+  int m_exitCode = 0;
+};
+
+// Arguments as the process got them (bytes, not converted through the locale).
+void SetRawArguments(int argc, char** argv);
+
+CVexaloCaptionApp& TheApp();
+
+}  // namespace vexalo::app
