@@ -1,0 +1,132 @@
+#include "commands/transport_commands.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "common/control_ids.h"
+#include "common/repaint.h"
+#include "common/shared_state.h"
+#include "common/view_port.h"
+#include "playback/transport.h"
+
+namespace vexalo {
+
+namespace {
+
+bool SongShown() {
+  int state = PlayerState.load();
+  return state == kStateWholeView || state == kStateWindowView;
+}
+
+void FocusWaveArea() {
+  if (ViewPort* view = ActiveView.load()) view->SetFocus(kIdcWaveArea);
+}
+
+}  // namespace
+
+void OnPlay() {
+  if (SongShown()) {
+    TransportCommand.store(kCmdPlay);
+    OnTransportKey(kCmdPlay);
+  }
+  FocusWaveArea();
+}
+
+void OnPause() {
+  if (SongShown()) TransportCommand.store(kCmdPause);
+  FocusWaveArea();
+}
+
+void OnStop() {
+  if (SongShown()) TransportCommand.store(kCmdStop);
+  FocusWaveArea();
+}
+
+void OnRewind() {
+  if (SongShown()) {
+    TransportCommand.store(kCmdRewind);
+    OnTransportKey(kCmdRewind);
+  }
+  FocusWaveArea();
+}
+
+void OnForward() {
+  if (SongShown()) {
+    TransportCommand.store(kCmdForward);
+    OnTransportKey(kCmdForward);
+  }
+  FocusWaveArea();
+}
+
+void OnTransportKey(int code) {
+  if (!SongShown()) return;
+  switch (code) {
+    case kCmdEscape:
+      SwitchToWholeView();
+      break;
+    case kCmdPlay:
+      TransportCommand.store(kCmdPlay);
+      if (WorkerBusy.load()) return;
+      WorkerBusy.store(1);
+      TransportCommand.store(kCmdNone);
+      RepaintView();
+      if (PlayerState.load() == kStateWholeView) {
+        StartWholePlayWorker();
+      } else {
+        StartWindowPlayWorker();
+      }
+      break;
+    case kCmdRewind:
+    case kCmdForward: {
+      TransportCommand.store(code);
+      if (PlayerState.load() != kStateWindowView || WorkerBusy.load()) return;
+      WorkerBusy.store(1);
+      const std::int64_t step = static_cast<std::int64_t>(3 * ColumnBytes.load() / 4) * WaveRect.right;
+      std::int64_t pos = PlayPosBytes.load();
+      if (code == kCmdRewind) {
+        pos -= step;
+        if (pos & 1) --pos;
+        if (pos < 0) pos = 0;
+      } else {
+        pos += step;
+        if (pos & 1) ++pos;
+        const std::int64_t stored = storedBytes.load();
+        if (pos >= stored) {
+          pos = std::max<std::int64_t>(stored - 1, 0);
+          if (pos & 1) --pos;
+        }
+      }
+      PlayPosBytes.store(static_cast<std::uint32_t>(pos));
+      RepaintView();
+      UpdateSliderFromPosition(PlayPosBytes.load());
+      ShowPlayReadout();
+      // The key's own code would end the new window playback before its first chunk.
+      TransportCommand.store(kCmdNone);
+      StartWindowPlayWorker();
+      break;
+    }
+    case kCmdStop:
+      TransportCommand.store(kCmdStop);
+      break;
+    default:
+      break;
+  }
+}
+
+void OnWholeView() {
+  if (!SongShown()) return;
+  TransportCommand.store(kCmdWholeView);
+  if (WorkerBusy.load()) return;
+  TransportCommand.store(kCmdNone);
+  SwitchToWholeView();
+}
+
+void OnWindowView() {
+  if (!SongShown()) return;
+  TransportCommand.store(kCmdWindowView);
+  if (WorkerBusy.load()) return;
+  TransportCommand.store(kCmdNone);
+  SwitchToWindowView();
+}
+
+}  // namespace vexalo
