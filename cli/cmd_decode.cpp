@@ -1,6 +1,5 @@
 // vexalo-sync decode: the editor's decode without a window, printing the song's facts.
 #include <cstdio>
-#include <memory>
 #include <string>
 
 #include "cli/cli_registry.h"
@@ -8,7 +7,6 @@
 #include "common/safe_file.h"
 #include "common/shared_state.h"
 #include "decode/decode_worker.h"
-#include "songfile/song_file.h"
 
 namespace {
 
@@ -44,21 +42,10 @@ int Run(const std::vector<std::string>& args) {
   if (!output.empty())
     if (int status = cli::RequireOutput(output, "cannot write the song", target); status != cli::kExitOk) return status;
 
-  TransportCommand.store(kCmdNone);
   PlayPosBytes.store(0);
-  std::string why;
-  std::unique_ptr<SongFile> song = OpenSongFile(input, why);
-  if (!song) return cli::FailWith(cli::kMp3OpenError, input + ": " + why);
-  const bool mp3 = song->FamilyName() == std::string("MP3");
-  if (!song->StartDecode(why)) return cli::FailWith(mp3 ? cli::kMp3OpenError : song->RefusalText(), input + ": " + why);
-  // No window to keep alive here, so the worker procedure runs on this thread.
-  WorkerBusy.store(1);
-  DecodeWorker();
-
-  if (!SongDecoded()) {
-    if (mp3) return cli::FailWith(kNotMp3Message, input + ": no MPEG audio Layer III frame");
-    return cli::FailWith(song->RefusalText(), input + ": no sound could be decoded from it");
-  }
+  std::string cutShort;
+  if (int status = cli::DecodeSong(input, cutShort); status != cli::kExitOk) return status;
+  const bool mp3 = SongInfo.layer.load() == 3;
 
   const std::uint64_t bytes = storedBytes.load(std::memory_order_acquire);
   if (!output.empty()) {
@@ -79,8 +66,7 @@ int Run(const std::vector<std::string>& args) {
   std::printf("frameSeconds: %.9f\n", SongInfo.frameSeconds.load());
   std::printf("storedBytes: %llu\n", static_cast<unsigned long long>(bytes));
   std::printf("total: %s\n", ProgressText.Get().c_str());
-  if (const std::string shortfall = DecodeShortfallMessage(); !shortfall.empty())
-    return cli::FailWith(shortfall, mp3 ? std::string() : input);
+  if (!cutShort.empty()) return cli::FailWith(cutShort, mp3 ? std::string() : input);
   return cli::kExitOk;
 }
 

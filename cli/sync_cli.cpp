@@ -3,10 +3,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "cli/cli_registry.h"
 #include "common/input_file.h"
 #include "common/safe_file.h"
+#include "common/shared_state.h"
+#include "decode/decode_worker.h"
+#include "songfile/song_file.h"
 #include "sync/sync_text.h"
 
 namespace vexalo::cli {
@@ -15,6 +19,24 @@ int FailWith(const std::string& message, const std::string& detail) {
   Fail(message);
   if (!detail.empty()) std::fprintf(stderr, "  %s\n", detail.c_str());
   return kExitError;
+}
+
+int DecodeSong(const std::string& path, std::string& cutShort) {
+  cutShort.clear();
+  std::string why;
+  std::unique_ptr<SongFile> song = OpenSongFile(path, why);
+  if (!song) return FailWith(kMp3OpenError, path + ": " + why);
+  const bool mp3 = song->FamilyName() == std::string("MP3");
+  if (!song->StartDecode(why)) return FailWith(mp3 ? kMp3OpenError : song->RefusalText(), path + ": " + why);
+  TransportCommand.store(kCmdNone);
+  WorkerBusy.store(1);
+  DecodeWorker();
+  if (!SongDecoded()) {
+    if (mp3) return FailWith(kNotMp3Message, path + ": no MPEG audio Layer III frame");
+    return FailWith(song->RefusalText(), path + ": no sound could be decoded from it");
+  }
+  cutShort = DecodeShortfallMessage();
+  return kExitOk;
 }
 
 int RequireInput(const std::string& path, const std::string& message) {

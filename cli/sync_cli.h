@@ -29,6 +29,12 @@ int RequireOutput(const std::string& path, const std::string& message, std::stri
 // "PATH: why". A frame cut short would be read back with zeros for the missing bytes.
 std::string LeadingFrameProblem(const std::string& path);
 
+// Decodes the song at `path` (any format, told by its content) on this thread as the editor's
+// decode worker does. kExitOk when a song was found: SongBuffer and SongInfo hold it, and
+// `cutShort` the message when it was cut short (memory ran out, the file broke off), else "".
+// Otherwise prints the message and "PATH: why" and returns kExitError.
+int DecodeSong(const std::string& path, std::string& cutShort);
+
 // Reads LYRICS as Text Open does (30,720-byte limit, six-digit tags expanded), then builds the
 // block as the SyncMP3 save does: editor form back to stored form, an empty text giving a
 // cleared block. Returns kExitOk, or the exit status after printing the error.
