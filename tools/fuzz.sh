@@ -32,6 +32,7 @@ options() {
     codec) echo "-max_len=2048" ;;
     sync_text) echo "-max_len=4096" ;;
     sync_table) echo "-max_len=30720" ;;
+    song_open) echo "-max_len=65536" ;;
     # The tag library allocates the inflated length a compressed frame declares (up to 4 GB) before
     # inflating; the pages are never touched, so only a real RSS growth counts for these two.
     syncmp3 | tag_writer) echo "-malloc_limit_mb=4200" ;;
@@ -41,6 +42,25 @@ options() {
 seeds() {
   echo "fuzz/corpus/$1"
   case $1 in syncmp3 | tag_writer | decode) echo tests/fixtures ;; esac
+  case $1 in song_open) song_seeds ;; esac
+}
+
+# Short songs of every format the song open takes, made here with sox and ffmpeg rather than kept.
+song_seeds() {
+  local dir=build-fuzz/seeds/song_open
+  if [ ! -s "$dir/done" ]; then
+    mkdir -p "$dir"
+    sox -n -r 8000 -c 2 -b 16 "$dir/in.wav" synth 0.15 sine 440 sine 660 2>/dev/null
+    sox "$dir/in.wav" "$dir/s.flac" && sox "$dir/in.wav" -b 24 "$dir/s24.flac"
+    sox "$dir/in.wav" "$dir/s.aiff" && sox "$dir/in.wav" -e floating-point -b 32 "$dir/f.wav"
+    sox "$dir/in.wav" -r 96000 -b 24 "$dir/hi.flac"
+    ffmpeg -v error -y -i "$dir/in.wav" -c:a libvorbis "$dir/s.ogg"
+    ffmpeg -v error -y -i "$dir/in.wav" -c:a libopus -b:a 16k "$dir/s.opus"
+    ffmpeg -v error -y -i "$dir/in.wav" -c:a aac -b:a 32k "$dir/s.m4a"
+    ffmpeg -v error -y -i "$dir/in.wav" -c:a alac "$dir/alac.m4a"
+    echo made >"$dir/done"
+  fi
+  echo "$dir"
 }
 
 run() {
