@@ -32,6 +32,9 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libmad0 libid3tag0 libsdl2 libwxgtk3.2 fonts-nanum; do
   grep -q "$lib" <<<"$depends" || fail "Depends has no $lib: $depends"
 done
+for lib in libavformat libavcodec libswresample; do
+  grep -q "$lib" <<<"$depends" || fail "Depends has no $lib: $depends"
+done
 
 if dpkg-query -W -f='${Status}' vexalo-caption 2>/dev/null | grep -q "install ok installed"; then
   echo "ci_package: vexalo-caption is installed on this machine already; not installing over it"
@@ -51,6 +54,8 @@ config=$(mktemp -d)
   cd /
   /usr/bin/vexalo-sync version
   /usr/bin/vexalo-sync decode "$fixture" | grep -q . || fail "installed vexalo-sync decodes nothing"
+  sox -n -r 44100 -c 2 "$config/song.flac" synth 1 sine 440
+  /usr/bin/vexalo-sync decode "$config/song.flac" | grep -q "^format: FLAC" || fail "installed vexalo-sync decodes no FLAC"
   out=$(SDL_AUDIODRIVER=dummy VEXALO_CONFIG_DIR=$config xvfb-run -a -s "-screen 0 1280x1024x24" \
     /usr/bin/vexalo-caption --self-test decode-screenshot "$fixture" 2>&1) || fail "installed window self-test failed: $out"
   grep -q "resources from /usr/share/vexalo-caption$" <<<"$out" || fail "installed window did not use /usr/share/vexalo-caption: $out"
