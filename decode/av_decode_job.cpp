@@ -7,6 +7,7 @@ extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/log.h>
 #include <libavutil/mem.h>
+#include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
 
@@ -28,6 +29,9 @@ namespace vexalo {
 namespace {
 
 constexpr int kIoBufferBytes = 64 * 1024;
+// Sample rates taken: from telephone speech to the highest rates studio files use.
+constexpr int kLowestFileRate = 1'000;
+constexpr int kHighestFileRate = 768'000;
 // Packets looked at for the first samples before a file counts as holding no sound.
 constexpr int kFirstSamplePackets = 4096;
 
@@ -600,13 +604,17 @@ bool AvSongDecoder::Open(std::string& why) {
   f.fileRate = s.decoder->sample_rate;
   f.channels = s.decoder->ch_layout.nb_channels;
   if (f.fileRate <= 0 || f.channels <= 0) return refuse("its " + s.facts.codec + " sound states no sample rate or channels");
+  if (f.fileRate < kLowestFileRate || f.fileRate > kHighestFileRate)
+    return refuse("its sample rate of " + std::to_string(f.fileRate) + " Hz is none a song has");
   f.songRate = SongRateFor(f.fileRate);
   if (f.songRate != f.fileRate) {
     AVChannelLayout mono;
     av_channel_layout_default(&mono, 1);
+    // A fixed number of filter phases: an exact ratio of two odd rates would ask for tables of
+    // any size.
     if (swr_alloc_set_opts2(&s.resampler, &mono, AV_SAMPLE_FMT_FLT, f.songRate, &mono, AV_SAMPLE_FMT_FLT, f.fileRate, 0,
                             nullptr) < 0 ||
-        swr_init(s.resampler) < 0)
+        av_opt_set_int(s.resampler, "exact_rational", 0, 0) < 0 || swr_init(s.resampler) < 0)
       return refuse("its sample rate of " + std::to_string(f.fileRate) + " Hz cannot be converted");
   }
   if (st->duration != AV_NOPTS_VALUE && st->duration > 0)

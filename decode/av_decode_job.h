@@ -20,7 +20,7 @@ enum class AvContainer { None, Flac, Ogg, Mp4, Wav, Aiff };
 AvContainer AvContainerOf(std::string_view head);
 
 // Rates above 48 kHz are brought down to 44.1 kHz (multiples of it) or 48 kHz, rates below
-// 8 kHz up to 8 kHz; the rest are kept.
+// 8 kHz up to 8 kHz; the rest are kept. Files of rates below 1 kHz or above 768 kHz are refused.
 int SongRateFor(int fileRate);
 
 // What the decoder tells of an opened song.

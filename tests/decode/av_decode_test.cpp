@@ -247,6 +247,23 @@ TEST_F(AvDecodeTest, RefusesWhatIsNoPlayableSongAndKeepsTheCurrentSong) {
                      "video.mp4");
        },
        ".m4a", "not an audio file: it holds video"},
+      {"WAV of 620 MHz",
+       [] {
+         return Edited("wav16", [](std::string& b) {
+           const std::uint32_t rate = 620'765'000;
+           for (int i = 0; i < 4; ++i) b[24 + i] = static_cast<char>(rate >> (8 * i));
+         });
+       },
+       ".wav", "its sample rate of 620765000 Hz is none a song has"},
+      {"WAV of 500 Hz",
+       [] {
+         return Edited("wav16", [](std::string& b) {
+           b[24] = static_cast<char>(500 & 0xFF);
+           b[25] = static_cast<char>(500 >> 8);
+           b[26] = b[27] = 0;
+         });
+       },
+       ".wav", "its sample rate of 500 Hz is none a song has"},
       {"ADPCM in WAV", [&] { return made("ffmpeg -v error -y -i " + wav + " -c:a adpcm_ms", "adpcm.wav"); }, ".wav",
        "WAV holding adpcm_ms sound is not a song format this program plays"},
   };
