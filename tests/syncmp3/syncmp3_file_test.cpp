@@ -18,7 +18,7 @@
 #include "support/run_tool.h"
 #include "sync/sync_table.h"
 #include "sync/sync_text.h"
-#include "syncmp3/id3v24_frames.h"
+#include "tags/id3v2_source.h"
 #include "tags/id3_test_bytes.h"
 #include "tags/tag_fields.h"
 

@@ -129,7 +129,7 @@ TEST(BuildId3v2Tag, RewritesTagsByteForByte) {
     SCOPED_TRACE(c.name);
     std::string file = c.oldTag + audio;
     TagRewrite rewrite;
-    ASSERT_EQ(BuildId3v2Tag(file, file.size(), Sample(), rewrite), TagWriteResult::kWritten);
+    ASSERT_EQ(BuildId3v2Tag(file, Sample(), rewrite), TagWriteResult::kWritten);
     EXPECT_EQ(rewrite.tag, c.expectTag);
     EXPECT_EQ(rewrite.keepFrom, c.oldTag.size());
   }
@@ -138,7 +138,7 @@ TEST(BuildId3v2Tag, RewritesTagsByteForByte) {
 TEST(BuildId3v2Tag, UntaggedFileGetsNewTagInFrontWithEmptyFrames) {
   const std::string file = FakeAudio() + "TAG" + std::string(125, 'v');  // with an ID3v1 tag
   TagRewrite rewrite;
-  ASSERT_EQ(BuildId3v2Tag(file, file.size(), Slots("", "", "", "", "", 113, ""), rewrite),
+  ASSERT_EQ(BuildId3v2Tag(file, Slots("", "", "", "", "", 113, ""), rewrite),
             TagWriteResult::kWritten);
   const std::string frames = TextFrame(3, "TRCK", "") + TextFrame(3, "TIT2", "") + TextFrame(3, "TPE1", "") +
                              TextFrame(3, "TALB", "") + TextFrame(3, "TYER", "") + CommFrame(3, "eng", "") +
@@ -157,7 +157,7 @@ TEST(BuildId3v2Tag, TextOfFullSlotIsWrittenWithVersionsSizeRule) {
     SCOPED_TRACE(version);
     std::string file = Tag(version, "") + FakeAudio();
     TagRewrite rewrite;
-    ASSERT_EQ(BuildId3v2Tag(file, file.size(), f, rewrite), TagWriteResult::kWritten);
+    ASSERT_EQ(BuildId3v2Tag(file, f, rewrite), TagWriteResult::kWritten);
     std::size_t at = rewrite.tag.find("TIT2");
     ASSERT_NE(at, std::string::npos);
     // 512 = 0x200: plain 00 00 02 00, syncsafe 00 00 04 00.
@@ -172,7 +172,7 @@ TEST(BuildId3v2Tag, LengthBeyondSlotIsBounded) {
   f.length[kTagArtist] = -5;
   std::string file = Tag(3, "") + FakeAudio();
   TagRewrite rewrite;
-  ASSERT_EQ(BuildId3v2Tag(file, file.size(), f, rewrite), TagWriteResult::kWritten);
+  ASSERT_EQ(BuildId3v2Tag(file, f, rewrite), TagWriteResult::kWritten);
   EXPECT_NE(rewrite.tag.find(std::string("TIT2\0\0\2\0\0\0\0Song", 15)), std::string::npos);
   EXPECT_NE(rewrite.tag.find(std::string("TPE1\0\0\0\1\0\0\0", 11)), std::string::npos);
 }
@@ -210,7 +210,7 @@ TEST(BuildId3v2Tag, KeepsUntouchedFramesThatIso88591CannotHold) {
     f.SetLengthsFromTexts();
     std::string file = Tag(c.version, c.oldFrame) + FakeAudio();
     TagRewrite rewrite;
-    ASSERT_EQ(BuildId3v2Tag(file, file.size(), f, rewrite), TagWriteResult::kWritten);
+    ASSERT_EQ(BuildId3v2Tag(file, f, rewrite), TagWriteResult::kWritten);
     EXPECT_EQ(rewrite.tag.substr(10, c.expectFrame.size()), c.expectFrame);
     // The kept frame counts as the item's frame: no second one is added.
     const char* id = c.item == kTagComment ? "COMM" : TagFrameId(c.item, c.version);
@@ -256,7 +256,7 @@ TEST(BuildId3v2Tag, RefusesTagsItCannotWalkOrRewrite) {
     SCOPED_TRACE(c.name);
     TagRewrite rewrite;
     rewrite.tag = "stale";
-    EXPECT_EQ(BuildId3v2Tag(c.file, c.file.size(), Sample(), rewrite), c.expect);
+    EXPECT_EQ(BuildId3v2Tag(c.file, Sample(), rewrite), c.expect);
   }
 }
 
