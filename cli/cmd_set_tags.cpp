@@ -64,9 +64,11 @@ int Run(const std::vector<std::string>& args) {
   std::optional<std::string> genre;
   if (given[vexalo::kTagGenre]) {
     const std::string& g = *given[vexalo::kTagGenre];
-    const bool digits = !g.empty() && g.find_first_not_of("0123456789") == std::string::npos;
+    // A number, signed or not, is meant as one of the list.
+    const std::string unsigned_ = !g.empty() && (g[0] == '-' || g[0] == '+') ? g.substr(1) : g;
+    const bool digits = !unsigned_.empty() && unsigned_.find_first_not_of("0123456789") == std::string::npos;
     if (digits) {
-      const long n = g.size() > 4 ? -1 : std::strtol(g.c_str(), nullptr, 10);
+      const long n = g.size() > 4 || g[0] == '-' ? -1 : std::strtol(g.c_str(), nullptr, 10);
       if (n < 0 || n >= vexalo::kGenreCount)
         return vexalo::cli::UsageError(kSetTags, "--genre takes a number from 0 to 125, a name of the list or any other text");
       genre = vexalo::GenreSlotText(static_cast<int>(n));

@@ -86,7 +86,7 @@ void AppendTextFrame(std::vector<unsigned char>& out, const char* id, const unsi
 bool OursToReplace(const Id3Frame& frame, const SyncMp3ExtraFrames* extra) {
   if (frame.id == "TXXX" && !frame.data.empty() && frame.data[0] == '\0' && (frame.format & 0xE0) == 0) {
     if (frame.data.size() == 1 || frame.data.compare(1, 6, std::string_view("SO\x87\xD6\x12\0", 6)) == 0) return true;
-    if (frame.status == 0x20 && frame.format == 0x00) return true;
+    if (frame.sourceFlags[0] == 0x20 && frame.sourceFlags[1] == 0x00) return true;
   }
   if (!extra || !extra->replaces) return false;
   std::string plain;

@@ -366,9 +366,11 @@ bool PlainSizedTag(std::string_view frames) {
 }
 
 // The lyrics frame of an earlier SyncMP3 save, which has a plain size even in a v2.4 tag.
+// It is known by the table's letters and number, or by the flags only that writer gives the frame.
 bool IsOurTxxxAt(std::string_view frames, std::size_t pos) {
-  return frames.substr(pos, 4) == "TXXX" && frames.size() >= pos + 17 &&
-         frames.substr(pos + 10, 7) == std::string_view("\0SO\x87\xD6\x12\0", 7);
+  if (frames.substr(pos, 4) != "TXXX" || frames.size() < pos + 11 || frames[pos + 10] != '\0') return false;
+  return frames.substr(pos + 10, 7) == std::string_view("\0SO\x87\xD6\x12\0", 7) ||
+         (Byte(frames, pos + 8) == 0x20 && Byte(frames, pos + 9) == 0x00);
 }
 
 // The size of the v2.4 frame at `pos`: read the tag's way first, the other way where only that
@@ -418,6 +420,7 @@ bool ConvertNestedFrames(std::string_view id, std::string_view data, bool unsync
   ConvertV24Region(data.substr(pos), unsynchronised, fileOffset + pos, nested, depth + 1);
   if (!nested.uncarriable.empty() && tag.uncarriable.empty()) tag.uncarriable = nested.uncarriable;
   if (!nested.damaged.empty() && tag.damaged.empty()) tag.damaged = std::string(id) + ": " + nested.damaged;
+  if (!nested.stray.empty() && tag.stray.empty()) tag.stray = std::string(id) + ": " + nested.stray;
   for (const std::string& s : nested.skipped) tag.skipped.push_back(std::string(id) + ": " + s);
   out = std::string(data.substr(0, pos));
   for (const Id3Frame& frame : nested.frames) out += frame.Bytes();
@@ -436,6 +439,7 @@ void ConvertV24Region(std::string_view frames, bool unsynchronised, std::uint64_
     const std::uint64_t where = fileOffset + pos;
     if (frames.size() - pos < 10 || !IsFrameId(frames, pos, 4)) {
       tag.skipped.push_back(std::to_string(frames.size() - pos) + " bytes" + At(where) + " that begin no frame");
+      if (tag.stray.empty()) tag.stray = std::to_string(frames.size() - pos) + " bytes" + At(where) + " begin no frame";
       break;
     }
     const std::string id(frames.substr(pos, 4));
@@ -474,6 +478,8 @@ void ConvertV24Region(std::string_view frames, bool unsynchronised, std::uint64_
     frame.id = id;
     frame.sourceId = id;
     frame.sourceOffset = where;
+    frame.sourceFlags[0] = status;
+    frame.sourceFlags[1] = format;
     frame.status = static_cast<unsigned char>((status & 0x70) << 1);
     frame.format = static_cast<unsigned char>((compressed ? 0x80 : 0) | (encrypted ? 0x40 : 0) | (grouped ? 0x20 : 0));
     if (compressed) {
@@ -545,6 +551,7 @@ void WalkFrames(std::string_view frames, bool v22, std::uint64_t fileOffset, Id3
     }
     if (sourceId.empty()) {
       tag.skipped.push_back(std::to_string(frames.size() - pos) + " bytes" + At(where) + " that begin no frame");
+      if (tag.stray.empty()) tag.stray = std::to_string(frames.size() - pos) + " bytes" + At(where) + " begin no frame";
       break;
     }
     const std::uint64_t size = v22 ? (std::uint64_t{Byte(frames, pos + 3)} << 16 | Byte(frames, pos + 4) << 8 |
@@ -570,8 +577,8 @@ void WalkFrames(std::string_view frames, bool v22, std::uint64_t fileOffset, Id3
     Id3Frame frame;
     frame.sourceId = sourceId;
     frame.sourceOffset = where;
-    frame.status = status;
-    frame.format = format;
+    frame.status = frame.sourceFlags[0] = status;
+    frame.format = frame.sourceFlags[1] = format;
     if (id.empty()) {
       id = Id3v23IdOfV22(sourceId);
       std::string why;

@@ -53,6 +53,7 @@ struct Id3Frame {
   unsigned char format = 0;             // second flag byte (v2.3: compression, encryption, group)
   std::string data;                     // what follows the frame header
   std::string sourceId;                 // as the source wrote it (three characters in v2.2)
+  unsigned char sourceFlags[2] = {};    // the flag bytes as the source wrote them
   std::uint64_t sourceOffset = 0;       // where the source frame begins in the file
   // The header and data, as written into a v2.3 tag.
   std::string Bytes() const;
@@ -76,6 +77,7 @@ struct Id3Tag {
   std::vector<std::string> skipped;  // frames and bytes left out, each with its reason
   std::string uncarriable;           // the first frame without a v2.3 form, named; empty: none
   std::string damaged;  // a frame that reaches past the tag's end, named; empty: none
+  std::string stray;    // bytes after the last frame that are neither a frame nor padding, named
 };
 
 // Reads the ID3v2 tag whose header stands at `offset`; the tag may not reach past `limit`. False,

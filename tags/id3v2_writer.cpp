@@ -377,6 +377,9 @@ TagWriteResult BuildId3v2Tag(const SourceReader& read, std::uint64_t fileSize, c
     if (!ReadId3Tag(read, at, limit, tag, problem)) return Refuse(TagWriteResult::kBadTag, why, problem);
     if (tag.cut) return Refuse(TagWriteResult::kBadTag, why, damaged + "it reaches past the file's end");
     if (!tag.damaged.empty()) return Refuse(TagWriteResult::kBadTag, why, damaged + tag.damaged);
+    // What the tag's size takes in past its frames may be the audio's start: a rewrite in place
+    // would lose it.
+    if (!tag.stray.empty()) return Refuse(TagWriteResult::kBadTag, why, damaged + tag.stray);
     if (!tag.uncarriable.empty())
       return Refuse(TagWriteResult::kUnsupportedTag, why, tag.uncarriable + ", and would be lost");
   }

@@ -57,13 +57,11 @@ std::u32string Characters(const TagLib::String& text) {
   return out;
 }
 
-// A text's characters as UTF-8. A text that is nothing but byte order marks (a UTF-16 mark written
+// A text's characters as UTF-8. A text that is nothing but a byte order mark (a UTF-16 mark written
 // into an ISO-8859-1 frame as "\u00FE\u00FF", as some writers leave an empty text) reads empty.
 std::string Utf8Of(const TagLib::String& text, TagLib::String::Type encoding, const TagTextOptions& options) {
   const std::u32string characters = Characters(text);
-  bool marksOnly = !characters.empty();
-  for (char32_t c : characters) marksOnly = marksOnly && (c == 0xFEFF || c == 0xFE || c == 0xFF);
-  if (marksOnly) return {};
+  if (characters == U"\u00FE\u00FF" || characters == U"\u00FF\u00FE" || characters == U"\uFEFF") return {};
   return TagTextToUtf8(characters, encoding == TagLib::String::Latin1 ? 0 : 1, options);
 }
 
@@ -81,6 +79,30 @@ bool FirstText(const Id3Tag& tag, std::string_view id, const TagTextOptions& opt
   return false;
 }
 
+// The first text of the first TCON frame as it stands (TagLib's text frame class rewrites "(17)"
+// references, which players read otherwise); the text decoded by TagLib's strings.
+bool FirstGenreText(const Id3Tag& tag, const TagTextOptions& options, std::string& text) {
+  for (const Id3Frame& frame : tag.frames) {
+    if (frame.id != "TCON") continue;
+    std::string data;
+    if (!frame.PlainData(data) || data.empty() || static_cast<unsigned char>(data[0]) > 3) continue;
+    data = WithByteOrderMarks(frame.id, data);
+    const auto encoding = static_cast<TagLib::String::Type>(data[0]);
+    const bool wide = encoding == TagLib::String::UTF16 || encoding == TagLib::String::UTF16BE;
+    std::size_t end = 1;
+    if (wide) {
+      while (end + 1 < data.size() && !(data[end] == '\0' && data[end + 1] == '\0')) end += 2;
+      end = std::min(end, data.size());
+    } else {
+      end = std::min(data.find('\0', 1), data.size());
+    }
+    const TagLib::String value(TagLib::ByteVector(data.data() + 1, static_cast<unsigned int>(end - 1)), encoding);
+    text = Utf8Of(value, encoding, options);
+    return true;
+  }
+  return false;
+}
+
 constexpr std::array<const char*, 4> kTextSlots = {"TRCK", "TIT2", "TPE1", "TALB"};
 
 // Fields an ID3v1 tag gives where the ID3v2 tag had no frame for them: each text up to its first
@@ -91,7 +113,9 @@ void MergeId3v1(const unsigned char* v1, SongTagReading& out, const TagTextOptio
     s = s.substr(0, s.find('\0'));
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return TagTextToUtf8(std::u32string(s.begin(), s.end()), 0, options);
+    std::u32string characters;
+    for (char c : s) characters.push_back(static_cast<unsigned char>(c));
+    return TagTextToUtf8(characters, 0, options);
   };
   auto put = [&](int item, const std::string& text, const char* what) {
     if (out.hasFrame[item] || text.empty()) return;
@@ -131,7 +155,7 @@ void ReadId3v2Fields(const Id3Tag& tag, SongTagReading& out, const TagTextOption
     out.hasFrame[kTagYear] = true;
   }
   std::string genre;
-  if (FirstText(tag, "TCON", options, genre)) {
+  if (FirstGenreText(tag, options, genre)) {
     out.fields.SetText(kTagGenre, GenreNameOf(genre));
     out.hasFrame[kTagGenre] = true;
   }
@@ -146,12 +170,21 @@ void ReadId3v2Fields(const Id3Tag& tag, SongTagReading& out, const TagTextOption
     out.hasFrame[kTagComment] = true;
     break;
   }
-  // The SyncMP3 sign: the first TXXX frame's description, as its ISO-8859-1 bytes.
+  // The SyncMP3 sign: the first TXXX frame's description, as its ISO-8859-1 bytes (the table's
+  // frame holds binary data after it, which is no text to decode).
   for (const Id3Frame& frame : tag.frames) {
     if (frame.id != "TXXX") continue;
-    auto parsed = TagLibFrame(frame);
-    if (auto* txxx = dynamic_cast<TagLib::ID3v2::UserTextIdentificationFrame*>(parsed.get())) {
-      for (char32_t c : Characters(txxx->description())) out.syncSign.push_back(static_cast<char>(c <= 0xFF ? c : '?'));
+    std::string data;
+    if (!frame.PlainData(data) || data.empty()) break;
+    const unsigned char encoding = static_cast<unsigned char>(data[0]);
+    if (encoding == 0 || encoding == 3) {
+      out.syncSign = data.substr(1, data.find('\0', 1) == std::string::npos ? std::string::npos : data.find('\0', 1) - 1);
+    } else if (encoding == 1 || encoding == 2) {
+      std::size_t end = 1;
+      while (end + 1 < data.size() && !(data[end] == '\0' && data[end + 1] == '\0')) end += 2;
+      const TagLib::String description(TagLib::ByteVector(data.data() + 1, static_cast<unsigned int>(std::min(end, data.size()) - 1)),
+                                       encoding == 1 ? TagLib::String::UTF16 : TagLib::String::UTF16BE);
+      for (char32_t c : Characters(description)) out.syncSign.push_back(static_cast<char>(c <= 0xFF ? c : '?'));
     }
     break;
   }
