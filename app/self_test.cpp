@@ -104,6 +104,10 @@ class Runner : public wxEvtHandler {
       return Clock::now() >= *until;
     }, millis + 1000);
   }
+  // Waits for `condition` to hold, failing with `what` when it does not within the bound.
+  void Await(std::string what, std::function<bool()> condition, int timeoutMillis = 8000) {
+    Step(std::move(what), std::move(condition), timeoutMillis);
+  }
   void Check(std::string what, std::function<bool()> condition) {
     Step(what, [this, what, condition = std::move(condition)] {
       if (!condition()) Fail(what);
@@ -188,9 +192,13 @@ class Runner : public wxEvtHandler {
     }
     for (wxWindow* w : wxTopLevelWindows) {
       if (!w->IsShown() || w == &m_frame) continue;
+      // A dialog whose modal loop was told to end stays shown until the loop returns, which on a
+      // loaded machine can take several ticks: it is answered once, not again on every tick.
       if (auto* m = wxDynamicCast(w, MessageDialog)) {
+        if (!m->IsModal()) continue;
         m->Answer(Answer::No);
       } else if (auto* f = wxDynamicCast(w, wxFileDialog)) {
+        if (!f->IsModal()) continue;
         f->EndModal(wxID_CANCEL);
       } else if (auto* d = wxDynamicCast(w, wxDialog); d && d->IsModal()) {
         d->EndModal(wxID_OK);
@@ -312,14 +320,11 @@ bool BufferShowsText(CVexaloCaptionView& view, int x, int y, const std::string& 
   return true;
 }
 
-// Moves the pointer to (x, y) of the view and clicks there, in one xdotool run so the click
-// cannot overtake the move.
+// Moves the pointer to (x, y) of the view and clicks there once it has arrived.
 void ClickAt(Runner& r, const wxPoint& p) {
-  r.Do("click", [&r, p] {
-    const wxPoint s = r.View().ClientToScreen(p);
-    wxExecute(wxString::Format("xdotool mousemove %d %d sleep 0.05 click 1", s.x, s.y), wxEXEC_ASYNC);
-  });
-  r.Pause(150);
+  r.Do("point", [&r, p] { r.MoveTo(p.x, p.y); });
+  r.WaitForPointer();
+  r.Do("click", [&r] { r.Click(); });
 }
 
 void OpenFile(Runner& r, const std::string& path) {
@@ -419,8 +424,7 @@ void ControlsFitTexts(Runner& r) {
   // The status bar draws a pane's text 2 pixels in from each side and cuts it short past them.
   constexpr int kPaneTextMargins = 2 * 2;
   WaitForDecode(r);
-  r.Pause(300);
-  r.Check("song facts fit status pane 1", [&r] {
+  r.Await("song facts fit status pane 1", [&r] {
     wxStatusBar* bar = r.Frame().GetStatusBar();
     const wxString text = r.Pane(kPaneSongFacts);
     wxClientDC dc(bar);
@@ -591,8 +595,7 @@ void HoverTip(Runner& r) {
   r.Step("tip in pane 0", [&r] { return Utf8(r.Pane(kPanePrompt)) == " MP3 File Open"; }, 2000);
   r.Check("button 1 lit", [&r, &top1] { return BufferShows(r.View(), top1.x, top1.y, top1.highlighted); });
   r.Do("move into the gap", [&r, &top1] { r.MoveTo(top1.hit.right + 5, (top1.hit.top + top1.hit.bottom) / 2); });
-  r.Pause(300);
-  r.Check("button 1 normal again", [&r, &top1] { return BufferShows(r.View(), top1.x, top1.y, top1.normal); });
+  r.Await("button 1 normal again", [&r, &top1] { return BufferShows(r.View(), top1.x, top1.y, top1.normal); });
   r.Check("tip kept", [&r] { return Utf8(r.Pane(kPanePrompt)) == " MP3 File Open"; });
   r.Do("hover top button 5", [&r, &top5] {
     const wxPoint c = Centre(top5.hit);
@@ -780,7 +783,7 @@ void ExitPrompt(Runner& r) {
     if (!no) return r.Fail("no No button");
     r.MoveToScreen(no->GetScreenRect().GetPosition() + wxPoint(no->GetSize().x / 2, no->GetSize().y / 2));
   });
-  r.Pause(150);
+  r.WaitForPointer();
   r.Do("click No", [&r] {
     r.ExpectExit();
     r.Click();
@@ -798,7 +801,7 @@ void NewUser(Runner& r) {
       const wxPoint c = Centre(skin::ButtonAt(n).hit);
       r.MoveTo(c.x, c.y);
     });
-    r.Pause(60);
+    r.WaitForPointer();
     r.Do("click", [&r] { r.Click(); });
     r.Pause(250);
   }
@@ -812,6 +815,7 @@ void NewUser(Runner& r) {
     const wxPoint c = Centre(skin::ButtonAt(skin::kPlay).hit);
     r.MoveTo(c.x, c.y);
   });
+  r.WaitForPointer();
   r.Do("click Play", [&r] { r.Click(); });
   WaitForDecode(r);
   r.Pause(600);  // two clicks within the double-click time would make a double click
@@ -824,9 +828,10 @@ void NewUser(Runner& r) {
     const wxPoint c = Centre(skin::ButtonAt(skin::kPlay).hit);
     r.MoveTo(c.x, c.y);
   });
-  r.Pause(60);
+  r.WaitForPointer();
+  r.Pause(600);  // not a double click with the Play before it
   r.Do("click", [&r] { r.Click(); });
-  r.Step("playing again", [] { return WorkerBusy.load() == 1; }, 4000);
+  r.Step("playing again", [] { return WorkerBusy.load() == 1; }, 8000);
   r.Pause(300);
   // Passing ends with Close: the shutdown must stop the playback and not hang.
 }
@@ -920,7 +925,7 @@ void TagEditorHangul(Runner& r) {
   r.Step("tag editor shown", [] { return ShownTagEditor() != nullptr; }, 4000);
   r.Pause(300);
   r.Do("click into Title", [&r] { PointAtWindow(r, ShownTagEditor()->Field(kIdcTagTitle)); });
-  r.Pause(150);
+  r.WaitForPointer();
   r.Do("click", [&r] { r.Click(); });
   r.Step("Title has the focus", [] { return wxWindow::FindFocus() == ShownTagEditor()->Field(kIdcTagTitle); }, 3000);
   r.Do("select all", [] { Xdotool("key ctrl+a"); });
@@ -940,7 +945,7 @@ void TagEditorHangul(Runner& r) {
   }, 8000);
   if (std::getenv("VEXALO_SELFTEST_HOLD")) HoldForPicture(r);
   r.Do("point at OK", [&r] { PointAtWindow(r, ShownTagEditor()->FindWindow(wxID_OK)); });
-  r.Pause(150);
+  r.WaitForPointer();
   r.Do("click OK", [&r] { r.Click(); });
   r.Step("tag editor closed", [] { return ShownTagEditor() == nullptr; }, 4000);
   r.Check("no message", [&r] { return r.ShownMessage() == nullptr; });
@@ -988,7 +993,7 @@ void SettingsDialog(Runner& r) {
     return true;
   });
   r.Do("point at the CP949 writing box", [&r] { PointAtCheckBox(r, ShownSettings()->ControlOf(kSettingWriteKoreanTagsAsCp949)); });
-  r.Pause(150);
+  r.WaitForPointer();
   r.Do("click it", [&r] { r.Click(); });
   r.Step("box toggled", [before] {
     return static_cast<wxCheckBox*>(ShownSettings()->ControlOf(kSettingWriteKoreanTagsAsCp949))->GetValue() != *before;
@@ -998,7 +1003,7 @@ void SettingsDialog(Runner& r) {
     wxWindow* ok = ShownSettings()->FindWindow(wxID_OK);
     r.MoveToScreen(ok->GetScreenRect().GetPosition() + wxPoint(ok->GetSize().x / 2, ok->GetSize().y / 2));
   });
-  r.Pause(150);
+  r.WaitForPointer();
   r.Do("click OK", [&r] { r.Click(); });
   r.Step("dialog closed", [] { return ShownSettings() == nullptr; }, 3000);
   r.Check("the setting and the file changed", [before] {
@@ -1036,8 +1041,7 @@ void UndoTyping(Runner& r) {
 // Help > Keyboard shortcuts shows the command table's list; the menus carry the table's labels
 // and prompts.
 void KeyboardShortcuts(Runner& r) {
-  r.Pause(200);
-  r.Check("menu items from the command table", [&r] {
+  r.Await("menu items from the command table", [&r] {
     wxMenuBar* bar = r.Frame().GetMenuBar();
     for (const MenuEntry& entry : MenuTable()) {
       if (entry.command == 0) continue;
@@ -1251,6 +1255,8 @@ void ListeningAids(Runner& r) {
   r.Step("span 100", [] { return WindowFrames.load() == 100; }, 3000);
   r.Check("prompt tells the span", [&r] { return Utf8(r.Pane(kPanePrompt)) == "Window span: 100 frames (2.61 s)"; });
   r.Do("wheel down without Ctrl", [] { Xdotool("click 5"); });
+  // Nothing to wait for: the wheel without Ctrl must change nothing, so the check comes after
+  // the time the Ctrl wheel above needed.
   r.Pause(300);
   r.Check("span kept", [] { return WindowFrames.load() == 100; });
   r.Do("Ctrl + wheel down twice", [] { Xdotool("keydown ctrl click --repeat 2 --delay 80 5 keyup ctrl"); });
@@ -1450,17 +1456,23 @@ constexpr Rect kWaveFieldArea{skin::kWaveField.left, skin::kWaveField.top, skin:
                               skin::kWaveField.bottom + 1};
 
 // Fails the test unless the screen shows the upper skin exactly as the back buffer holds it.
+// The X server shows what was drawn a little later, the more so on a loaded machine: the screen
+// is looked at again until it shows the drawing, and fails when it still does not after a bound
+// that a drawing which never reaches the screen cannot pass.
 void CheckScreenShowsBuffer(Runner& r, const std::string& what, Rect area = kUpperSkin) {
-  r.Step(what, [&r, what, area] {
+  auto until = std::make_shared<Clock::time_point>();
+  r.Step(what, [&r, what, area, until] {
+    if (*until == Clock::time_point{}) *until = Clock::now() + std::chrono::seconds(6);
     wxImage shot;
     if (!GrabScreen(shot)) {
       r.Fail("screenshot failed");
       return true;
     }
     const int differ = ScreenDiffers(r.View(), shot, area);
-    if (differ != 0) r.Fail(what + ": " + std::to_string(differ) + " pixels on the screen differ from the drawing");
-    return true;
-  });
+    if (differ == 0) return true;
+    if (Clock::now() >= *until) r.Fail(what + ": " + std::to_string(differ) + " pixels on the screen differ from the drawing");
+    return Clock::now() >= *until;
+  }, 20000);
 }
 
 // Columns of WaveRect in which the screen shows the cursor's colour.
@@ -1506,16 +1518,14 @@ void UserViewMenu(Runner& r) {
   r.Pause(500);
   r.Do("choose User View", [&r] { r.Sim().Char(WXK_RETURN); });
   r.Step("window view", [] { return PlayerState.load() == kStateWindowView; }, 3000);
-  r.Pause(700);
-  r.Check("window view drawn", [&r] { return WindowViewDrawn(r.View()); });
+  r.Await("window view drawn", [&r] { return WindowViewDrawn(r.View()); });
   CheckScreenShowsBuffer(r, "after the menu");
   SaveShot(r, "user-view-from-the-menu");
   r.Do("1:1 View", [] { Commands().Run(kIdWholeView); });
   r.Pause(400);
   ClickAt(r, Centre(skin::ButtonAt(skin::kTop6).hit));
   r.Step("window view again", [] { return PlayerState.load() == kStateWindowView; }, 3000);
-  r.Pause(700);
-  r.Check("window view drawn after the button", [&r] { return WindowViewDrawn(r.View()); });
+  r.Await("window view drawn after the button", [&r] { return WindowViewDrawn(r.View()); });
   CheckScreenShowsBuffer(r, "after the button");
   SaveShot(r, "user-view-from-the-button");
 }
@@ -1558,8 +1568,7 @@ void CursorStamps(Runner& r) {
   SaveShot(r, "after-five-stamps");
   ClickAt(r, Centre(skin::ButtonAt(skin::kStop).hit));
   r.Step("stopped", [] { return WorkerBusy.load() == 0; }, 3000);
-  r.Pause(500);
-  r.Check("no cursor left in the drawing", [&r] { return CursorPixelsInBuffer(r.View()) == 0; });
+  r.Await("no cursor left in the drawing", [&r] { return CursorPixelsInBuffer(r.View()) == 0; });
   CheckScreenShowsBuffer(r, "after Stop", kWaveFieldArea);
   SaveShot(r, "after-stop");
   r.Check("five lines stamped", [&r] {
@@ -1579,8 +1588,7 @@ void PauseReadouts(Runner& r) {
     r.Pause(1000);
     ClickAt(r, Centre(skin::ButtonAt(skin::kPause).hit));
     r.Step("paused", [] { return WorkerBusy.load() == 0; }, 3000);
-    r.Pause(500);
-    r.Check("Play Time drawn whole", [&r] {
+    r.Await("Play Time drawn whole", [&r] {
       const Rect w = WaveRect;
       return BufferShowsText(r.View(), w.left + 270, w.top + 5, PlayTimeText.Get());
     });
@@ -1599,7 +1607,7 @@ void SliderDragStopped(Runner& r) {
     const wxRect s = slider();
     r.MoveTo(s.x + s.height / 2, s.y + s.height / 2);
   });
-  r.Pause(150);
+  r.WaitForPointer();
   r.Do("button down", [] { wxExecute("xdotool mousedown 1", wxEXEC_ASYNC); });
   r.Pause(150);
   for (int step = 1; step <= 4; ++step) {
@@ -1607,11 +1615,10 @@ void SliderDragStopped(Runner& r) {
       const wxRect s = slider();
       r.MoveTo(s.x + s.height / 2 + step * s.width / 10, s.y + s.height / 2);
     });
-    r.Pause(120);
+    r.WaitForPointer();
   }
   r.Do("button up", [] { wxExecute("xdotool mouseup 1", wxEXEC_ASYNC); });
-  r.Pause(600);
-  r.Check("the start moved", [] { return PlayPosBytes.load() > storedBytes.load() / 10; });
+  r.Await("the start moved", [] { return PlayPosBytes.load() > storedBytes.load() / 10; });
   r.Check("Play Time shows the start", [&r] {
     const int ms = TimeOfPosition(PlayPosBytes.load());
     char text[64];
@@ -1676,7 +1683,7 @@ void DragSlider(Runner& r, double from, double to) {
       const wxPoint p = SliderPoint(r, from + (to - from) * step / 4);
       r.MoveTo(p.x, p.y);
     });
-    r.Pause(120);
+    r.WaitForPointer();
   }
   r.Do("button up", [] { wxExecute("xdotool mouseup 1", wxEXEC_ASYNC); });
   r.Pause(400);
@@ -1726,8 +1733,7 @@ void OpenClearsReadouts(Runner& r) {
   r.Pause(300);
   DragSlider(r, 0.2, 0.4);
   r.Do("User View", [] { Commands().Run(kIdWindowView); });
-  r.Pause(500);
-  r.Check("the idle window view shows its own Start and End Time", [&r] { return WindowReadoutsMatch(r.View()); });
+  r.Await("the idle window view shows its own Start and End Time", [&r] { return WindowReadoutsMatch(r.View()); });
   CheckScreenShowsBuffer(r, "the window view on the screen", kWaveFieldArea);
   SaveShot(r, "idle-window-view");
   DragSlider(r, 0.4, 0.6);
@@ -1755,8 +1761,7 @@ void OpenClearsReadouts(Runner& r) {
   SaveShot(r, "first-song");
   OpenFile(r, std::string(VEXALO_SOURCE_DIR) + "/tests/fixtures/stereo_44k.mp3");
   WaitForDecode(r);
-  r.Pause(400);
-  r.Check("the first song's Play Time and Cursor Position Time are gone", [&r, before] {
+  r.Await("the first song's Play Time and Cursor Position Time are gone", [&r, before] {
     const Rect w = WaveRect;
     std::printf("second song: '%s' '%s' '%s'\n", PlayTimeText.Get().c_str(), CursorTimeText.Get().c_str(),
                 Utf8(r.Pane(kPaneSongFacts)).c_str());
@@ -1780,8 +1785,7 @@ void OpenClearsReadouts(Runner& r) {
     MessageDialog* d = r.ShownMessage();
     return d && Utf8(d->Message()) == " Not MP3 File !!! ";
   }, 10000);
-  r.Pause(300);
-  r.Check("pane 1 is empty while the message shows", [&r] {
+  r.Await("pane 1 is empty while the message shows", [&r] {
     std::printf("pane 1 at the message: '%s'\n", Utf8(r.Pane(kPaneSongFacts)).c_str());
     return r.Pane(kPaneSongFacts).empty();
   });
@@ -1790,8 +1794,7 @@ void OpenClearsReadouts(Runner& r) {
     if (MessageDialog* d = r.ShownMessage()) d->Answer(Answer::Ok);
   });
   r.Step("message closed", [&r] { return r.ShownMessage() == nullptr; }, 3000);
-  r.Pause(300);
-  r.Check("no song, pane 1 and the read-outs empty", [&r, words] {
+  r.Await("no song, pane 1 and the read-outs empty", [&r, words] {
     std::remove(words.c_str());
     return PlayerState.load() == kStateNoSong && r.Pane(kPaneSongFacts).empty() && PlayTimeText.Get().empty() &&
            CursorTimeText.Get().empty();
@@ -1809,8 +1812,7 @@ void SliderDragPlaying(Runner& r) {
   r.Step("playing", [] { return WorkerBusy.load() == 1 && PlayMillis() > 800; }, 4000);
   DragSlider(r, 0.2, 0.5);
   r.Step("the release stopped the playback", &Idle, 3000);
-  r.Pause(300);
-  r.Check("the next start is where the slider was let go", [&r] {
+  r.Await("the next start is where the slider was let go", [&r] {
     const int place = r.View().Slider()->GetValue();
     std::printf("slider %d, start %llu of %llu\n", place, static_cast<unsigned long long>(PlayPosBytes.load()),
                 static_cast<unsigned long long>(storedBytes.load()));
@@ -1828,8 +1830,7 @@ void SliderDragPlaying(Runner& r) {
   r.Pause(500);
   ClickAt(r, Centre(skin::ButtonAt(skin::kStop).hit));
   r.Step("stopped", &Idle, 3000);
-  r.Pause(300);
-  r.Check("after Stop the slider is back at the start", [&r] {
+  r.Await("after Stop the slider is back at the start", [&r] {
     std::printf("after Stop: slider %d, start %llu\n", r.View().Slider()->GetValue(),
                 static_cast<unsigned long long>(PlayPosBytes.load()));
     return PlayPosBytes.load() == 0 && r.View().Slider()->GetValue() == 0;
@@ -1842,8 +1843,7 @@ void SliderDragPlaying(Runner& r) {
 
   DragSlider(r, 0.1, 0.3);
   r.Do("User View", [] { Commands().Run(kIdWindowView); });
-  r.Pause(300);
-  r.Check("the window starts at the slider's place", [&r] {
+  r.Await("the window starts at the slider's place", [&r] {
     return PlayerState.load() == kStateWindowView && PlayPosBytes.load() > storedBytes.load() / 5 &&
            r.View().Slider()->GetValue() == static_cast<int>(PlayPosBytes.load() / SliderStepBytes.load());
   });
@@ -1857,8 +1857,7 @@ void SliderDragPlaying(Runner& r) {
   }, 4000);
   r.Do("Stop", [] { Commands().Run(kIdcStop); });
   r.Step("stopped", &Idle, 3000);
-  r.Pause(300);
-  r.Check("after Stop the slider is back at the window's start", [&r, windowStart] {
+  r.Await("after Stop the slider is back at the window's start", [&r, windowStart] {
     std::printf("window after Stop: slider %d, start %llu\n", r.View().Slider()->GetValue(),
                 static_cast<unsigned long long>(PlayPosBytes.load()));
     return PlayPosBytes.load() == *windowStart &&
