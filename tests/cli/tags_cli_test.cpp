@@ -407,3 +407,31 @@ TEST_F(TagsCliTest, SetTagsHandlesA2MegabyteTag) {
 }
 
 }  // namespace
+
+namespace {
+
+// An edited year reads as written in mutagen, ffprobe and this program's own reader, whatever
+// year frames the file had: v2.3 TYER beside TDAT, a v2.4 recording time, none.
+TEST_F(TagsCliTest, AnEditedYearReadsInEveryReader) {
+  if (!HaveMutagen() || !HaveProgram("ffprobe")) GTEST_SKIP() << "needs mutagen and ffprobe";
+  struct Case {
+    const char* name;
+    std::string tag;
+  } cases[] = {
+      {"v2.3 year and date", Tag(3, TextFrame(3, "TYER", "1999") + TextFrame(3, "TDAT", "0305"))},
+      {"v2.4 recording time", Tag(4, TextFrame(4, "TDRC", "1999-05-03T10:20"))},
+      {"no year", Tag(3, TextFrame(3, "TIT2", "x"))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string p = Put("y.mp3", c.tag + Get(FixturePath("stereo_44k.mp3")));
+    ToolResult r = RunSyncTool({"set-tags", p, "--year", "2005"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(RunSyncTool({"tags", p}).out.find("Year: 2005\n"), std::string::npos);
+    EXPECT_EQ(Python("import sys, mutagen.id3\nprint(str(mutagen.id3.ID3(sys.argv[1])['TDRC'])[:4])\n", p), "2005\n");
+    ToolResult probe = RunProgram("ffprobe", {"-v", "error", "-show_entries", "format_tags=date", "-of", "default=nw=1:nk=1", p});
+    EXPECT_EQ(probe.out.substr(0, 4), "2005") << probe.out << probe.err;
+  }
+}
+
+}  // namespace
