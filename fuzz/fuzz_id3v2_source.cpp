@@ -56,7 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     frames += frame.Bytes();
     std::string plain;
     if (frame.format == 0 && frame.PlainData(plain)) {
-      FUZZ_CHECK(Id3v23FrameData(frame.id, plain) == plain, "converted twice: " + frame.id + " " + Hex(plain));
+      // A v2.3 tag's frames stay as they were (v2.4 encodings too); a converted v2.4 frame's text is
+      // in v2.3's encodings already.
+      const std::string once = Id3v23FrameData(frame.id, plain);
+      FUZZ_CHECK(Id3v23FrameData(frame.id, once) == once, "converted twice: " + frame.id + " " + Hex(plain));
+      if (tag.version == 4) FUZZ_CHECK(once == plain, "converted again: " + frame.id + " " + Hex(plain));
       const std::string marked = WithByteOrderMarks(frame.id, plain);
       FUZZ_CHECK(WithByteOrderMarks(frame.id, marked) == marked, frame.id + " " + Hex(plain));
     }

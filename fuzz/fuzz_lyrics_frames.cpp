@@ -1,7 +1,8 @@
 // The SYLT and USLT frame readers and builders over any frame data: a body that reads gives lyrics
-// whose frame, built and read again, gives the same timed groups (times and texts), and building
-// again from those gives the same body. The first input byte picks the frame kind and, for SYLT,
-// whether its times may count MPEG frames.
+// whose frame, built and read again, gives the same key and the same timed groups (times and
+// texts), and building again from those gives the same body (for USLT text that is no LRC; an LRC
+// text's own round trip is the LRC harness's). The first input byte picks the frame kind and, for
+// SYLT, whether its times may count MPEG frames.
 #include <string>
 #include <vector>
 
@@ -39,16 +40,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(again.cutBytes == 0 && again.key == parsed.key);
     FUZZ_CHECK(Groups(again.editorText) == Groups(parsed.editorText),
                "\nread  " + Groups(parsed.editorText) + "again " + Groups(again.editorText) + "body " + Hex(body));
-    FUZZ_CHECK(BuildSyltBody(again.editorText, again.key) == built, "built twice");
+    FUZZ_CHECK(BuildSyltBody(again.editorText, again.key) == built,
+               "built twice\nfirst  " + Hex(built) + "\nsecond " + Hex(BuildSyltBody(again.editorText, again.key)));
   } else {
     if (!ParseUsltBody(body, parsed, why)) return 0;
     const std::string built = BuildUsltBody(parsed.editorText, parsed.tags, parsed.key);
     ParsedLyricsFrame again;
     FUZZ_CHECK(ParseUsltBody(built, again, why), why);
-    FUZZ_CHECK(again.key == parsed.key);
+    FUZZ_CHECK(again.key == parsed.key && again.lrc == parsed.lrc);
+    // LRC text's own trip through the editor form is the LRC reader's and writer's to keep (their
+    // harness checks it); here the frame around it.
+    if (parsed.lrc) return 0;
     FUZZ_CHECK(Groups(again.editorText) == Groups(parsed.editorText),
                "\nread  " + Groups(parsed.editorText) + "again " + Groups(again.editorText) + "body " + Hex(body));
-    FUZZ_CHECK(BuildUsltBody(again.editorText, again.tags, again.key) == built, "built twice");
+    FUZZ_CHECK(BuildUsltBody(again.editorText, again.tags, again.key) == built,
+               "built twice\nfirst  " + Hex(built) + "\nsecond " + Hex(BuildUsltBody(again.editorText, again.tags, again.key)));
   }
   return 0;
 }

@@ -15,17 +15,20 @@ unsigned char Byte(std::string_view s, std::size_t i) { return static_cast<unsig
 
 bool IsBreak(char c) { return c == '\r' || c == '\n'; }
 
-// The frame's strings in one encoding: ISO-8859-1 when every one of them fits, else UTF-16.
 struct FrameStrings {
   unsigned char encoding = kId3Latin1;
   std::vector<std::string> encoded;  // each without terminator
 };
 
+bool IsUtf8BeyondAscii(std::string_view bytes);
+
+// The frame's strings in one encoding: ISO-8859-1 when every one of them fits, and its bytes would
+// not be taken for UTF-8 by a reader (as this one takes them); else UTF-16.
 FrameStrings EncodeStrings(const std::vector<std::string>& utf8) {
   FrameStrings result;
   for (const std::string& s : utf8) {
     std::optional<std::string> latin1 = Utf8ToLatin1(s);
-    if (!latin1) {
+    if (!latin1 || IsUtf8BeyondAscii(*latin1)) {
       result.encoding = kId3Utf16;
       break;
     }
@@ -120,7 +123,14 @@ bool ReadString(std::string_view body, std::size_t& pos, unsigned char encoding,
       utf8 = Utf16ToUtf8(raw, true);
       break;
     default:
-      utf8 = std::string(raw);
+      // UTF-8 as far as it is UTF-8: a byte that begins no character stands as U+FFFD.
+      utf8.clear();
+      for (std::size_t i = 0; i < raw.size();) {
+        char32_t c = 0;
+        const std::size_t n = NextUtf8(raw, i, c);
+        AppendUtf8(utf8, n == 0 ? 0xFFFD : c);
+        i += n == 0 ? 1 : n;
+      }
       break;
   }
   return true;

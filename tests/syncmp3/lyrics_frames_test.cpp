@@ -218,3 +218,26 @@ TEST(LyricsFrames, OtherProgramsReadTheFrames) {
   }
   fs::remove(path);
 }
+
+// A group whose first line is blank keeps it through a frame: the first entry opens with a line
+// break too when its text does, so the reader's taking one break for the entry's own line start
+// leaves the blank line standing.
+TEST(SyltFrame, ABlankFirstLineSurvivesBuildingAndReading) {
+  struct Case {
+    const char* name;
+    std::string editor;
+  } cases[] = {
+      {"first group", L("00000100") + "\r\nafter a blank line\r\n" + L("00000200") + "second\r\n"},
+      {"only group", L("00000100") + "\r\n\r\ntwo blank lines\r\n"},
+      {"later group", L("00000100") + "first\r\n" + L("00000200") + "\r\nafter a blank line\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string body = BuildSyltBody(c.editor);
+    ParsedLyricsFrame parsed;
+    std::string why;
+    ASSERT_TRUE(ParseSyltBody(body, parsed, why)) << why;
+    EXPECT_EQ(parsed.editorText, c.editor);
+    EXPECT_EQ(BuildSyltBody(parsed.editorText), body);
+  }
+}
