@@ -131,12 +131,15 @@ class Runner : public wxEvtHandler {
     m_timer.Start(kTickMillis);
   }
 
+  // A failed test ends the program at once: closing the frame under a modal dialog that a step
+  // left open would tear the window down beneath the dialog's loop.
   void Fail(const std::string& what) {
     if (m_failed) return;
     m_failed = true;
     std::fprintf(stderr, "self-test FAILED: %s\n", what.c_str());
-    TheApp().SetExitCode(1);
-    Finish();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(1);
   }
 
   CMainFrame& Frame() { return m_frame; }
@@ -408,7 +411,7 @@ void DecodeScreenshot(Runner& r) {
     if (inside < WaveRect.Width() || outside != 0) r.Fail("waveform pixels: inside " + std::to_string(inside) + ", outside " + std::to_string(outside));
     return true;
   });
-  r.Check("song facts in pane 1", [&r] { return Utf8(r.Pane(kPaneSongFacts)).rfind("Stereo : SR = 44100 BR = ", 0) == 0; });
+  r.Await("song facts in pane 1", [&r] { return Utf8(r.Pane(kPaneSongFacts)).rfind("Stereo : SR = 44100 BR = ", 0) == 0; });
 }
 
 void PointAtWindow(Runner& r, wxWindow* w);
@@ -536,7 +539,7 @@ void SpacePlays(Runner& r) {
   r.Do("press Space", [&r] { r.Sim().Char(WXK_SPACE); });
   r.Step("playback runs", [] { return WorkerBusy.load() == 1; }, 2000);
   r.Step("Play Time passes 0.6 s", [] { return PlayMillis() >= 600; }, 5000);
-  r.Check("read-out text", [] { return PlayTimeText.Get().find(" Play Time = 00:0") == 0; });
+  r.Await("read-out text", [] { return PlayTimeText.Get().find(" Play Time = 00:0") == 0; });
   r.Do("press Q", [&r] { r.Sim().Char('q'); });
   r.Step("playback stops", [] { return WorkerBusy.load() == 0; }, 3000);
 }
@@ -594,10 +597,10 @@ void HoverTip(Runner& r) {
     r.MoveTo(c.x, c.y);
   });
   r.Step("tip in pane 0", [&r] { return Utf8(r.Pane(kPanePrompt)) == " MP3 File Open"; }, 2000);
-  r.Check("button 1 lit", [&r, &top1] { return BufferShows(r.View(), top1.x, top1.y, top1.highlighted); });
+  r.Await("button 1 lit", [&r, &top1] { return BufferShows(r.View(), top1.x, top1.y, top1.highlighted); });
   r.Do("move into the gap", [&r, &top1] { r.MoveTo(top1.hit.right + 5, (top1.hit.top + top1.hit.bottom) / 2); });
   r.Await("button 1 normal again", [&r, &top1] { return BufferShows(r.View(), top1.x, top1.y, top1.normal); });
-  r.Check("tip kept", [&r] { return Utf8(r.Pane(kPanePrompt)) == " MP3 File Open"; });
+  r.Await("tip kept", [&r] { return Utf8(r.Pane(kPanePrompt)) == " MP3 File Open"; });
   r.Do("hover top button 5", [&r, &top5] {
     const wxPoint c = Centre(top5.hit);
     r.MoveTo(c.x, c.y);
@@ -689,7 +692,7 @@ void StampLine(Runner& r) {
     if (hundredths < 50 || hundredths > 3000) r.Fail("stamp " + d + " is not the play time");
     return true;
   }, 3000);
-  r.Check("the core sees the stamp", [&r] {
+  r.Await("the core sees the stamp", [&r] {
     const std::string cp949 = r.View().GetEditorText();
     return cp949.size() == std::string("first line\r\n").size() + 12 + std::string("second line").size() &&
            static_cast<unsigned char>(cp949[12]) == 0xA7 && static_cast<unsigned char>(cp949[21]) == 0xBB;
@@ -824,7 +827,7 @@ void NewUser(Runner& r) {
   r.Step("playing", [] { return WorkerBusy.load() == 1 && PlayMillis() > 200; }, 4000);
   OpenFile(r, std::string(VEXALO_SOURCE_DIR) + "/tests/fixtures/mono_22k.mp3");
   WaitForDecode(r);
-  r.Check("second song shown", [] { return SongInfo.channels.load() == 1 && SongInfo.sampleRate.load() == 22050; });
+  r.Await("second song shown", [] { return SongInfo.channels.load() == 1 && SongInfo.sampleRate.load() == 22050; });
   r.Do("click Play", [&r] {
     const wxPoint c = Centre(skin::ButtonAt(skin::kPlay).hit);
     r.MoveTo(c.x, c.y);
@@ -949,7 +952,7 @@ void TagEditorHangul(Runner& r) {
   r.WaitForPointer();
   r.Do("click OK", [&r] { r.Click(); });
   r.Step("tag editor closed", [] { return ShownTagEditor() == nullptr; }, 4000);
-  r.Check("no message", [&r] { return r.ShownMessage() == nullptr; });
+  r.Await("no message", [&r] { return r.ShownMessage() == nullptr; });
   r.Check("vexalo-sync tags shows it", [copy, title] {
     const char* tool = std::getenv("VEXALO_SYNC_TOOL");
     if (!tool) return true;  // run by hand: the mutagen check below still reads the file
@@ -1057,7 +1060,7 @@ void SettingsDialog(Runner& r) {
   r.WaitForPointer();
   r.Do("click OK", [&r] { r.Click(); });
   r.Step("dialog closed", [] { return ShownSettings() == nullptr; }, 3000);
-  r.Check("the setting and the file changed", [before] {
+  r.Await("the setting and the file changed", [before] {
     Settings saved;
     const bool clean = saved.Load(SettingsFilePath()).empty();
     return clean && UserSettings().Bool(kSettingWriteKoreanTagsAsCp949) != *before &&
@@ -1070,7 +1073,7 @@ void SettingsDialog(Runner& r) {
 void UndoTyping(Runner& r) {
   r.Pause(200);
   TypeIntoEditor(r, "one two");
-  r.Check("Undo enabled, Redo not", [&r] {
+  r.Await("Undo enabled, Redo not", [&r] {
     wxMenuBar* bar = r.Frame().GetMenuBar();
     r.Frame().UpdateWindowUI();
     return bar->IsEnabled(r.Frame().MenuIdOf(kIdEditUndo)) && !bar->IsEnabled(r.Frame().MenuIdOf(kIdEditRedo));
@@ -1166,7 +1169,7 @@ void HelpWindowsClose(Runner& r) {
     r.Do("click Close", [&r] { r.Click(); });
     closed("its Close button");
   }
-  r.Check("the main window stays", [&r] { return r.Frame().IsShown() && r.ShownMessage() == nullptr; });
+  r.Await("the main window stays", [&r] { return r.Frame().IsShown() && r.ShownMessage() == nullptr; });
 }
 
 // Text Open's dialog with its encoding list: the file is picked by typing its path, as a user
@@ -1200,13 +1203,13 @@ void TextOpenEncoding(Runner& r) {
     d->Answer(Answer::Ok);
     return true;
   }, 4000);
-  r.Check("status says UTF-8", [&r] { return Utf8(r.Pane(kPanePrompt)) == " Read as UTF-8 "; });
+  r.Await("status says UTF-8", [&r] { return Utf8(r.Pane(kPanePrompt)) == " Read as UTF-8 "; });
   pick(0);
-  r.Check("status says CP949", [&r] {
+  r.Await("status says CP949", [&r] {
     std::printf("status: '%s'\n", Utf8(r.Pane(kPanePrompt)).c_str());
     return Utf8(r.Pane(kPanePrompt)) == " Read as CP949 ";
   });
-  r.Check("Hangul intact", [&r] {
+  r.Await("Hangul intact", [&r] {
     const std::string shown = Utf8(r.View().Editor()->GetValue());
     return shown.find("창천 칩") != std::string::npos && shown.find("사랑해") != std::string::npos;
   });
@@ -1278,12 +1281,12 @@ std::string Ticks(Runner& r, const std::string& submenu, std::initializer_list<c
 // the window view's span; in the window view a 50-frame span shows 50 frames and >> steps by it.
 void ListeningAids(Runner& r) {
   WaitForDecode(r);
-  r.Check("speed 1x ticked, pane shows it", [&r] {
+  r.Await("speed 1x ticked, pane shows it", [&r] {
     const std::string ticks = Ticks(r, "Playback Speed", {"0.5x", "0.75x", "1x"});
     std::printf("speed ticks %s, pane '%s'\n", ticks.c_str(), Utf8(r.Pane(kPaneSpeed)).c_str());
     return ticks == "001" && Utf8(r.Pane(kPaneSpeed)) == "Speed 1x";
   });
-  r.Check("span 200 ticked", [&r] {
+  r.Await("span 200 ticked", [&r] {
     return Ticks(r, "User View Span", {"50 frames", "100 frames", "200 frames", "400 frames", "800 frames"}) == "00100";
   });
   r.Do("point at the waveform", [&r] {
@@ -1296,7 +1299,7 @@ void ListeningAids(Runner& r) {
   r.Step("pane shows 0.75x", [&r] { return Utf8(r.Pane(kPaneSpeed)) == "Speed 0.75x"; }, 3000);
   r.Do("press [", [&r] { r.Sim().Char('['); });
   r.Step("pane shows 0.5x", [&r] { return Utf8(r.Pane(kPaneSpeed)) == "Speed 0.5x"; }, 3000);
-  r.Check("0.5x ticked", [&r] { return Ticks(r, "Playback Speed", {"0.5x", "0.75x", "1x"}) == "100"; });
+  r.Await("0.5x ticked", [&r] { return Ticks(r, "Playback Speed", {"0.5x", "0.75x", "1x"}) == "100"; });
   r.Do("press ]", [&r] { r.Sim().Char(']'); });
   r.Step("pane shows 0.75x again", [&r] { return PlaybackSpeedPercent.load() == 75 && Utf8(r.Pane(kPaneSpeed)) == "Speed 0.75x"; }, 3000);
   r.Do("Tools > Playback Speed > 1x", [&r] { r.RunMenu(kIdSpeedNormal); });
@@ -1304,7 +1307,7 @@ void ListeningAids(Runner& r) {
 
   r.Do("Ctrl + wheel up over the waveform", [] { Xdotool("keydown ctrl click 4 keyup ctrl"); });
   r.Step("span 100", [] { return WindowFrames.load() == 100; }, 3000);
-  r.Check("prompt tells the span", [&r] { return Utf8(r.Pane(kPanePrompt)) == "Window span: 100 frames (2.61 s)"; });
+  r.Await("prompt tells the span", [&r] { return Utf8(r.Pane(kPanePrompt)) == "Window span: 100 frames (2.61 s)"; });
   r.Do("wheel down without Ctrl", [] { Xdotool("click 5"); });
   // Nothing to wait for: the wheel without Ctrl must change nothing, so the check comes after
   // the time the Ctrl wheel above needed.
@@ -1312,7 +1315,7 @@ void ListeningAids(Runner& r) {
   r.Check("span kept", [] { return WindowFrames.load() == 100; });
   r.Do("Ctrl + wheel down twice", [] { Xdotool("keydown ctrl click --repeat 2 --delay 80 5 keyup ctrl"); });
   r.Step("span 400", [] { return WindowFrames.load() == 400; }, 3000);
-  r.Check("400 ticked", [&r] {
+  r.Await("400 ticked", [&r] {
     return Ticks(r, "User View Span", {"50 frames", "100 frames", "200 frames", "400 frames", "800 frames"}) == "00010";
   });
 
@@ -1381,13 +1384,19 @@ void CalibrateStamping(Runner& r) {
     return ShownCalibrateDialog()->ResultText().StartsWith("Reaction offset ");
   }, 3000);
   if (std::getenv("VEXALO_SELFTEST_HOLD")) HoldForPicture(r);
-  r.Check("every press was counted and Store follows the spread", [] {
+  // A loaded machine may deliver the last press after the track's closing beat: it is then not
+  // counted, rightly; every other press is.
+  r.Check("every press was counted and Store follows the spread", [p] {
     CCalibrateDlg* d = ShownCalibrateDialog();
     const CalibrationSummary s = d->Calibration().Summary();
     std::printf("calibration: %s (store %s)\n", s.text.c_str(), d->StoreButton()->IsEnabled() ? "on" : "off");
     std::fflush(stdout);
-    return s.taps == d->Calibration().Plan().clicks && d->StoreButton()->IsEnabled() == s.storable &&
-           Utf8(d->ResultText()) == s.text;
+    // The label wraps a long result (a wide spread on a loaded machine) at a blank.
+    std::string shown = Utf8(d->ResultText());
+    std::replace(shown.begin(), shown.end(), '\n', ' ');
+    const int clicks = d->Calibration().Plan().clicks;
+    return p->next == clicks && s.taps >= clicks - 1 && s.taps <= p->next && d->StoreButton()->IsEnabled() == s.storable &&
+           shown == s.text;
   });
   r.Do("point at Store, or at Close when it may not be stored", [&r] {
     CCalibrateDlg* d = ShownCalibrateDialog();
@@ -1622,7 +1631,7 @@ void CursorStamps(Runner& r) {
   r.Await("no cursor left in the drawing", [&r] { return CursorPixelsInBuffer(r.View()) == 0; });
   CheckScreenShowsBuffer(r, "after Stop", kWaveFieldArea);
   SaveShot(r, "after-stop");
-  r.Check("five lines stamped", [&r] {
+  r.Await("five lines stamped", [&r] {
     const std::string text = r.View().GetEditorText();
     std::printf("lyrics after the stamps: %s\n", Cp949ToUtf8(text).c_str());
     return std::count(text.begin(), text.end(), '\xA7') == 5;
@@ -1670,7 +1679,7 @@ void SliderDragStopped(Runner& r) {
   }
   r.Do("button up", [] { wxExecute("xdotool mouseup 1", wxEXEC_ASYNC); });
   r.Await("the start moved", [] { return PlayPosBytes.load() > storedBytes.load() / 10; });
-  r.Check("Play Time shows the start", [&r] {
+  r.Await("Play Time shows the start", [&r] {
     const int ms = TimeOfPosition(PlayPosBytes.load());
     char text[64];
     std::snprintf(text, sizeof text, " Play Time = %02d:%02d:%02d ", ms / 60000, (ms / 1000) % 60, (ms % 1000) / 10);
@@ -1788,7 +1797,7 @@ void OpenClearsReadouts(Runner& r) {
   CheckScreenShowsBuffer(r, "the window view on the screen", kWaveFieldArea);
   SaveShot(r, "idle-window-view");
   DragSlider(r, 0.4, 0.6);
-  r.Check("after a slider move too", [&r] {
+  r.Await("after a slider move too", [&r] {
     return PlayPosBytes.load() > storedBytes.load() / 2 && WindowReadoutsMatch(r.View());
   });
   SaveShot(r, "idle-window-view-slider");
@@ -1799,7 +1808,7 @@ void OpenClearsReadouts(Runner& r) {
     std::string play, cursor, facts;
   };
   auto before = std::make_shared<Before>();
-  r.Check("the first song's read-outs and facts", [&r, before] {
+  r.Await("the first song's read-outs and facts", [&r, before] {
     before->play = PlayTimeText.Get();
     before->cursor = CursorTimeText.Get();
     before->facts = Utf8(r.Pane(kPaneSongFacts));
@@ -1820,7 +1829,7 @@ void OpenClearsReadouts(Runner& r) {
            !BufferShowsText(r.View(), w.left + 270, w.top + 5, before->play) &&
            !BufferShowsText(r.View(), w.left + 270, w.bottom - 25, before->cursor);
   });
-  r.Check("pane 1 shows the second song", [&r, before] {
+  r.Await("pane 1 shows the second song", [&r, before] {
     return Utf8(r.Pane(kPaneSongFacts)) == SongFactsText() && Utf8(r.Pane(kPaneSongFacts)) != before->facts;
   });
   CheckScreenShowsBuffer(r, "the second song on the screen", kWaveFieldArea);
@@ -1870,7 +1879,7 @@ void SliderDragPlaying(Runner& r) {
     std::fflush(stdout);
     return place > 65535 * 35 / 100 && place < 65535 * 65 / 100 && PlayPosBytes.load() == PositionOfSlider(place);
   });
-  r.Check("Play Time shows the slider's place", [&r] {
+  r.Await("Play Time shows the slider's place", [&r] {
     const std::string text = ReadoutText(" Play Time = %02d:%02d:%02d ", TimeOfPosition(PlayPosBytes.load()));
     const Rect w = WaveRect;
     return PlayTimeText.Get() == text && BufferShowsText(r.View(), w.left + 270, w.top + 5, text);

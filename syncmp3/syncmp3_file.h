@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/safe_file.h"
 #include "sync/sync_table.h"
 
 namespace vexalo {
@@ -46,7 +47,8 @@ constexpr std::size_t kFrameProbeBytes = 512;
 // always written to a temporary file beside it and renamed into place, so a failure leaves no
 // partial file and an existing file (the source itself in place) untouched. A destination that
 // is the source under any spelling counts as in place. `why`, when given, receives a short reason
-// on failure.
+// on failure. An existing destination is locked from before the source is read until the new
+// file is in place (RewriteLock), and one another program changed meanwhile is left as it is.
 // `notes`, when given, receives what the user should know (frames left out as unreadable, a tag
 // written as another version).
 int SaveSyncMp3File(const std::string& source, const std::string& destination, bool inPlace,
@@ -69,7 +71,7 @@ int SaveSyncMp3File(const std::string& source, const std::string& destination, b
 int WriteSyncMp3Tag(std::FILE* source, const std::string& destination,
                     std::span<const unsigned char> frame, bool inPlace, std::string* why = nullptr,
                     const std::string& sourceName = "the source", const SyncMp3ExtraFrames* extra = nullptr,
-                    std::vector<std::string>* notes = nullptr);
+                    const RewriteLock* guard = nullptr, std::vector<std::string>* notes = nullptr);
 
 // 1 when the file could be opened, whether or not it held a block; 0 otherwise. When the file's
 // first frame is a TXXX frame, its data after the encoding byte (at most kSyncBlockBytes) is left
