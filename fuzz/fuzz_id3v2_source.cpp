@@ -14,11 +14,6 @@ using vexalo::fuzz::Hex;
 
 namespace {
 
-std::string Syncsafe(std::size_t v) {
-  return {static_cast<char>((v >> 21) & 0x7F), static_cast<char>((v >> 14) & 0x7F), static_cast<char>((v >> 7) & 0x7F),
-          static_cast<char>(v & 0x7F)};
-}
-
 // Unsynchronisation as a writer makes it: a zero byte after every 0xFF that a reader could take
 // for the start of a frame sync or of such a zero (a byte of 0xE0 or more, a zero byte, the end).
 std::string Unsynchronised(std::string_view plain) {
@@ -67,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::string padding(tag.padding.size(), '\0');
   if (frames.size() + padding.size() > 0x0FFFFFFF) return 0;
-  const std::string rebuilt = std::string("ID3\x03\x00\x00", 6) + Syncsafe(frames.size() + padding.size()) + frames + padding;
+  const std::string rebuilt = std::string("ID3\x03\x00\x00", 6) + vexalo::fuzz::SyncsafeBytes(frames.size() + padding.size()) + frames + padding;
   Id3Tag again;
   FUZZ_CHECK(ReadId3Tag(MemoryReader(rebuilt), 0, rebuilt.size(), again, why), why);
   FUZZ_CHECK(again.asWritten && again.skipped.empty() && again.uncarriable.empty() && again.damaged.empty(),

@@ -13,11 +13,6 @@ using vexalo::fuzz::Hex;
 
 namespace {
 
-std::string Syncsafe(std::size_t v) {
-  return {static_cast<char>((v >> 21) & 0x7F), static_cast<char>((v >> 14) & 0x7F), static_cast<char>((v >> 7) & 0x7F),
-          static_cast<char>(v & 0x7F)};
-}
-
 std::string Shown(const SongTagReading& r) {
   std::string all;
   for (int item = 0; item < kTagItemCount; ++item) all += std::string(r.fields.Text(item)) + "|";
@@ -48,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string frames;
   for (const Id3Frame& frame : tag.frames) frames += frame.Bytes();
   if (frames.size() > 0x0FFFFFFF) return 0;
-  std::string rebuilt = std::string("ID3\x03\x00\x00", 6) + Syncsafe(frames.size()) + frames;
+  std::string rebuilt = std::string("ID3\x03\x00\x00", 6) + vexalo::fuzz::SyncsafeBytes(frames.size()) + frames;
   if (front)
     rebuilt += bytes.substr(static_cast<std::size_t>(layout.frontBytes));
   else

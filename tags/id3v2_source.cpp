@@ -201,21 +201,8 @@ std::u32string DecodeText(std::string_view data, int encoding, std::size_t& pos,
   return out;
 }
 
-// UTF-16 little-endian with its byte order mark, as ID3v2.3 wants every such text.
 void AppendUtf16(std::string& out, const std::u32string& text, bool terminated) {
-  out += "\xFF\xFE";
-  auto unit = [&](char32_t u) {
-    out.push_back(static_cast<char>(u & 0xFF));
-    out.push_back(static_cast<char>(u >> 8));
-  };
-  for (char32_t cp : text) {
-    if (cp >= 0x10000) {
-      unit(0xD800 + ((cp - 0x10000) >> 10));
-      unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
-    } else {
-      unit(cp);
-    }
-  }
+  out += Utf16WithByteOrderMark(text);
   if (terminated) out.append(2, '\0');
 }
 
@@ -260,13 +247,9 @@ std::string RewriteTexts(std::string_view id, std::string_view data, unsigned ch
         }
         break;
       case Field::kByte:
-        if (!fixed(1)) return std::string(data);
-        break;
       case Field::kLanguage:
-        if (!fixed(3)) return std::string(data);
-        break;
       case Field::kDate:
-        if (!fixed(8)) return std::string(data);
+        if (!fixed(*layout == Field::kByte ? 1 : *layout == Field::kLanguage ? 3 : 8)) return std::string(data);
         break;
       case Field::kRest:
         fixed(data.size() - pos);
@@ -397,6 +380,18 @@ bool V24FrameSize(std::string_view frames, std::size_t pos, bool plainFirst, std
 
 void ConvertV24Region(std::string_view frames, bool unsynchronised, std::uint64_t fileOffset, Id3Tag& tag, int depth);
 
+// Bytes after the last frame that are neither a frame nor padding.
+void Stray(Id3Tag& tag, std::size_t bytes, std::uint64_t where) {
+  tag.skipped.push_back(std::to_string(bytes) + " bytes" + At(where) + " that begin no frame");
+  if (tag.stray.empty()) tag.stray = std::to_string(bytes) + " bytes" + At(where) + " begin no frame";
+}
+
+// A frame whose size takes it past the tag's end: the walk ends there.
+void PastTheEnd(Id3Tag& tag, const std::string& id, std::uint64_t where) {
+  tag.skipped.push_back("the " + id + " frame" + At(where) + ", which reaches past the tag's end");
+  if (tag.damaged.empty()) tag.damaged = "the " + id + " frame" + At(where) + " reaches past the tag's end";
+}
+
 // A CHAP or CTOC frame's data with the frames it holds converted to v2.3.
 bool ConvertNestedFrames(std::string_view id, std::string_view data, bool unsynchronised, std::uint64_t fileOffset,
                          int depth, std::string& out, Id3Tag& tag) {
@@ -438,15 +433,13 @@ void ConvertV24Region(std::string_view frames, bool unsynchronised, std::uint64_
     }
     const std::uint64_t where = fileOffset + pos;
     if (frames.size() - pos < 10 || !IsFrameId(frames, pos, 4)) {
-      tag.skipped.push_back(std::to_string(frames.size() - pos) + " bytes" + At(where) + " that begin no frame");
-      if (tag.stray.empty()) tag.stray = std::to_string(frames.size() - pos) + " bytes" + At(where) + " begin no frame";
+      Stray(tag, frames.size() - pos, where);
       break;
     }
     const std::string id(frames.substr(pos, 4));
     std::uint64_t size = 0;
     if (!V24FrameSize(frames, pos, plainFirst, size)) {
-      tag.skipped.push_back("the " + id + " frame" + At(where) + ", which reaches past the tag's end");
-      if (tag.damaged.empty()) tag.damaged = "the " + id + " frame" + At(where) + " reaches past the tag's end";
+      PastTheEnd(tag, id, where);
       break;
     }
     const std::string_view body = frames.substr(pos + 10, static_cast<std::size_t>(size));
@@ -550,16 +543,14 @@ void WalkFrames(std::string_view frames, bool v22, std::uint64_t fileOffset, Id3
       }
     }
     if (sourceId.empty()) {
-      tag.skipped.push_back(std::to_string(frames.size() - pos) + " bytes" + At(where) + " that begin no frame");
-      if (tag.stray.empty()) tag.stray = std::to_string(frames.size() - pos) + " bytes" + At(where) + " begin no frame";
+      Stray(tag, frames.size() - pos, where);
       break;
     }
     const std::uint64_t size = v22 ? (std::uint64_t{Byte(frames, pos + 3)} << 16 | Byte(frames, pos + 4) << 8 |
                                       Byte(frames, pos + 5))
                                    : Be32(frames, pos + 4);
     if (size > frames.size() - pos - headerBytes) {
-      tag.skipped.push_back("the " + sourceId + " frame" + At(where) + ", which reaches past the tag's end");
-      if (tag.damaged.empty()) tag.damaged = "the " + sourceId + " frame" + At(where) + " reaches past the tag's end";
+      PastTheEnd(tag, sourceId, where);
       break;
     }
     const std::string_view data = frames.substr(pos + headerBytes, static_cast<std::size_t>(size));
@@ -637,6 +628,23 @@ std::string UndoUnsynchronisation(std::string_view bytes) {
     if (Byte(bytes, i) == 0xFF && i + 1 < bytes.size() && bytes[i + 1] == '\0') ++i;
   }
   return plain;
+}
+
+std::string Utf16WithByteOrderMark(const std::u32string& text) {
+  std::string out = "\xFF\xFE";
+  auto unit = [&](char32_t u) {
+    out.push_back(static_cast<char>(u & 0xFF));
+    out.push_back(static_cast<char>(u >> 8));
+  };
+  for (char32_t cp : text) {
+    if (cp >= 0x10000) {
+      unit(0xD800 + ((cp - 0x10000) >> 10));
+      unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      unit(cp);
+    }
+  }
+  return out;
 }
 
 std::string Id3Frame::Bytes() const {

@@ -97,6 +97,10 @@ std::string Id3v23FrameData(std::string_view id, std::string_view data);
 // little-endian one, the order such texts are written in in practice.
 std::string WithByteOrderMarks(std::string_view id, std::string_view data);
 
+// Characters as UTF-16 little-endian after its byte order mark, the form ID3v2.3 gives every
+// UTF-16 text.
+std::string Utf16WithByteOrderMark(const std::u32string& text);
+
 // v2.4 unsynchronisation undone: a zero byte after 0xFF goes, every other byte stays.
 std::string UndoUnsynchronisation(std::string_view bytes);
 

@@ -6,6 +6,7 @@
 #include "common/settings.h"
 #include "common/text_codec.h"
 #include "common/text_encoding.h"
+#include "tags/id3v2_source.h"
 #include "tags/song_tags.h"
 
 namespace vexalo {
@@ -86,19 +87,7 @@ TagFrameText EncodeTagText(std::string_view utf8, const TagTextOptions& options)
     }
   }
   frame.encoding = 1;
-  frame.bytes = "\xFF\xFE";
-  auto unit = [&frame](char32_t u) {
-    frame.bytes.push_back(static_cast<char>(u & 0xFF));
-    frame.bytes.push_back(static_cast<char>(u >> 8));
-  };
-  for (char32_t c : characters) {
-    if (c >= 0x10000) {
-      unit(0xD800 + ((c - 0x10000) >> 10));
-      unit(0xDC00 + ((c - 0x10000) & 0x3FF));
-    } else {
-      unit(c);
-    }
-  }
+  frame.bytes = Utf16WithByteOrderMark(characters);
   return frame;
 }
 
