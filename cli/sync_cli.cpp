@@ -12,6 +12,7 @@
 #include "decode/decode_worker.h"
 #include "songfile/song_file.h"
 #include "sync/sync_text.h"
+#include "tags/mpeg_audio_probe.h"
 
 namespace vexalo::cli {
 
@@ -27,6 +28,9 @@ int DecodeSong(const std::string& path, std::string& cutShort) {
   std::unique_ptr<SongFile> song = OpenSongFile(path, why);
   if (!song) return FailWith(kMp3OpenError, path + ": " + why);
   const bool mp3 = song->FamilyName() == std::string("MP3");
+  // An MP3 is what the probe every MP3 command asks calls one, so decode, tags and embed agree.
+  if (mp3)
+    if (int status = RequireMpegAudio(path); status != kExitOk) return status;
   if (!song->StartDecode(why)) return FailWith(mp3 ? kMp3OpenError : song->RefusalText(), path + ": " + why);
   TransportCommand.store(kCmdNone);
   WorkerBusy.store(1);
@@ -51,6 +55,14 @@ int RequireOutput(const std::string& path, const std::string& message, std::stri
   }
   std::string why;
   return ResolveOutputPath(path, target, why) ? kExitOk : FailWith(message, path + ": " + why);
+}
+
+int RequireMpegAudio(const std::string& path) {
+  return FileHasLayer3Audio(path) ? kExitOk : FailWith(kNotMp3FileError, path + ": no MPEG audio frame found");
+}
+
+void PrintNotes(const std::vector<std::string>& notes) {
+  for (const std::string& note : notes) std::fprintf(stderr, "note: %s\n", note.c_str());
 }
 
 std::string LeadingFrameProblem(const std::string& path) {

@@ -50,7 +50,7 @@ TEST(DecodeCommand, RefusesFilesWithoutLayerThreeAudio) {
   for (const std::string& path : {text.path(), FixturePath("layer2_44k.mp2")}) {
     const test::ToolResult r = RunSyncTool({"decode", path});
     EXPECT_EQ(r.status, 1) << path;
-    EXPECT_EQ(r.err, "Not MP3 File !!!\n  " + path + ": no MPEG audio Layer III frame\n") << path;
+    EXPECT_EQ(r.err, "Not MP3 File !!!\n  " + path + ": no MPEG audio frame found\n") << path;
     EXPECT_EQ(r.out, "") << path;
   }
 }
