@@ -10,6 +10,7 @@
 #include "sync/lrc_file.h"
 #include "sync/sync_text.h"
 #include "syncmp3/lyrics_frames.h"
+#include "songfile/song_file.h"
 #include "syncmp3/syncmp3_file.h"
 
 namespace {
@@ -21,27 +22,27 @@ extern const Subcommand kEmbed;
 
 int Run(const std::vector<std::string>& given) {
   std::vector<std::string> args = given;
-  LyricsFramesChoice frames;
-  frames.sylt = !TakeFlag(args, "--no-sylt");
-  frames.uslt = !TakeFlag(args, "--no-uslt");
+  SongLyricsSave save;
+  save.frames.sylt = !TakeFlag(args, "--no-sylt");
+  save.frames.uslt = !TakeFlag(args, "--no-uslt");
+  save.enhanced = TakeFlag(args, "--enhanced");
   const bool sidecar = TakeFlag(args, "--sidecar");
   ParsedArgs a = ParseArgs(args, true, false);
   if (!a.error.empty()) return UsageError(kEmbed, a.error);
-  if (a.positional.size() != 2) return UsageError(kEmbed, "expects SOURCE.mp3 and LYRICS.snc or LYRICS.lrc");
-  if (a.output.empty() || a.output == "-") return UsageError(kEmbed, "needs -o OUT.mp3");
+  if (a.positional.size() != 2) return UsageError(kEmbed, "expects SONG and LYRICS.snc or LYRICS.lrc");
+  if (a.output.empty() || a.output == "-") return UsageError(kEmbed, "needs -o OUT");
   const std::string& source = a.positional[0];
   const std::string& lyrics = a.positional[1];
 
-  if (int status = RequireInput(source, kMp3OpenError); status != kExitOk) return status;
-  // Only a file with MPEG audio is taken for an MP3 file, as every command takes it.
-  if (int status = RequireMpegAudio(source); status != kExitOk) return status;
+  const std::unique_ptr<SongFile> song = RequireSongFile(source);
+  if (!song) return kExitError;
+  const SongFileTexts& texts = song->Texts();
   static std::array<unsigned char, kSyncBlockBytes> block;
-  std::string editor;
-  LrcTags tags;
-  if (int status = EditorLyricsFromFile(lyrics, editor, tags); status != kExitOk) return status;
-  if (int status = BlockFromEditorLyrics(editor, block); status != kExitOk) return status;
+  if (int status = EditorLyricsFromFile(lyrics, save.editorText, save.tags); status != kExitOk) return status;
+  if (int status = BlockFromEditorLyrics(save.editorText, block); status != kExitOk) return status;
+  save.table = block;
   std::string output;
-  if (int status = RequireOutput(a.output, " MP3 File Write Error !!! ", output); status != kExitOk) return status;
+  if (int status = RequireOutput(a.output, texts.writeError, output); status != kExitOk) return status;
 
   const bool inPlace = source == a.output || SameFile(source, output);
   if (inPlace && !a.force)
@@ -54,44 +55,51 @@ int Run(const std::vector<std::string>& given) {
 
   std::string why;
   std::vector<std::string> notes;
-  const SyncMp3ExtraFrames extra = LyricsFramesForSave(editor, tags, frames);
-  switch (SaveSyncMp3File(source, output, inPlace, block, &why, &extra, &notes)) {
-    case kSyncMp3Saved:
+  switch (song->SaveLyrics(save, output, inPlace, &why, &notes)) {
+    case SongSaveResult::kSaved:
       PrintNotes(notes);
-      if (sidecar && !editor.empty()) {
-        const std::string lrc = EditorFormToLrc(editor, tags, LrcStyle::kPlain);
+      if (sidecar && !save.editorText.empty()) {
+        const std::string lrc = EditorFormToLrc(save.editorText, save.tags, LrcStyle::kPlain);
         if (!WriteOutput(sidecarPath, LyricsFileBytesOf(lrc, LyricsEncoding::kUtf8).bytes, why))
           return FailWith(" LRC File Save Error !!! ", why);
       }
       return kExitOk;
-    case kSyncMp3ReadOnly:
-      return FailWith("MP3 file Read-Only Error !!!", why);
-    case kSyncMp3OpenError:
-      return FailWith(kMp3OpenError, why);
-    case kSyncMp3BlockTooLarge:
+    case SongSaveResult::kReadOnly:
+      return FailWith(texts.readOnly, why);
+    case SongSaveResult::kOpenError:
+      return FailWith(texts.openError, why);
+    case SongSaveResult::kTooLarge:
       return FailWith(kTextDataError999, why);
     default:
-      return FailWith(" MP3 File Write Error !!! ", why);
+      return FailWith(texts.writeError, why);
   }
 }
 
 const Subcommand kEmbed{
-    "embed", "write a SyncMP3 file: an MP3 file with lyrics in its ID3v2 tag",
-    "Usage: vexalo-sync embed SOURCE.mp3 LYRICS.(snc|lrc) -o OUT.mp3 [--force] [--no-sylt] [--no-uslt]\n"
-    "       [--sidecar]\n"
-    "Builds the SyncTable block of LYRICS (SyncText, or LRC read as Text Open reads it) and writes\n"
-    "OUT as SOURCE with the block in a leading TXXX frame, followed by a SYLT frame (the timed\n"
+    "embed", "write a song with lyrics in it (an MP3 file: a SyncMP3 file)",
+    "Usage: vexalo-sync embed SONG LYRICS.(snc|lrc) -o OUT [--force] [--no-sylt] [--no-uslt]\n"
+    "       [--enhanced] [--sidecar]\n"
+    "Writes OUT as SONG with the lyrics of LYRICS (SyncText, or LRC read as Text Open reads it)\n"
+    "where SONG's kind keeps them, every other tag and the audio kept:\n"
+    "  FLAC, Ogg Vorbis, Opus  the Vorbis comments LYRICS (the lyrics as LRC text, with their\n"
+    "                          <mm:ss.xx> word marks given --enhanced) and UNSYNCEDLYRICS (the\n"
+    "                          lyrics without times)\n"
+    "  M4A                     the ©lyr item (LRC text, word marks given --enhanced)\n"
+    "  WAV, AIFF               an ID3v2.3 tag in the file's ID3 chunk with SYLT and USLT frames,\n"
+    "                          as for MP3 below\n"
+    "Empty lyrics take those fields away. For an MP3 SONG: builds the SyncTable block and writes\n"
+    "OUT as SONG with the block in a leading TXXX frame, followed by a SYLT frame (the timed\n"
     "lyrics for other players) and a USLT frame (the lyrics as LRC text) unless --no-sylt or\n"
     "--no-uslt, each described \"Vexalo Caption Editor\". Earlier frames of this program (the\n"
     "table's TXXX frame, known by its data, and SYLT and USLT frames of that description) are\n"
-    "replaced; every other frame is kept. SOURCE's ID3v2 tag (v2.2, 2.3 or 2.4, in front or\n"
+    "replaced; every other frame is kept. SONG's ID3v2 tag (v2.2, 2.3 or 2.4, in front or\n"
     "appended after the audio) becomes an ID3v2.3 tag in front: a clean v2.3 tag's frames byte for\n"
     "byte, others converted, unsynchronisation undone and an extended header dropped; a frame that\n"
     "has no ID3v2.3 form is refused, named. Unreadable frames are left out with a note. --sidecar\n"
     "also writes OUT's name with .lrc (plain LRC, UTF-8). The audio and everything after the old\n"
-    "tag are copied untouched. SOURCE must hold MPEG audio (\"Not MP3 File !!!\" otherwise). An\n"
-    "existing OUT is\n"
-    "refused unless --force is given; OUT may be SOURCE itself (saved in place, needs --force).\n"
+    "tag are copied untouched. An MP3 SONG must hold MPEG audio (\"Not MP3 File !!!\" otherwise).\n"
+    "An existing OUT is refused unless --force is given; OUT may be SONG itself (saved in place,\n"
+    "needs --force). OUT is written beside itself and renamed into place whole.\n"
     "Empty lyrics embed an empty TXXX frame. Exit 0 on success, 1 on an error, 2 on a usage\n"
     "error.\n",
     Run};

@@ -61,6 +61,21 @@ int RequireMpegAudio(const std::string& path) {
   return FileHasLayer3Audio(path) ? kExitOk : FailWith(kNotMp3FileError, path + ": no MPEG audio frame found");
 }
 
+std::unique_ptr<SongFile> RequireSongFile(const std::string& path) {
+  if (RequireInput(path, kMp3OpenError) != kExitOk) return nullptr;
+  std::string why;
+  std::unique_ptr<SongFile> song = OpenSongFile(path, why);
+  if (!song) {
+    FailWith(kMp3OpenError, path + ": " + why);
+    return nullptr;
+  }
+  if (!song->HoldsSong(why)) {
+    FailWith(song->Texts().notSong, path + ": " + why);
+    return nullptr;
+  }
+  return song;
+}
+
 void PrintNotes(const std::vector<std::string>& notes) {
   for (const std::string& note : notes) std::fprintf(stderr, "note: %s\n", note.c_str());
 }

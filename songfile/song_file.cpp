@@ -2,48 +2,18 @@
 
 #include "common/input_file.h"
 #include "decode/av_decode_job.h"
-#include "decode/decode_job.h"
-#include "decode/decode_worker.h"
+#include "songfile/song_families.h"
 
 namespace vexalo {
 
 namespace {
-
-inline constexpr char kSongOpenErrorText[] = " Song File Open Error !!! ";
-
-class Mp3SongFile final : public SongFile {
- public:
-  explicit Mp3SongFile(const std::string& path) : SongFile(path) {}
-  const char* FamilyName() const override { return "MP3"; }
-  const char* RefusalText() const override { return kNotMp3Message; }
-  bool Check(std::string& why) const override {
-    why = InputProblem(Path());
-    return why.empty();
-  }
-  bool StartDecode(std::string& why) const override { return StartDecodeJob(Path(), &why) == 1; }
-};
-
-class AvSongFile final : public SongFile {
- public:
-  AvSongFile(const std::string& path, const char* family) : SongFile(path), m_family(family) {}
-  const char* FamilyName() const override { return m_family; }
-  const char* RefusalText() const override { return kSongOpenErrorText; }
-  bool Check(std::string& why) const override {
-    AvSongDecoder decoder;
-    return decoder.OpenFile(Path(), why);
-  }
-  bool StartDecode(std::string& why) const override { return StartAvDecodeJob(Path(), &why) == 1; }
-
- private:
-  const char* m_family;
-};
 
 class Mp3Family final : public SongFileFamily {
  public:
   const char* Name() const override { return "MP3"; }
   std::vector<std::string> Extensions() const override { return {"mp3"}; }
   bool Claims(std::string_view) const override { return true; }
-  std::unique_ptr<SongFile> Make(const std::string& path) const override { return std::make_unique<Mp3SongFile>(path); }
+  std::unique_ptr<SongFile> Make(const std::string& path) const override { return MakeMp3SongFile(path); }
 };
 
 // A family of the files FFmpeg decodes, by the containers it takes.
@@ -60,7 +30,7 @@ class AvFamily final : public SongFileFamily {
     return false;
   }
   std::unique_ptr<SongFile> Make(const std::string& path) const override {
-    return std::make_unique<AvSongFile>(path, m_songName);
+    return MakeTaggedSongFile(path, m_songName);
   }
 
  private:

@@ -6,11 +6,63 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "sync/lrc_format.h"
+#include "syncmp3/lyrics_frames.h"
+#include "tags/id3v2_writer.h"
+#include "tags/song_tags.h"
+
 namespace vexalo {
+
+// The messages a family's failures are shown under (the reason below them).
+struct SongFileTexts {
+  const char* notSong;     // the file holds no song of the family
+  const char* openError;   // the file cannot be read, or its tags cannot be taken
+  const char* readOnly;    // it is to be rewritten and is read-only
+  const char* writeError;  // the new file could not be written
+  const char* tagWriteError;  // the tag fields could not be written
+};
+
+// Lyrics as a song file keeps them.
+struct SongLyrics {
+  enum class State {
+    kNone,   // none (or none that could be read: `why`)
+    kFound,  // editorText (and tags) hold them
+    kEmpty,  // the file says it holds no lyrics (an empty table)
+    kUnreadable,  // the file cannot be read: `why`
+  };
+  State state = State::kNone;
+  std::string editorText;  // editor form
+  LrcTags tags;            // the ID tags of lyrics kept as LRC text
+  // The SyncText as a lyrics table stores it, when the lyrics came from one.
+  std::optional<std::string> storedText;
+  std::string from;  // where they were: "the lyrics table", "SYLT", "USLT", "LYRICS", ...
+  std::string why;
+  std::vector<std::string> notes;  // what the user should know of the lyrics taken
+};
+
+// What a lyrics save writes.
+struct SongLyricsSave {
+  std::string editorText;  // editor form; empty takes the lyrics away
+  LrcTags tags;            // ID tags for the LRC text
+  bool enhanced = false;   // the LRC text keeps the word marks
+  LyricsFramesChoice frames;  // the SYLT and USLT frames, where the family writes them
+  // The SyncTable block of the lyrics, for a family that keeps the editor's table (MP3).
+  std::span<const unsigned char> table;
+};
+
+enum class SongSaveResult {
+  kSaved,
+  kReadOnly,    // in place, and the file is read-only
+  kOpenError,   // the source cannot be read, or its tags cannot be carried
+  kWriteError,  // the destination could not be written; it is untouched
+  kTooLarge,    // the lyrics do not fit the family's field
+};
 
 class SongFile {
  public:
@@ -27,6 +79,24 @@ class SongFile {
   // Starts the decode job the decode worker runs next. False with `why` when the file will not
   // open as this family's song.
   virtual bool StartDecode(std::string& why) const = 0;
+
+  virtual const SongFileTexts& Texts() const = 0;
+  // Whether the file holds what its tags and lyrics are kept with, looked at without decoding (an
+  // MP3's audio frames, the structure TagLib reads). False with `why`.
+  virtual bool HoldsSong(std::string& why) const = 0;
+  // The seven tag fields as the tag editor shows them.
+  virtual bool ReadTags(SongTagReading& out, const TagTextOptions& options, std::string& why) const = 0;
+  // Writes the fields the user changed (those that read otherwise now) and nothing else.
+  virtual TagWriteResult WriteTags(const TagFields& fields, const TagTextOptions& options, std::string* why,
+                                   std::vector<std::string>* notes) const = 0;
+  // The lyrics kept in the file.
+  virtual SongLyrics ReadLyrics() const = 0;
+  // Writes `destination` as this file with the lyrics (in place when it is this file). An existing
+  // destination is replaced whole or left untouched.
+  virtual SongSaveResult SaveLyrics(const SongLyricsSave& lyrics, const std::string& destination, bool inPlace,
+                                    std::string* why, std::vector<std::string>* notes) const = 0;
+  // Where the family keeps the lyrics, for the user: "LYRICS and UNSYNCEDLYRICS comments", ...
+  virtual const char* LyricsPlace() const = 0;
 
  protected:
   explicit SongFile(std::string path) : m_path(std::move(path)) {}
