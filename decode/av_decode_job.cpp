@@ -1,16 +1,5 @@
 #include "decode/av_decode_job.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/error.h>
-#include <libavutil/log.h>
-#include <libavutil/mem.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-}
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -21,6 +10,7 @@ extern "C" {
 #include <mutex>
 
 #include "common/input_file.h"
+#include "decode/av_library.h"
 #include "decode/decode_job.h"
 #include "decode/dither.h"
 
@@ -29,6 +19,12 @@ namespace vexalo {
 namespace {
 
 constexpr int kIoBufferBytes = 64 * 1024;
+
+// FFmpeg's functions. Open refuses a song when they cannot be loaded, so nothing else calls one then.
+const AvLibrary& Av() {
+  std::string why;
+  return *LoadAvLibrary(why);
+}
 // Sample rates taken: from telephone speech to the highest rates studio files use.
 constexpr int kLowestFileRate = 1'000;
 constexpr int kHighestFileRate = 768'000;
@@ -50,12 +46,12 @@ void KeepLastError(void*, int level, const char* format, va_list args) {
 
 void QuietLibraries() {
   static std::once_flag once;
-  std::call_once(once, [] { av_log_set_callback(&KeepLastError); });
+  std::call_once(once, [] { Av().av_log_set_callback(&KeepLastError); });
 }
 
 std::string AvErrorText(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
+  Av().av_strerror(code, text, sizeof text);
   return text;
 }
 
@@ -152,7 +148,7 @@ std::string CodecLabel(AVCodecID id) {
     default: break;
   }
   if (IsPcm(id)) return "PCM";
-  const char* name = avcodec_get_name(id);
+  const char* name = Av().avcodec_get_name(id);
   return name ? name : "unknown";
 }
 
@@ -252,13 +248,16 @@ struct AvSongDecoder::State {
   std::string error;
 
   ~State() {
-    swr_free(&resampler);
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&decoder);
-    avformat_close_input(&format);
-    if (io) av_freep(&io->buffer);
-    avio_context_free(&io);
+    // Without FFmpeg's libraries nothing of theirs was made.
+    std::string missing;
+    if (!LoadAvLibrary(missing)) return;
+    Av().swr_free(&resampler);
+    Av().av_frame_free(&frame);
+    Av().av_packet_free(&packet);
+    Av().avcodec_free_context(&decoder);
+    Av().avformat_close_input(&format);
+    if (io) Av().av_freep(&io->buffer);
+    Av().avio_context_free(&io);
   }
 
   int Read(std::uint8_t* to, int bytes) {
@@ -316,7 +315,7 @@ struct AvSongDecoder::State {
     const int n = frame->nb_samples;
     const int channels = std::max(1, frame->ch_layout.nb_channels);
     const auto fmt = static_cast<AVSampleFormat>(frame->format);
-    const bool planar = av_sample_fmt_is_planar(fmt) != 0;
+    const bool planar = Av().av_sample_fmt_is_planar(fmt) != 0;
     const int stride = planar ? 1 : channels;
     const std::uint8_t* data = frame->extended_data[0];
     if (n <= 0 || data == nullptr) return;
@@ -330,7 +329,7 @@ struct AvSongDecoder::State {
     const std::size_t base = out.size();
     out.resize(base + static_cast<std::size_t>(n));
     std::int16_t* to = out.data() + base;
-    switch (av_get_packed_sample_fmt(fmt)) {
+    switch (Av().av_get_packed_sample_fmt(fmt)) {
       case AV_SAMPLE_FMT_U8: {
         const std::uint8_t* p = data;
         for (int i = 0; i < n; ++i) to[i] = static_cast<std::int16_t>((p[i * stride] - 128) * 256);
@@ -372,7 +371,7 @@ struct AvSongDecoder::State {
   }
 
   static double SampleAsDouble(AVSampleFormat fmt, const std::uint8_t* data, int i) {
-    switch (av_get_packed_sample_fmt(fmt)) {
+    switch (Av().av_get_packed_sample_fmt(fmt)) {
       case AV_SAMPLE_FMT_U8: return (data[i] - 128) / 128.0;
       case AV_SAMPLE_FMT_S16: return reinterpret_cast<const std::int16_t*>(data)[i] / 32768.0;
       case AV_SAMPLE_FMT_S32: return reinterpret_cast<const std::int32_t*>(data)[i] / 2147483648.0;
@@ -385,12 +384,12 @@ struct AvSongDecoder::State {
 
   // Feeds `n` floats (none to drain) through the resampler and appends what comes out.
   void Resample(const float* in, int n, std::vector<std::int16_t>& out) {
-    const int room = swr_get_out_samples(resampler, n);
+    const int room = Av().swr_get_out_samples(resampler, n);
     if (room <= 0) return;
     floatOut.resize(static_cast<std::size_t>(room));
     auto* outPlane = reinterpret_cast<std::uint8_t*>(floatOut.data());
     const auto* inPlane = reinterpret_cast<const std::uint8_t*>(in);
-    const int got = swr_convert(resampler, &outPlane, room, in ? &inPlane : nullptr, in ? n : 0);
+    const int got = Av().swr_convert(resampler, &outPlane, room, in ? &inPlane : nullptr, in ? n : 0);
     if (got <= 0) return;
     const std::size_t base = out.size();
     out.resize(base + static_cast<std::size_t>(got));
@@ -401,12 +400,12 @@ struct AvSongDecoder::State {
   // (< 0) on an error.
   int Drain(std::vector<std::int16_t>& out) {
     for (;;) {
-      const int r = avcodec_receive_frame(decoder, frame);
+      const int r = Av().avcodec_receive_frame(decoder, frame);
       if (r == AVERROR(EAGAIN)) return 0;
       if (r == AVERROR_EOF) return 1;
       if (r < 0) return r;
       TakeFirstChannel(out);
-      av_frame_unref(frame);
+      Av().av_frame_unref(frame);
     }
   }
 
@@ -414,7 +413,7 @@ struct AvSongDecoder::State {
   // were lost (a damaged page or frame that the demuxer stepped over).
   bool SkipsAhead() {
     const AVStream* st = format->streams[stream];
-    const std::int64_t slack = std::max<std::int64_t>(1, av_rescale_q(40, AVRational{1, 1000}, st->time_base));
+    const std::int64_t slack = std::max<std::int64_t>(1, Av().av_rescale_q(40, AVRational{1, 1000}, st->time_base));
     const bool gap = packet->pts != AV_NOPTS_VALUE && nextPts != AV_NOPTS_VALUE && packet->pts > nextPts + slack;
     if (packet->pts != AV_NOPTS_VALUE)
       nextPts = packet->duration > 0 ? packet->pts + packet->duration : AV_NOPTS_VALUE;
@@ -437,8 +436,8 @@ struct AvSongDecoder::State {
   // A packet that does not decode: when it was the last one in a file shorter than it says, the
   // file was cut off inside it; anywhere else the sound is damaged.
   int FailDecoding(int code) {
-    const bool last = flushed || av_read_frame(format, packet) < 0;
-    av_packet_unref(packet);
+    const bool last = flushed || Av().av_read_frame(format, packet) < 0;
+    Av().av_packet_unref(packet);
     if (last && ShortOfStated()) return Fail(CutShortText());
     return Fail("damaged " + facts.codec + " sound: " + AvReason(code, false));
   }
@@ -455,31 +454,31 @@ struct AvSongDecoder::State {
     t_lastLog.clear();
     const std::size_t before = out.size();
     if (!flushed) {
-      const int r = av_read_frame(format, packet);
+      const int r = Av().av_read_frame(format, packet);
       if (r == AVERROR_EOF || (r < 0 && pos >= size)) {
         flushed = true;
-        avcodec_send_packet(decoder, nullptr);
+        Av().avcodec_send_packet(decoder, nullptr);
       } else if (r < 0) {
         return Fail("the file cannot be read on: " + AvReason(r));
       } else if (packet->stream_index != stream) {
-        av_packet_unref(packet);
+        Av().av_packet_unref(packet);
         return kStepNeedInput;
       } else {
-        if (av_packet_get_side_data(packet, AV_PKT_DATA_ENCRYPTION_INFO, nullptr) != nullptr) {
-          av_packet_unref(packet);
+        if (Av().av_packet_get_side_data(packet, AV_PKT_DATA_ENCRYPTION_INFO, nullptr) != nullptr) {
+          Av().av_packet_unref(packet);
           return Fail("encrypted " + facts.codec + " cannot be played");
         }
         if (SkipsAhead()) {
           // What the decoder still holds belongs before the gap; it is handed out, then decoding
           // ends there rather than close the gap and put every later stamp out of time.
-          av_packet_unref(packet);
-          avcodec_send_packet(decoder, nullptr);
+          Av().av_packet_unref(packet);
+          Av().avcodec_send_packet(decoder, nullptr);
           Drain(out);
           handedOut += static_cast<std::int64_t>(out.size() - before);
           return Fail("sound is missing there: a part of the file is damaged or lost");
         }
-        const int sent = avcodec_send_packet(decoder, packet);
-        av_packet_unref(packet);
+        const int sent = Av().avcodec_send_packet(decoder, packet);
+        Av().av_packet_unref(packet);
         if (sent < 0 && sent != AVERROR(EAGAIN)) return FailDecoding(sent);
       }
     }
@@ -527,6 +526,12 @@ bool AvSongDecoder::OpenMemory(std::string_view bytes, std::string& why) {
 }
 
 bool AvSongDecoder::Open(std::string& why) {
+  std::string missing;
+  if (!LoadAvLibrary(missing)) {
+    why = "FFmpeg's libraries, which decode it, cannot be loaded: " + missing;
+    Close();
+    return false;
+  }
   QuietLibraries();
   t_lastLog.clear();
   State& s = *m_state;
@@ -550,21 +555,21 @@ bool AvSongDecoder::Open(std::string& why) {
   if (s.container == AvContainer::None) return refuse("not an audio file this program opens (FLAC, Ogg, MP4, WAV or AIFF)");
   const std::string kind = ContainerName(s.container);
 
-  const AVInputFormat* demuxer = av_find_input_format(DemuxerOf(s.container));
-  auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferBytes));
+  const AVInputFormat* demuxer = Av().av_find_input_format(DemuxerOf(s.container));
+  auto* buffer = static_cast<std::uint8_t*>(Av().av_malloc(kIoBufferBytes));
   if (!demuxer || !buffer) {
-    av_free(buffer);
+    Av().av_free(buffer);
     return refuse("out of memory");
   }
-  s.io = avio_alloc_context(buffer, kIoBufferBytes, 0, &s, &State::ReadPacket, nullptr, &State::SeekTo);
-  s.format = avformat_alloc_context();
+  s.io = Av().avio_alloc_context(buffer, kIoBufferBytes, 0, &s, &State::ReadPacket, nullptr, &State::SeekTo);
+  s.format = Av().avformat_alloc_context();
   if (!s.io || !s.format) {
-    if (!s.io) av_free(buffer);
+    if (!s.io) Av().av_free(buffer);
     return refuse("out of memory");
   }
   s.format->pb = s.io;
   s.format->flags |= AVFMT_FLAG_CUSTOM_IO;
-  const int opened = avformat_open_input(&s.format, nullptr, demuxer, nullptr);
+  const int opened = Av().avformat_open_input(&s.format, nullptr, demuxer, nullptr);
   if (opened < 0) {
     s.format = nullptr;  // freed by the failed open
     return refuse("not a readable " + kind + " file: " +
@@ -582,21 +587,21 @@ bool AvSongDecoder::Open(std::string& why) {
   AVStream* st = s.format->streams[s.stream];
   const AVCodecParameters* par = st->codecpar;
   s.facts.codec = CodecLabel(par->codec_id);
-  if (IsEncryptedTag(par->codec_tag) || av_stream_get_side_data(st, AV_PKT_DATA_ENCRYPTION_INIT_INFO, nullptr))
+  if (IsEncryptedTag(par->codec_tag) || Av().av_stream_get_side_data(st, AV_PKT_DATA_ENCRYPTION_INIT_INFO, nullptr))
     return refuse("encrypted " + s.facts.codec + " cannot be played");
   if (!CodecAllowed(s.container, par->codec_id))
     return refuse(kind + " holding " + s.facts.codec + " sound is not a song format this program plays");
 
-  const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+  const AVCodec* codec = Av().avcodec_find_decoder(par->codec_id);
   if (!codec) return refuse("no decoder for " + s.facts.codec + " is installed");
-  s.decoder = avcodec_alloc_context3(codec);
-  s.packet = av_packet_alloc();
-  s.frame = av_frame_alloc();
+  s.decoder = Av().avcodec_alloc_context3(codec);
+  s.packet = Av().av_packet_alloc();
+  s.frame = Av().av_frame_alloc();
   if (!s.decoder || !s.packet || !s.frame) return refuse("out of memory");
-  if (int r = avcodec_parameters_to_context(s.decoder, par); r < 0) return refuse("out of memory");
+  if (int r = Av().avcodec_parameters_to_context(s.decoder, par); r < 0) return refuse("out of memory");
   s.decoder->thread_count = 1;
   s.decoder->pkt_timebase = st->time_base;
-  if (int r = avcodec_open2(s.decoder, codec, nullptr); r < 0)
+  if (int r = Av().avcodec_open2(s.decoder, codec, nullptr); r < 0)
     return refuse("its " + s.facts.codec + " sound cannot be decoded: " + AvReason(r));
 
   AvSongFacts& f = s.facts;
@@ -609,18 +614,18 @@ bool AvSongDecoder::Open(std::string& why) {
   f.songRate = SongRateFor(f.fileRate);
   if (f.songRate != f.fileRate) {
     AVChannelLayout mono;
-    av_channel_layout_default(&mono, 1);
+    Av().av_channel_layout_default(&mono, 1);
     // A fixed number of filter phases: an exact ratio of two odd rates would ask for tables of
     // any size.
-    if (swr_alloc_set_opts2(&s.resampler, &mono, AV_SAMPLE_FMT_FLT, f.songRate, &mono, AV_SAMPLE_FMT_FLT, f.fileRate, 0,
+    if (Av().swr_alloc_set_opts2(&s.resampler, &mono, AV_SAMPLE_FMT_FLT, f.songRate, &mono, AV_SAMPLE_FMT_FLT, f.fileRate, 0,
                             nullptr) < 0 ||
-        av_opt_set_int(s.resampler, "exact_rational", 0, 0) < 0 || swr_init(s.resampler) < 0)
+        Av().av_opt_set_int(s.resampler, "exact_rational", 0, 0) < 0 || Av().swr_init(s.resampler) < 0)
       return refuse("its sample rate of " + std::to_string(f.fileRate) + " Hz cannot be converted");
   }
   if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
-    f.statedSamples = av_rescale_q(st->duration, st->time_base, AVRational{1, f.songRate});
+    f.statedSamples = Av().av_rescale_q(st->duration, st->time_base, AVRational{1, f.songRate});
   else if (s.format->duration != AV_NOPTS_VALUE && s.format->duration > 0)
-    f.statedSamples = av_rescale_q(s.format->duration, AVRational{1, AV_TIME_BASE}, AVRational{1, f.songRate});
+    f.statedSamples = Av().av_rescale_q(s.format->duration, AVRational{1, AV_TIME_BASE}, AVRational{1, f.songRate});
 
   // Decoding up to the first samples finds an encrypted or broken stream now, before the song
   // open lets go of the song it has.
@@ -632,7 +637,7 @@ bool AvSongDecoder::Open(std::string& why) {
   s.handedOut = 0;
 
   if (IsPcm(par->codec_id)) {
-    f.bits = av_get_bits_per_sample(par->codec_id);
+    f.bits = Av().av_get_bits_per_sample(par->codec_id);
     f.floatSamples = IsFloatPcm(par->codec_id);
   } else if (par->codec_id == AV_CODEC_ID_FLAC || par->codec_id == AV_CODEC_ID_ALAC) {
     f.bits = s.decoder->bits_per_raw_sample > 0 ? s.decoder->bits_per_raw_sample : par->bits_per_raw_sample;
