@@ -8,13 +8,15 @@ namespace vexalo {
 
 namespace {
 
-// Zeros a write past the end may add.
+// Zeros a write past the end may add, and how much a stream may grow beyond its source: tags and
+// lyrics need far less, and only a damaged file sends TagLib on past them.
 constexpr std::uint64_t kMostZeroFill = 1u << 20;
+constexpr std::uint64_t kMostGrowth = 64u << 20;
 
 }  // namespace
 
 PieceStream::PieceStream(SourceReader read, std::uint64_t size, std::string name)
-    : m_read(std::move(read)), m_name(std::move(name)), m_length(size) {
+    : m_read(std::move(read)), m_name(std::move(name)), m_sourceSize(size), m_length(size) {
   if (size > 0) m_pieces.push_back({size, false, 0, {}});
 }
 
@@ -45,6 +47,11 @@ std::size_t PieceStream::SplitAt(std::uint64_t offset) {
 
 void PieceStream::Replace(std::uint64_t start, std::uint64_t count, std::string_view bytes) {
   m_changed = true;
+  if (m_failed) return;
+  if (m_length - std::min(count, m_length) + bytes.size() > m_sourceSize + kMostGrowth) {
+    m_failed = true;
+    return;
+  }
   if (start > m_length + kMostZeroFill) {
     // Only a damaged file sends TagLib that far past the end; the save fails rather than fill it.
     m_failed = true;

@@ -38,7 +38,8 @@ class PieceStream final : public TagLib::IOStream {
   // Whether anything was written since the stream was made.
   bool Changed() const { return m_changed; }
   // Whether a read failed (the source could not be read, or ended before its size) or a write
-  // aimed far past the end was refused.
+  // was refused: one aimed far past the end, one that would grow the stream by more than 64 MB
+  // beyond its source, and every write after such a refusal.
   bool Failed() const { return m_failed; }
   std::uint64_t Length() const { return m_length; }
   // `count` bytes from `offset` of the stream as it now stands; false when the source cannot be read.
@@ -64,6 +65,7 @@ class PieceStream final : public TagLib::IOStream {
   SourceReader m_read;
   std::string m_name;
   std::vector<Piece> m_pieces;
+  std::uint64_t m_sourceSize = 0;
   std::uint64_t m_length = 0;
   std::uint64_t m_pos = 0;
   bool m_changed = false;

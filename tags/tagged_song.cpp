@@ -2,6 +2,7 @@
 
 #include <aifffile.h>
 #include <flacfile.h>
+#include <mp4atom.h>
 #include <mp4file.h>
 #include <mp4tag.h>
 #include <oggflacfile.h>
@@ -344,8 +345,37 @@ TagWriteResult EditChunks(Chunks& file, TaggedKind kind, const TaggedSongEdit& e
   return TagWriteResult::kWritten;
 }
 
+// Whether every chunk offset table holds the entries its count states. TagLib rewrites each entry
+// the count states when the tags grow in front of the audio, whatever the table's size: a damaged
+// count would have it write gigabytes.
+bool Mp4OffsetTablesSound(TagLib::MP4::File& file, const PieceStream& stream, std::string& why) {
+  TagLib::MP4::Atoms atoms(&file);
+  TagLib::MP4::Atom* moov = atoms.find("moov");
+  if (!moov) return true;
+  for (const char* name : {"stco", "co64"}) {
+    for (TagLib::MP4::Atom* atom : moov->findall(name, true)) {
+      std::string count;
+      if (atom->length < 16 || !stream.Read(static_cast<std::uint64_t>(atom->offset) + 12, 4, count) || count.size() < 4) {
+        why = std::string("the M4A's ") + name + " table is cut short";
+        return false;
+      }
+      const auto* p = reinterpret_cast<const unsigned char*>(count.data());
+      const std::uint64_t entries = std::uint64_t{p[0]} << 24 | p[1] << 16 | p[2] << 8 | p[3];
+      if (16 + entries * (name[0] == 's' ? 4 : 8) > static_cast<std::uint64_t>(atom->length)) {
+        why = std::string("the M4A's ") + name + " table states more entries than it holds";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 // Applies the edit to the song open over `stream`, saving through TagLib.
 TagWriteResult Apply(TaggedKind kind, PieceStream& stream, const TaggedSongEdit& edit, std::string& why) {
+  if ((edit.lyrics && IsChunkKind(kind)) || (edit.plainLyrics && !IsVorbisKind(kind)) || (edit.id3Tag && !IsChunkKind(kind))) {
+    why = std::string("a ") + TaggedKindName(kind) + " file has no such lyrics field";
+    return TagWriteResult::kUnsupportedTag;
+  }
   OpenSong song = Open(kind, stream);
   if (!song.file || stream.Failed()) {
     why = stream.Failed() ? "the file cannot be read" : NotReadable(kind);
@@ -378,6 +408,8 @@ TagWriteResult Apply(TaggedKind kind, PieceStream& stream, const TaggedSongEdit&
   if (kind == TaggedKind::kWav) result = EditChunks(static_cast<WavChunks&>(*song.file), kind, edit, why);
   if (kind == TaggedKind::kAiff) result = EditChunks(static_cast<AiffChunks&>(*song.file), kind, edit, why);
   if (result != TagWriteResult::kWritten) return result;
+  if (save && kind == TaggedKind::kMp4 && !Mp4OffsetTablesSound(static_cast<TagLib::MP4::File&>(*song.file), stream, why))
+    return TagWriteResult::kBadTag;
   if (save && !song.file->save()) {
     why = std::string("TagLib could not save the ") + TaggedKindName(kind) + " tags";
     return TagWriteResult::kUnsupportedTag;
@@ -528,11 +560,18 @@ TagWriteResult EditTaggedSong(std::string_view song, const TaggedSongEdit& edit,
   const SourceReader read = MemoryReader(song);
   const std::optional<TaggedKind> kind = TaggedKindOf(read, song.size());
   if (!kind) return Refuse(TagWriteResult::kCannotOpen, why, "it is no FLAC, Ogg, M4A, WAV or AIFF file");
+  std::optional<std::string> madeTag;
+  const TaggedSongEdit remembering = Remembering(edit, madeTag);
   PieceStream stream(read, song.size(), "the song");
   std::string reason;
-  const TagWriteResult result = Apply(*kind, stream, edit, reason);
+  const TagWriteResult result = Apply(*kind, stream, remembering, reason);
   if (result != TagWriteResult::kWritten) return Refuse(result, why, reason);
   if (!stream.Render(out)) return Refuse(TagWriteResult::kCannotOpen, why, "the song cannot be read");
+  TaggedSongReading got;
+  if (!ReadTaggedSong(MemoryReader(out), out.size(), got, TagTextOptions{}, reason))
+    return Refuse(TagWriteResult::kReadBackFailed, why, "the new file cannot be read back: " + reason);
+  const std::string mismatch = Mismatch(edit, madeTag ? &*madeTag : nullptr, got);
+  if (!mismatch.empty()) return Refuse(TagWriteResult::kReadBackFailed, why, "the new tags would not read back as written: " + mismatch);
   return TagWriteResult::kWritten;
 }
 

@@ -73,7 +73,8 @@ struct TaggedSongEdit {
 TagWriteResult WriteTaggedSong(const std::string& source, const std::string& destination, const TaggedSongEdit& edit,
                                const TagTextOptions& options, std::string* why = nullptr);
 
-// The same on a song held in memory: `out` receives the new file. For the fuzz harnesses and tests.
+// The same on a song held in memory, read back as WriteTaggedSong reads it: `out` receives the new
+// file. For the fuzz harnesses and tests.
 TagWriteResult EditTaggedSong(std::string_view song, const TaggedSongEdit& edit, std::string& out,
                               std::string* why = nullptr);
 
