@@ -65,7 +65,7 @@ bool KeyDown(int virtualKey, int modifiers) { return RouteKeyDown(virtualKey, mo
 void KeyUp(int virtualKey) { RouteKeyUp(virtualKey, EditorFocused()); }
 bool WaveformWheel(int x, int y, int steps, bool ctrl) { return OnWaveformWheel(x, y, steps, ctrl); }
 void LeftButtonDown() { OnPreLeftButtonDown(EditorFocused()); }
-void PromptSaveOnExit() { PromptSaveText(); }
+bool PromptSaveOnExit() { return PromptSaveText(); }
 
 void OpenMp3AtStart(const std::string& path) {
   CVexaloCaptionView* view = View();

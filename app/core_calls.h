@@ -22,8 +22,9 @@ void KeyUp(int virtualKey);
 bool WaveformWheel(int x, int y, int steps, bool ctrl);
 // A left button press in the frame, before it is processed.
 void LeftButtonDown();
-// The lyrics save question of the shutdown (" Text File Save ? ").
-void PromptSaveOnExit();
+// The lyrics save question of the shutdown (" Text File Save ? "): false when the exit must be
+// abandoned (Cancel, or Yes without a save).
+bool PromptSaveOnExit();
 // MP3 File Open of a file named on the command line, as after its dialog.
 void OpenMp3AtStart(const std::string& path);
 // The view's timer: the lyric panel's table follows typing that has paused, and a replay that

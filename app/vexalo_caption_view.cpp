@@ -283,8 +283,11 @@ void CVexaloCaptionView::OnInitialUpdate() {
   RepaintView();
 }
 
-void CVexaloCaptionView::Shutdown() {
-  if (m_shutDown) return;
+bool CVexaloCaptionView::Shutdown(ShutdownKind kind) {
+  if (m_shutDown) return true;
+  // The question comes first, while everything still runs: Cancel leaves the program as it was.
+  if (kind != ShutdownKind::Silent && !core::PromptSaveOnExit() && kind == ShutdownKind::MayCancel) return false;
+  if (m_shutDown) return true;
   m_shutDown = true;
   if (WorkerBusy.load() != 0) TransportCommand.store(kCmdStop);
   m_timer.Stop();
@@ -292,12 +295,12 @@ void CVexaloCaptionView::Shutdown() {
   WaitForWorker([] {
     if (wxTheApp) wxTheApp->ProcessPendingEvents();
   });
-  core::PromptSaveOnExit();
   SetTagEditorDialog(nullptr);
   if (m_tagEditor) m_tagEditor->Hide();
   m_surface.ClearPictures();
   ViewPort* self = this;
   ActiveView.compare_exchange_strong(self, nullptr);
+  return true;
 }
 
 void CVexaloCaptionView::SchedulePresent() {
@@ -446,7 +449,12 @@ void CVexaloCaptionView::OnEditorText(wxCommandEvent&) {
 
 // ---- ViewPort
 Answer CVexaloCaptionView::MessageBox(const std::string& text, const std::string& title, MessageStyle style) {
-  return m_queue.Run([&] { return ShowMessage(m_frame, FromCp949(text), FromCp949(title), style); });
+  return MessageBoxWhy(text, std::string(), title, style);
+}
+
+Answer CVexaloCaptionView::MessageBoxWhy(const std::string& text, const std::string& reason, const std::string& title,
+                                         MessageStyle style) {
+  return m_queue.Run([&] { return ShowMessage(m_frame, FromCp949(text), FromNative(reason), FromCp949(title), style); });
 }
 
 std::optional<FileChoice> CVexaloCaptionView::FileDialog(const FileDialogRequest& request) {
@@ -664,8 +672,9 @@ void CVexaloCaptionView::EnableSlider(bool enabled) {
 
 void CVexaloCaptionView::SetStatusText(int pane, const std::string& cp949) {
   m_queue.Post([this, pane, text = cp949] {
-    if (m_frame->GetStatusBar() && pane < m_frame->GetStatusBar()->GetFieldsCount())
-      m_frame->SetStatusText(FromCp949(text), pane);
+    if (!m_frame->GetStatusBar() || pane >= m_frame->GetStatusBar()->GetFieldsCount()) return;
+    // An emptied prompt pane shows the idle prompt again, as after a menu.
+    m_frame->SetStatusText(pane == kPanePrompt && text.empty() ? IdlePromptText() : FromCp949(text), pane);
   });
 }
 

@@ -151,7 +151,7 @@ void OnInsertTimeInfo() {
 void OnEditorClear() {
   ViewPort* view = ActiveView.load();
   if (view == nullptr) return;
-  if (view->MessageBox(kEditorClearQuestion, kProductTitle, MessageStyle::YesNo) != Answer::Yes) return;
+  if (view->MessageBox(kEditorClearQuestion, kProductTitle, MessageStyle::YesNoCancel) != Answer::Yes) return;
   view->SetControlText(kIdcGroupFrame, " ");
   LyricsTextBuffer.clear();
   LastLrcTags = LrcTags{};

@@ -245,7 +245,7 @@ TEST_F(EditorClear, YesEmptiesEditorBufferAndCaptions) {
   ASSERT_EQ(view.messages.size(), 1u);
   EXPECT_EQ(view.messages[0].text, " Song Text Editor Clear ? ");
   EXPECT_EQ(view.messages[0].title, "Vexalo Caption Editor");
-  EXPECT_EQ(view.messages[0].style, MessageStyle::YesNo);
+  EXPECT_EQ(view.messages[0].style, MessageStyle::YesNoCancel);
   EXPECT_EQ(view.editorText, "");
   EXPECT_EQ(LyricsTextBuffer, "");
   EXPECT_EQ(view.controlTexts[kIdcGroupFrame], " ");
