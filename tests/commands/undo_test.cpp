@@ -91,8 +91,9 @@ TEST_F(UndoTest, AStampIsOneStepAndUndoRedoBringBackTextCaretAndScroll) {
   Run(kIdEditRedo);
   EXPECT_EQ(typing.editorText, stamped);
   EXPECT_EQ(LyricsTextBuffer, stamped);
-  // The stamp left its tag selected; redo selects it again.
-  EXPECT_EQ(typing.editorText.substr(typing.caretIndex, typing.selectionEnd - typing.caretIndex), LongTag("00010570"));
+  // The stamp left the caret at the stamped lyric with nothing selected; redo puts it back there.
+  EXPECT_EQ(typing.caretIndex, typing.EditorLineIndex(4));
+  EXPECT_EQ(typing.selectionEnd, typing.caretIndex);
   EXPECT_EQ(typing.firstVisibleLine, 2);
 }
 

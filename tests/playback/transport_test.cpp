@@ -389,7 +389,7 @@ TEST_F(WholeView, TransportDoesNothingWithoutASongShown) {
     EXPECT_EQ(PlayerState.load(), state);
   }
   EXPECT_EQ(backend.Opens(), 0);
-  EXPECT_EQ(view.focus, 1002);  // the buttons still move the focus to the waveform area
+  EXPECT_EQ(view.focus, 1001);  // the buttons leave the keys with the lyrics editor
 }
 
 using WindowView = PlaybackTest;
