@@ -507,11 +507,14 @@ void HangulFileName(Runner& r) {
     r.View().PresetFileChoice(FileChoice{folder + "/" + notMp3, notMp3});
     r.RunMenu(kIdMp3FileOpen);
   });
-  r.Step("the refusal is shown", [&r] { return r.ShownMessage() != nullptr; }, 8000);
+  r.Step("the refusal names the refused file as it is spelt", [&r, notMp3] {
+    MessageDialog* d = r.ShownMessage();
+    return d && Utf8(d->Reason()).find("'" + notMp3 + "'") != std::string::npos;
+  }, 8000);
   r.Do("OK", [&r] { r.ShownMessage()->Answer(Answer::Ok); });
   r.Step("the refusal closes", [&r] { return r.ShownMessage() == nullptr; }, 3000);
-  r.Step("the title names the refused file", [&r, notMp3] {
-    return Utf8(r.Frame().GetTitle()) == std::string("Vexalo Caption Editor - ") + notMp3;
+  r.Step("the title still names the song", [&r, name] {
+    return Utf8(r.Frame().GetTitle()) == std::string("Vexalo Caption Editor - ") + name;
   }, 3000);
   r.Do("clean up", [folder, name, notMp3] {
     std::remove((folder + "/" + name).c_str());
@@ -1775,26 +1778,25 @@ void OpenClearsReadouts(Runner& r) {
     std::ofstream out(words);
     for (int n = 0; n < 200; ++n) out << "These are words, not sound.\n";
   });
-  OpenFile(r, words);
-  r.Step("the decoder says it is no MP3", [&r] {
+  r.Do("open the file that is no MP3", [&r, words] {
+    r.View().PresetFileChoice(FileChoice{words, words.substr(words.find_last_of('/') + 1)});
+    r.RunMenu(kIdMp3FileOpen);  // queued: its message box must not stop the script's own step
+  });
+  r.Step("the file is refused with its name and why, in the box", [&r] {
     MessageDialog* d = r.ShownMessage();
-    return d && Utf8(d->Message()) == " Not MP3 File !!! ";
+    return d && Utf8(d->Message()) == " Not MP3 File !!! " &&
+           Utf8(d->Reason()).find("-words.mp3': it holds no MPEG audio") != std::string::npos;
   }, 10000);
   r.Pause(300);
-  r.Check("pane 1 is empty while the message shows", [&r] {
-    std::printf("pane 1 at the message: '%s'\n", Utf8(r.Pane(kPaneSongFacts)).c_str());
-    return r.Pane(kPaneSongFacts).empty();
-  });
   SaveShot(r, "failed-open-message");
   r.Do("OK", [&r] {
     if (MessageDialog* d = r.ShownMessage()) d->Answer(Answer::Ok);
   });
   r.Step("message closed", [&r] { return r.ShownMessage() == nullptr; }, 3000);
   r.Pause(300);
-  r.Check("no song, pane 1 and the read-outs empty", [&r, words] {
+  r.Check("the second song stays with its pane 1", [&r, words] {
     std::remove(words.c_str());
-    return PlayerState.load() == kStateNoSong && r.Pane(kPaneSongFacts).empty() && PlayTimeText.Get().empty() &&
-           CursorTimeText.Get().empty();
+    return Decoded() && Utf8(r.Pane(kPaneSongFacts)) == SongFactsText();
   });
   SaveShot(r, "failed-open");
 }

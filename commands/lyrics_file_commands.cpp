@@ -124,7 +124,8 @@ std::string FollowLyrics(const std::string& editorLyrics) {
   return error;
 }
 
-bool OpenLrcFile(const std::string& path, std::optional<std::string> bytes, EncodingChoice choice) {
+bool OpenLrcFile(const std::string& path, std::optional<std::string> bytes, EncodingChoice choice,
+                 const std::function<void()>& loaded) {
   ViewPort* view = ActiveView.load();
   if (!view) return false;
   if (!bytes) {
@@ -149,6 +150,7 @@ bool OpenLrcFile(const std::string& path, std::optional<std::string> bytes, Enco
   StoreLyrics(imported.lrc.editorText);
   view->SetEditorText(imported.lrc.editorText);
   g_lastLyricsFile = {path, imported.lrc.editorText};
+  if (loaded) loaded();
   const bool ascii = std::all_of(bytes->begin(), bytes->end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   view->SetStatusText(kPanePrompt, ascii ? std::string(" LRC file read ")
                                          : std::string(" LRC file read as ") + EncodingName(imported.encoding) + " ");

@@ -90,14 +90,20 @@ namespace {
 // Loads a chosen text file into the editor; false, with the editor and the remembered names as
 // they were and the user told why, when it cannot be loaded.
 bool LoadTextFile(ViewPort& view, const std::string& path, const std::string& name) {
-  if (HasExtension(path, ".lrc")) return OpenLrcFile(path, std::nullopt, g_textEncoding);
+  // The names go with the lyrics, before any message about them.
+  auto takeNames = [&] {
+    TextFilePath = path;
+    TextFileName = name;
+    view.SetControlNameText(kIdcGroupFrame, "< " + TextFileName + " >");
+  };
+  if (HasExtension(path, ".lrc")) return OpenLrcFile(path, std::nullopt, g_textEncoding, takeNames);
   std::string raw, why;
   bool whole = false;
   if (!ReadTextFile(path, kMostTextFileBytes, raw, whole, why)) {
     TellUserWhy(kTextOpenErrorText, "cannot open '" + name + "': " + why);
     return false;
   }
-  if (whole && IsLrcText(path, raw)) return OpenLrcFile(path, std::move(raw), g_textEncoding);
+  if (whole && IsLrcText(path, raw)) return OpenLrcFile(path, std::move(raw), g_textEncoding, takeNames);
   LoadedSyncText loaded;
   TextFileLyrics content;
   if (whole) {
@@ -113,6 +119,7 @@ bool LoadTextFile(ViewPort& view, const std::string& path, const std::string& na
   StoreLyrics(loaded.text);
   view.SetEditorText(loaded.text);
   LastLrcTags = LrcTags{};
+  takeNames();
   view.SetStatusText(kPanePrompt, TextOpenReadAsText(content.read.encoding));
   TellWhatDidNotConvert(content);
   return true;
@@ -139,10 +146,7 @@ void OnTextOpen() {
   if (choice->choice >= 0 && choice->choice < static_cast<int>(std::size(kTextEncodingChoices)))
     g_textEncoding = static_cast<EncodingChoice>(choice->choice);
   // The names change only with the lyrics: a refused file is not the one the next save proposes.
-  if (!LoadTextFile(*view, choice->path, choice->name)) return;
-  TextFilePath = choice->path;
-  TextFileName = choice->name;
-  view->SetControlNameText(kIdcGroupFrame, "< " + TextFileName + " >");
+  LoadTextFile(*view, choice->path, choice->name);
 }
 
 void OnTextSave() {
