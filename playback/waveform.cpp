@@ -5,6 +5,7 @@
 
 #include "common/control_ids.h"
 #include "common/shared_state.h"
+#include "playback/pointing.h"
 #include "playback/readout.h"
 #include "playback/transport.h"
 
@@ -67,6 +68,7 @@ void DrawWholeWave(Canvas& canvas) {
     canvas.Line(x, middle, x, middle - SampleHeight(i), kWaveColour);
 
   if (PlayerState.load() == kStateWholeView) {
+    FollowPointerAfterRescale();
     ShowReadout(kIdcProgressSlot, ProgressText.Get());
     ShowReadout(kIdcStartSlot, StartTimeText.Get());
     ShowReadout(kIdcEndSlot, EndTimeText.Get());
@@ -118,6 +120,8 @@ std::uint64_t DrawWindowWave(Canvas& canvas, std::uint64_t length) {
     if (lowest < 0) canvas.Line(x, middle, x, middle - lowest, kWaveColour);
   }
 
+  ColumnBytes.store(columnBytes);
+  FollowPointerAfterRescale();
   ShowReadout(kIdcProgressSlot, ProgressText.Get());
   ShowReadout(kIdcStartSlot, WindowStartText.Get());
   ShowReadout(kIdcEndSlot, WindowEndText.Get());

@@ -124,7 +124,7 @@ TEST_F(UndoTest, EveryCommandThatChangesTheLyricsIsOneStepBackAndForth) {
   typing.EditorSelect(15, 15);
   Run(kIdcSideTimeButton);
   std::string side = texts.back();
-  side.insert(15, "\xAB" "001230" "\xBB");
+  side.insert(15, "\xAB" "001234" "\xBB");
   texts.push_back(side);
   ASSERT_EQ(typing.editorText, texts.back());
 
