@@ -367,7 +367,9 @@ void SwitchToWholeView() {
   CursorOffset.store(0);
   PlayerState.store(kStateWholeView);
   UpdateSliderFromPosition(0);
+  LyricPanelText.Clear();
   RepaintView();
+  ShowLyricPanelAt(0);
 }
 
 int ZoomedSpan(int frames, int steps) {
@@ -446,6 +448,7 @@ void StartAtSlider(int slider) {
   }
   SetSlider(slider);
   ShowPlayReadout();
+  ShowLyricPanelAt(TimeOfPosition(PlayPosBytes.load()));
 }
 
 void TakePendingSliderStart() {
@@ -454,50 +457,20 @@ void TakePendingSliderStart() {
   if (slider >= 0) StartAtSlider(slider);
 }
 
-void ShowLyricPanel(int hours, int minutes, int seconds, int millis) {
-  // Worker-only: the panel's bytes persist between chunks so an earlier lyric stays shown.
-  static unsigned char panel[kTextCapacity];
-  // The play time of the last chunk shown, and the table it was shown from.
-  static std::int64_t shownUpTo = -1;
-  static unsigned shownTable = 0;
-  const std::int64_t now = ((std::int64_t{hours} * 60 + minutes) * 60 + seconds) * 1000 + millis;
-  if (LyricPanelFresh.load() == 0) {
-    LyricPanelFresh.store(1);
-    std::memset(panel, 0, sizeof panel);
-    shownUpTo = -1;
-    shownTable = SharedSyncTable.Generation();
-  }
-  // Each chunk shows the entry that started since the chunk before, so none falls between two
-  // chunks; the first chunk of a playback looks one chunk back. When the table changed during
-  // the playback (a stamp, an undo) the entry whose time has come most recently is shown afresh.
-  std::int64_t since = shownUpTo;
-  if (since < 0 || since >= now)
-    since = now - static_cast<std::int64_t>(ChunkFrames.load() * SongInfo.frameSeconds.load() * 1000.0) - 1;
-  const unsigned table = SharedSyncTable.Generation();
-  const bool tableChanged = table != shownTable;
-  if (tableChanged) {
-    shownTable = table;
-    std::memset(panel + 16, 0, sizeof panel - 16);
-    since = INT64_MIN;
-  }
-  shownUpTo = now;
-  const int found = FormatLyricPanelBetween(since, now, panel);
-  const int result = tableChanged ? 0 : found;
-  panel[kTextCapacity - 1] = 0;
-  LyricPanelText.Set(reinterpret_cast<const char*>(panel));
-  if (panel[0] == 0) return;
-  ViewPort* view = ActiveView.load();
-  if (!view) return;
-  CanvasLease canvas(*view);
-  if (result != -1) canvas->DrawBitmap(kLyricPanelX, kLyricPanelY, kLyricPanelBitmap);
+namespace {
+
+// Draws a composed panel (its time line, then up to three lines of lyric) on the panel's face;
+// `face` first paints the face, which wipes what the panel showed before.
+void DrawPanel(Canvas& canvas, const unsigned char* panel, std::size_t size, bool face) {
+  if (face) canvas.DrawBitmap(kLyricPanelX, kLyricPanelY, kLyricPanelBitmap);
   char line[128];
   int length = 0, shift = 0, y = 305;
-  for (std::size_t i = 0; i < kTextCapacity && panel[i] != 0; ++i) {
+  for (std::size_t i = 0; i < size && panel[i] != 0; ++i) {
     const unsigned char b = panel[i];
     if (b == ' ' && length == 0) {
       shift += 8;
     } else if (b == '\r') {
-      canvas->TextOnColour(585 + shift, y, std::string(line, static_cast<std::size_t>(length)), kLyricPanelColour);
+      canvas.TextOnColour(585 + shift, y, std::string(line, static_cast<std::size_t>(length)), kLyricPanelColour);
       y += 20;
       length = shift = 0;
       ++i;
@@ -507,7 +480,64 @@ void ShowLyricPanel(int hours, int minutes, int seconds, int millis) {
   }
   // The last line of a lyric often has no CR LF of its own (a wrapped line, the song's last
   // entry); it is drawn all the same.
-  if (length > 0) canvas->TextOnColour(585 + shift, y, std::string(line, static_cast<std::size_t>(length)), kLyricPanelColour);
+  if (length > 0) canvas.TextOnColour(585 + shift, y, std::string(line, static_cast<std::size_t>(length)), kLyricPanelColour);
+}
+
+}  // namespace
+
+void ShowLyricPanel(int hours, int minutes, int seconds, int millis) {
+  // Worker-only: the panel's bytes persist between chunks so an earlier lyric stays shown.
+  static unsigned char panel[kTextCapacity];
+  // The play time of the last chunk shown, and the table it was shown from.
+  static std::int64_t shownUpTo = -1;
+  static unsigned shownTable = 0;
+  const std::int64_t now = ((std::int64_t{hours} * 60 + minutes) * 60 + seconds) * 1000 + millis;
+  // A playback's first chunk shows the line being sung wherever it starts (mid-line, after a
+  // seek or a pause), or none; later chunks show the entry that started since the chunk before,
+  // so none falls between two chunks. When the table changed during the playback (a stamp, an
+  // undo) the entry whose time has come most recently is shown afresh.
+  bool fresh = LyricPanelFresh.load() == 0;
+  if (fresh) {
+    LyricPanelFresh.store(1);
+    std::memset(panel, 0, sizeof panel);
+    shownTable = SharedSyncTable.Generation();
+  }
+  std::int64_t since = fresh ? INT64_MIN : shownUpTo;
+  if (!fresh && (since < 0 || since >= now))
+    since = now - static_cast<std::int64_t>(ChunkFrames.load() * SongInfo.frameSeconds.load() * 1000.0) - 1;
+  const unsigned table = SharedSyncTable.Generation();
+  if (table != shownTable) {
+    shownTable = table;
+    std::memset(panel + 16, 0, sizeof panel - 16);
+    since = INT64_MIN;
+    fresh = true;
+  }
+  shownUpTo = now;
+  const int found = FormatLyricPanelBetween(since, now, panel);
+  panel[kTextCapacity - 1] = 0;
+  LyricPanelText.Set(reinterpret_cast<const char*>(panel));
+  if (panel[0] == 0 && !fresh) return;
+  ViewPort* view = ActiveView.load();
+  if (!view) return;
+  CanvasLease canvas(*view);
+  DrawPanel(*canvas, panel, sizeof panel, fresh || found != -1);
+}
+
+void ShowLyricPanelAt(int ms) {
+  unsigned char panel[kTextCapacity] = {};
+  FormatLyricPanelBetween(INT64_MIN, std::max(0, ms), panel);
+  panel[kTextCapacity - 1] = 0;
+  LyricPanelText.Set(reinterpret_cast<const char*>(panel));
+  ViewPort* view = ActiveView.load();
+  if (!view) return;
+  CanvasLease canvas(*view);
+  DrawPanel(*canvas, panel, sizeof panel, true);
+}
+
+void DrawLyricPanelText(Canvas& canvas) {
+  const std::string text = LyricPanelText.Get();
+  if (text.empty()) return;
+  DrawPanel(canvas, reinterpret_cast<const unsigned char*>(text.data()), text.size(), true);
 }
 
 int WholePlayWorker() {
@@ -538,7 +568,9 @@ int WholePlayWorker() {
     if (command == kCmdStop) {
       PlayPosBytes.store(0);
       CursorOffset.store(0);
+      LyricPanelText.Clear();
       RepaintView();
+      ShowLyricPanelAt(0);
     } else if (command == kCmdPlay) {
       RepaintView();
     } else if (command == kCmdPause) {
