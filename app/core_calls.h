@@ -35,6 +35,13 @@ void TimingTick();
 void EditorDoubleClicked();
 // Tells the user once, in the status bar, that no audio device could be opened.
 void ShowAudioNotice();
+// The recovery file: the view's tick keeps it, a termination signal writes it at once, a clean
+// exit takes it back (`keep`: the lyrics were neither saved nor given up, so it stays).
+void RecoveryTick();
+void WriteRecoveryNow();
+void EndRecovery(bool keep);
+// At start, after a crash: offers the lyrics the recovery file holds back.
+void OfferRecovery();
 // Binds every menu, accelerator and button command to its handler.
 void BindCommands();
 

@@ -126,6 +126,11 @@ CVexaloCaptionView::CVexaloCaptionView(wxFrame* frame, wxSize clientSize)
     Bind(type, &CVexaloCaptionView::OnMouse, this);
   }
   Bind(wxEVT_TIMER, &CVexaloCaptionView::OnViewTimer, this, m_timer.GetId());
+  // A mouse that left the view (for the editor, say) stands over the waveform no more.
+  Bind(wxEVT_LEAVE_WINDOW, [](wxMouseEvent& event) {
+    event.Skip();
+    vexalo::OnMouseMove(-1, -1);
+  });
   Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& event) {
     const int steps = event.GetWheelDelta() > 0 ? event.GetWheelRotation() / event.GetWheelDelta() : 0;
     if (m_shutDown || event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL ||
@@ -286,8 +291,11 @@ void CVexaloCaptionView::OnInitialUpdate() {
 bool CVexaloCaptionView::Shutdown(ShutdownKind kind) {
   if (m_shutDown) return true;
   // The question comes first, while everything still runs: Cancel leaves the program as it was.
-  if (kind != ShutdownKind::Silent && !core::PromptSaveOnExit() && kind == ShutdownKind::MayCancel) return false;
+  const bool settled = kind != ShutdownKind::Silent && core::PromptSaveOnExit();
+  if (!settled && kind == ShutdownKind::MayCancel) return false;
   if (m_shutDown) return true;
+  // Lyrics neither saved nor given up stay in the recovery file for the next start.
+  core::EndRecovery(!settled);
   m_shutDown = true;
   if (WorkerBusy.load() != 0) TransportCommand.store(kCmdStop);
   m_timer.Stop();
@@ -373,6 +381,7 @@ void CVexaloCaptionView::OnViewTimer(wxTimerEvent&) {
   if (m_shutDown) return;
   vexalo::OnTimer(0);
   core::TimingTick();
+  core::RecoveryTick();
   core::ShowAudioNotice();
 }
 
@@ -646,6 +655,12 @@ void CVexaloCaptionView::SetFocus(int id) {
   m_queue.Run([&] {
     if (wxWindow* w = ControlWindow(id)) {
       w->SetFocus();
+      // A click on the painted buttons takes the focus to the view once its handler is done;
+      // the control asked for has it in the end.
+      CallAfter([this, id] {
+        wxWindow* again = ControlWindow(id);
+        if (again && !m_shutDown && wxWindow::FindFocus() != again) again->SetFocus();
+      });
     } else {
       // Hidden controls (the waveform area, the side-time field) take the focus away from the
       // editor; the view itself stands in for them.

@@ -15,6 +15,7 @@
 #include "decode/decode_job.h"
 #include "decode/decode_worker.h"
 #include "decode/mp3_probe.h"
+#include "playback/pointing.h"
 #include "sync/sync_table.h"
 #include "sync/sync_text.h"
 #include "syncmp3/syncmp3_file.h"
@@ -38,6 +39,8 @@ void ClearSongReadouts(ViewPort& view) {
                            &CursorTimeText, &LyricPanelText})
     text->Clear();
   view.SetStatusText(kPaneSongFacts, std::string());
+  // The new song's drawing must not take over a cursor time from the mouse's last place.
+  OnMouseMove(-1, -1);
 }
 
 void OnMp3FileOpen() {

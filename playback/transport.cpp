@@ -100,7 +100,8 @@ struct CursorBand {
 // before each line is drawn and put back once the cursor has moved on.
 class Cursor {
  public:
-  Cursor(float startX, int lastDrawn) : m_x(startX), m_lastDrawn(lastDrawn), m_band(std::make_shared<CursorBand>()) {
+  Cursor(float startX, int lastDrawn)
+      : m_start(startX), m_x(startX), m_lastDrawn(lastDrawn), m_band(std::make_shared<CursorBand>()) {
     const Rect r = WaveRect;
     m_left = r.left;
     m_right = r.right;
@@ -108,8 +109,10 @@ class Cursor {
     m_band->top = middle - kCursorHalfBand;
   }
 
-  void Advance(float columns, ViewPort& view) {
-    m_x += columns;
+  // Moves the line to `x` (the column of the time Play Time shows), however many buffers ended
+  // since the last move.
+  void MoveTo(float x, ViewPort& view) {
+    m_x = x;
     const int column = static_cast<int>(m_x);
     if (column == m_previous) return;
     const bool drawLine = m_lastDrawn >= m_left && m_lastDrawn <= m_right;
@@ -125,8 +128,10 @@ class Cursor {
 
   int Previous() const { return m_previous; }
   int Left() const { return m_left; }
+  float Start() const { return m_start; }
 
  private:
+  float m_start;
   float m_x;
   int m_lastDrawn;
   int m_previous = -1;
@@ -154,7 +159,7 @@ bool StopsWindowPlayer(int command) {
 class Feeder {
  public:
   Feeder(std::uint64_t pos, std::uint64_t limit, double startMillis)
-      : m_pos(pos), m_limit(limit), m_startMillis(startMillis), m_queued(static_cast<double>(pos)) {
+      : m_pos(pos), m_start(pos), m_limit(limit), m_startMillis(startMillis), m_queued(static_cast<double>(pos)) {
     m_chunkFrames = std::clamp(ChunkFrames.load(), 1, static_cast<int>(kChunkBufferBytes / 4608));
     m_songChunk = static_cast<std::uint32_t>(m_chunkFrames * SongBytesPerFrame());
     m_stretched.resize(m_songChunk / 2);
@@ -174,12 +179,10 @@ class Feeder {
   }
 
   bool DeviceFailed() const { return m_lastResult == -1; }
+  // Song frames queued since the playback started: what Play Time shows, less its start.
+  double FramesQueued() const { return (m_queued - static_cast<double>(m_start)) / SongBytesPerFrame(); }
   // Where the next playback goes on from: the end of the sound queued so far.
   std::uint64_t Position() const { return m_speed == 100 ? m_pos : EvenBelow(m_queued); }
-  // Frames of the song one device buffer stands for, which the cursor moves by.
-  float FramesPerBuffer() const {
-    return m_speed == 100 ? static_cast<float>(m_chunkFrames) : static_cast<float>(m_chunkFrames * m_speed / 100.0);
-  }
 
  private:
   static std::uint64_t EvenBelow(double bytes) {
@@ -280,6 +283,7 @@ class Feeder {
   }
 
   std::uint64_t m_pos;
+  std::uint64_t m_start;
   std::uint64_t m_limit;
   double m_startMillis;
   double m_queued;        // song position (bytes) of the end of the sound queued
@@ -315,7 +319,10 @@ LoopEnd RunLoop(Feeder& feeder, Cursor& cursor, float columnsPerFrame, Stops sto
       if (fed == Feeder::Fed::Stopped) break;
     }
     if (BufferDoneFlag.load() == 1 && !feeder.DeviceFailed()) {
-      if (ActiveView.load()) cursor.Advance(feeder.FramesPerBuffer() * columnsPerFrame, *view);
+      // The cursor stands where Play Time says, whether one buffer ended since the last look or
+      // several did (the flag tells only that some did).
+      const float x = cursor.Start() + static_cast<float>(feeder.FramesQueued()) * columnsPerFrame;
+      if (ActiveView.load()) cursor.MoveTo(x, *view);
       BufferDoneFlag.store(0);
     }
     if (TransportCommand.load() == kCmdStop) break;
