@@ -1,5 +1,7 @@
 // vexalo-sync extract: the timed lyrics embedded in a SyncMP3 file, as MP3 open takes them out.
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -65,6 +67,13 @@ int Run(const std::vector<std::string>& given) {
   }
   // Without the table: the lyrics other programs embed, SYLT before USLT.
   const FrameLyrics frames = ReadFrameLyrics(path, {}, true);
+  // A table of no lines, as saving an empty editor writes it, is lyrics too: none.
+  const bool emptyTable = found && std::all_of(block.begin(), block.end(), [](unsigned char b) { return b == 0; });
+  if (frames.source == FrameLyricsSource::kNone && emptyTable) {
+    std::fprintf(stderr, "no lyrics: %s holds an empty lyrics table\n", path.c_str());
+    if (!WriteOutput(target, std::string(), why)) return FailWith("cannot write the lyrics", why);
+    return kExitOk;
+  }
   if (frames.source == FrameLyricsSource::kNone) {
     const std::string what = found ? "its TXXX frame holds no valid SyncTable block"
                                    : "its first ID3v2 frame is not a TXXX frame, and it has no SYLT or USLT lyrics";

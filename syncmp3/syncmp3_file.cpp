@@ -148,7 +148,7 @@ bool CarryId3v23Frames(const SourceReader& read, std::uint64_t pos, std::uint64_
 
 int WriteSyncMp3Tag(std::FILE* source, const std::string& destination,
                     std::span<const unsigned char> frame, bool inPlace, std::string* why,
-                    const std::string& sourceName, const SyncMp3ExtraFrames* extra) {
+                    const std::string& sourceName, const SyncMp3ExtraFrames* extra, const RewriteLock* guard) {
   const std::string_view extraFrames = extra ? std::string_view(extra->frames) : std::string_view();
   const int fd = ::fileno(source);
   struct stat st {};
@@ -293,6 +293,7 @@ int WriteSyncMp3Tag(std::FILE* source, const std::string& destination,
   // copy, so the new content is on disk before it shows; a brand-new destination leaves every
   // existing file untouched whatever happens, and is flushed like a copy.
   AtomicFileWriter out;
+  if (guard) out.Guard(*guard);
   out.SetDurable(inPlace || FileExists(destination));
   bool written = out.Open(destination) && out.Write(start.data(), start.size());
   for (const TagPiece& piece : carried)
@@ -352,6 +353,13 @@ int SaveSyncMp3File(const std::string& source, const std::string& destination, b
     std::free(real);
   }
 
+  // From before the source is read until the new file is in place: a writer of the same file
+  // waits its turn, and reads what this one wrote.
+  RewriteLock lock;
+  if (!lock.Acquire(target)) {
+    Say(why, lock.Why());
+    return kSyncMp3WriteError;
+  }
   std::FILE* src = std::fopen(source.c_str(), "rb");
   if (!src) {
     Say(why, source + ": " + ErrnoText());
@@ -367,7 +375,7 @@ int SaveSyncMp3File(const std::string& source, const std::string& destination, b
   std::memcpy(frame.data() + 11, block.data(), length);
   const int result =
       WriteSyncMp3Tag(src, target, std::span<const unsigned char>(frame.data(), length + 11),
-                      inPlace, why, source, extra);
+                      inPlace, why, source, extra, &lock);
   std::fclose(src);
   return result;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/safe_file.h"
 #include "sync/sync_table.h"
 
 namespace vexalo {
@@ -45,7 +46,8 @@ constexpr std::size_t kFrameProbeBytes = 512;
 // always written to a temporary file beside it and renamed into place, so a failure leaves no
 // partial file and an existing file (the source itself in place) untouched. A destination that
 // is the source under any spelling counts as in place. `why`, when given, receives a short reason
-// on failure.
+// on failure. An existing destination is locked from before the source is read until the new
+// file is in place (RewriteLock), and one another program changed meanwhile is left as it is.
 int SaveSyncMp3File(const std::string& source, const std::string& destination, bool inPlace,
                     std::span<const unsigned char, kSyncBlockBytes> block, std::string* why = nullptr,
                     const SyncMp3ExtraFrames* extra = nullptr);
@@ -61,7 +63,8 @@ int SaveSyncMp3File(const std::string& source, const std::string& destination, b
 // Frames of the source's tag that the tag reader would trip over are left out (id3v24_frames.h).
 int WriteSyncMp3Tag(std::FILE* source, const std::string& destination,
                     std::span<const unsigned char> frame, bool inPlace, std::string* why = nullptr,
-                    const std::string& sourceName = "the source", const SyncMp3ExtraFrames* extra = nullptr);
+                    const std::string& sourceName = "the source", const SyncMp3ExtraFrames* extra = nullptr,
+                    const RewriteLock* guard = nullptr);
 
 // 1 when the file could be opened, whether or not it held a block; 0 otherwise. When the file's
 // first frame is a TXXX frame, its data after the encoding byte (at most kSyncBlockBytes) is left

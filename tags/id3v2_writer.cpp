@@ -472,6 +472,10 @@ TagWriteResult WriteId3v2Tag(const std::string& path, const TagFields& fields, s
     return refuse(TagWriteResult::kCannotOpen, "cannot open " + Quoted(path) + ": " + std::strerror(errno));
   if (!S_ISREG(st.st_mode)) return refuse(TagWriteResult::kCannotOpen, Quoted(path) + " is not a regular file");
   if (IsReadOnlyFile(target)) return refuse(TagWriteResult::kReadOnly, Quoted(path) + " is read-only");
+  // Held from the read to the rename: another writer of this file waits its turn and then reads
+  // what this one wrote.
+  RewriteLock lock;
+  if (!lock.Acquire(target)) return refuse(TagWriteResult::kWriteFailed, lock.Why());
   FdCloser file{::open(target.c_str(), O_RDWR | O_CLOEXEC)};
   if (file.fd < 0)
     return refuse(TagWriteResult::kCannotOpen, "cannot open " + Quoted(path) + " for writing: " + std::strerror(errno));
@@ -504,6 +508,7 @@ TagWriteResult WriteId3v2Tag(const std::string& path, const TagFields& fields, s
   }
 
   AtomicFileWriter writer;
+  writer.Guard(lock);
   if (!writer.Open(target)) return refuse(TagWriteResult::kCannotCreate, writer.Error());
   if (!writer.Write(rewrite.tag.data(), rewrite.tag.size()) ||
       !writer.CopyFrom(file.fd, rewrite.keepFrom, fileSize - rewrite.keepFrom, target))

@@ -154,8 +154,13 @@ TEST_F(SyncCommands, EmbedEmptyLyricsGivesAnEmptyFrame) {
   const std::string out = P("out.mp3");
   ASSERT_EQ(RunSyncTool({"embed", FixturePath("stereo_44k.mp3"), Put("e.snc", ""), "-o", out}).status, 0);
   EXPECT_EQ(Get(out).substr(0, 21), std::string("ID3\x03\x00\x00\x00\x00\x00\x15TXXX\x00\x00\x00\x01\x20\x00\x00", 21));
-  auto x = RunSyncTool({"extract", out});
-  EXPECT_EQ(x.status, 1);  // an empty frame holds no block
+  // An empty table is lyrics of no lines: extract says so and gives nothing, in every format.
+  for (const char* format : {"snc", "lrc", "srt"}) {
+    auto x = RunSyncTool({"extract", out, "--format", format, "-o", P(std::string("back.") + format)});
+    EXPECT_EQ(x.status, 0) << format << ": " << x.err;
+    EXPECT_NE(x.err.find("no lyrics"), std::string::npos) << x.err;
+    EXPECT_EQ(Get(P(std::string("back.") + format)), "") << format;
+  }
 }
 
 TEST_F(SyncCommands, EmbedBadSources) {
