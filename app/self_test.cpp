@@ -2059,7 +2059,7 @@ void PlaybackKeepsTime(Runner& r) {
   };
   r.Step("Play Time against the clock, early", [p, sample] {
     if (PlayMillis() > 1000) sample(p->early);
-    return PlayMillis() > 3000;
+    return PlayMillis() > 4000;
   }, 10000);
   r.Step("the cursor stands where Play Time says", [&r, p] {
     if (PlayMillis() < 8000) return false;
@@ -2076,8 +2076,8 @@ void PlaybackKeepsTime(Runner& r) {
   }, 12000);
   r.Check("within three columns", [p] { return std::abs(p->cursorOff) <= 3; });
   r.Step("Play Time against the clock, late", [p, sample] {
-    if (PlayMillis() > 15000) sample(p->late);
-    return PlayMillis() > 18000;
+    if (PlayMillis() > 16000) sample(p->late);
+    return PlayMillis() > 20000;
   }, 25000);
   r.Check("Play Time kept to the clock within 0.2 s", [p] {
     std::printf("Play Time ahead of the clock: %.0f ms early, %.0f ms late\n", p->early, p->late);
