@@ -1928,6 +1928,7 @@ void SaveQuestionCancel(Runner& r) {
     MessageDialog* d = QuestionShown(r, " Not MP3 File !!! ");
     return d && Utf8(d->Reason()).find("-words.mp3': it holds no MPEG audio") != std::string::npos;
   }, 5000);
+  r.Pause(300);
   SaveShot(r, "not-mp3-names-file-and-reason");
   r.Do("OK", [&r] { r.ShownMessage()->Answer(Answer::Ok); });
   r.Step("the box is gone", [&r] { return r.ShownMessage() == nullptr; }, 3000);
@@ -2075,10 +2076,13 @@ void PlaybackKeepsTime(Runner& r) {
     return column >= 0;
   }, 12000);
   r.Check("within three columns", [p] { return std::abs(p->cursorOff) <= 3; });
-  r.Step("Play Time against the clock, late", [p, sample] {
-    if (PlayMillis() > 16000) sample(p->late);
-    return PlayMillis() > 20000;
-  }, 25000);
+  // VEXALO_KEEPS_TIME_SECONDS measures later in a longer song (the benchmark's 60 s).
+  const char* seconds = std::getenv("VEXALO_KEEPS_TIME_SECONDS");
+  const int late = seconds ? std::atoi(seconds) * 1000 : 16000;
+  r.Step("Play Time against the clock, late", [p, sample, late] {
+    if (PlayMillis() > late) sample(p->late);
+    return PlayMillis() > late + 4000;
+  }, late + 15000);
   r.Check("Play Time kept to the clock within 0.2 s", [p] {
     std::printf("Play Time ahead of the clock: %.0f ms early, %.0f ms late\n", p->early, p->late);
     return std::abs(p->late - p->early) <= 200;
