@@ -655,12 +655,14 @@ void EditorWrapsLongLines(Runner& r) {
   if (std::getenv("VEXALO_SELFTEST_HOLD")) HoldForPicture(r);
 }
 
-// Two typed lines; Play clicked; once Play Time passes `millis`, a click back into the editor.
-void TypeTwoLinesPlayAndClickIntoEditor(Runner& r, int millis) {
+// Two typed lines (the caret then at their start, with `caretToStart`); Play clicked; Play Time
+// passes `millis`.
+void TypeTwoLinesAndPlay(Runner& r, int millis, bool caretToStart = false) {
   TypeIntoEditor(r, "first line");
   r.Do("Enter", [&r] { r.Sim().Char(WXK_RETURN); });
   r.Do("type", [&r] { r.Sim().Text("second line"); });
   r.Step("two lines", [&r] { return r.View().Editor()->GetValue() == "first line\nsecond line"; }, 4000);
+  if (caretToStart) r.Do("caret to the start", [&r] { r.Sim().Char(WXK_HOME, wxMOD_CONTROL); });
   r.Do("point at Play", [&r] {
     const wxPoint c = Centre(skin::ButtonAt(skin::kPlay).hit);
     r.MoveTo(c.x, c.y);
@@ -669,6 +671,11 @@ void TypeTwoLinesPlayAndClickIntoEditor(Runner& r, int millis) {
   r.Pause(100);
   r.Do("click Play", [&r] { r.Click(); });
   r.Step("Play Time passes " + std::to_string(millis) + " ms", [millis] { return WorkerBusy.load() == 1 && PlayMillis() >= millis; }, 5000);
+}
+
+// The same, then a click back into the editor.
+void TypeTwoLinesPlayAndClickIntoEditor(Runner& r, int millis) {
+  TypeTwoLinesAndPlay(r, millis);
   r.Do("back into the editor", [&r] {
     const wxRect e = r.View().ControlWxRect(kIdcEditor);
     r.MoveTo(e.x + e.width / 2, e.y + e.height - 10);
@@ -1954,19 +1961,7 @@ void SaveQuestionCancel(Runner& r) {
 // that line in the lyric panel at once, and Pause keeps it shown.
 void KeyboardStamping(Runner& r) {
   WaitForDecode(r);
-  TypeIntoEditor(r, "first line");
-  r.Do("Enter", [&r] { r.Sim().Char(WXK_RETURN); });
-  r.Do("type", [&r] { r.Sim().Text("second line"); });
-  r.Step("two lines", [&r] { return r.View().Editor()->GetValue() == "first line\nsecond line"; }, 4000);
-  r.Do("caret to the start", [&r] { r.Sim().Char(WXK_HOME, wxMOD_CONTROL); });
-  r.Do("point at Play", [&r] {
-    const wxPoint c = Centre(skin::ButtonAt(skin::kPlay).hit);
-    r.MoveTo(c.x, c.y);
-  });
-  r.WaitForPointer();
-  r.Pause(100);
-  r.Do("click Play", [&r] { r.Click(); });
-  r.Step("playing past 1 s", [] { return WorkerBusy.load() == 1 && PlayMillis() > 1000; }, 5000);
+  TypeTwoLinesAndPlay(r, 1000, true);
   r.Check("the focus stayed in the editor", [&r] { return wxWindow::FindFocus() == r.View().Editor(); });
   r.Do("Ctrl+Q", [&r] { r.Sim().Char('q', wxMOD_CONTROL); });
   static const std::regex stamped("\xC2\xA7([0-9]{8})\xC2\xBB\nfirst line\nsecond line");
