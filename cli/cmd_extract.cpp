@@ -81,6 +81,7 @@ int Run(const std::vector<std::string>& given) {
   }
   if (!WriteOutput(target, Formatted(frames.frame.editorText, frames.frame.tags, format), why))
     return FailWith("cannot write the lyrics", why);
+  PrintNotes(frames.notes);
   return kExitOk;
 }
 
@@ -89,7 +90,10 @@ const Subcommand kExtract{
     "Usage: vexalo-sync extract FILE.mp3 [--format snc|lrc|srt] [-o LYRICS]\n"
     "Reads the SyncTable block from FILE's leading TXXX frame, parses it, and writes the lyrics\n"
     "as MP3 open rebuilds them; a file without the block gives the lyrics of its SYLT frame, else\n"
-    "of its USLT frame. --format snc (the default) writes SyncText (stored form, CP949), lrc\n"
+    "of its USLT frame, as any program wrote them (times in milliseconds or MPEG frames, entries\n"
+    "with or without leading line breaks, ISO-8859-1, UTF-16 or UTF-8; a last entry cut short is\n"
+    "left out, and a note on standard error says so, as it does for UTF-8 text marked ISO-8859-1,\n"
+    "which is read as UTF-8). --format snc (the default) writes SyncText (stored form, CP949), lrc\n"
     "enhanced LRC and srt SRT subtitles (UTF-8), to LYRICS or to standard output without -o. A\n"
     "file without any of them is an error. Exit 0 on success, 1 on an error, 2 on a usage error.\n",
     Run};
