@@ -124,35 +124,38 @@ std::string FollowLyrics(const std::string& editorLyrics) {
   return error;
 }
 
-void OpenLrcFile(const std::string& path, std::optional<std::string> bytes, EncodingChoice choice) {
+bool OpenLrcFile(const std::string& path, std::optional<std::string> bytes, EncodingChoice choice,
+                 const std::function<void()>& loaded) {
   ViewPort* view = ActiveView.load();
-  if (!view) return;
+  if (!view) return false;
   if (!bytes) {
     std::string read, why;
     std::uint64_t size = 0;
     if (!ReadInputFile(path, kMostLrcFileBytes, read, size, why)) {
-      TellUser(kTextOpenErrorText);
-      return;
+      TellUserWhy(kTextOpenErrorText, "cannot open '" + path + "': " + why);
+      return false;
     }
     if (size > read.size()) {
       TellUser(WithCount(" LRC Size Over: the file has %llu bytes, the editor holds 30719 !!! ", size));
-      return;
+      return false;
     }
     bytes = std::move(read);
   }
   LrcFileImport imported = ImportLrcFile(*bytes, kMaxLyricsTextBytes, choice);
   if (!imported.fits) {
     TellUser(imported.message);
-    return;
+    return false;
   }
   LastLrcTags = imported.lrc.tags;
   StoreLyrics(imported.lrc.editorText);
   view->SetEditorText(imported.lrc.editorText);
   g_lastLyricsFile = {path, imported.lrc.editorText};
+  if (loaded) loaded();
   const bool ascii = std::all_of(bytes->begin(), bytes->end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   view->SetStatusText(kPanePrompt, ascii ? std::string(" LRC file read ")
                                          : std::string(" LRC file read as ") + EncodingName(imported.encoding) + " ");
   if (!imported.message.empty()) TellUser(imported.message);
+  return true;
 }
 
 void SaveLyricsFile(const std::string& path, LyricsSaveType type) {

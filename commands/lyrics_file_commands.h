@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,9 +34,10 @@ bool IsLrcText(std::string_view path, std::string_view bytes);
 // Reads an LRC file (bytes already read, or read here when `bytes` is empty) into the editor.
 // Bad lines and characters without a CP949 form are told in a message box; lyrics too long for
 // the editor are refused whole and the editor keeps its text.
-// `choice` is the encoding the user chose in the dialog.
-void OpenLrcFile(const std::string& path, std::optional<std::string> bytes,
-                 EncodingChoice choice = EncodingChoice::Automatic);
+// `choice` is the encoding the user chose in the dialog. False when the editor kept its text;
+// `loaded`, when given, runs once the lyrics are in, before any message about them.
+bool OpenLrcFile(const std::string& path, std::optional<std::string> bytes,
+                 EncodingChoice choice = EncodingChoice::Automatic, const std::function<void()>& loaded = {});
 // Writes the editor's lyrics to `path` as `type` (not kSyncText), after the overwrite question,
 // and rebuilds the sync table from them.
 void SaveLyricsFile(const std::string& path, LyricsSaveType type);

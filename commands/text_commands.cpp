@@ -85,10 +85,52 @@ std::string PanelWillNotFollowText(const std::string& blockError) {
          " group may pass 512 bytes.";
 }
 
+namespace {
+
+// Loads a chosen text file into the editor; false, with the editor and the remembered names as
+// they were and the user told why, when it cannot be loaded.
+bool LoadTextFile(ViewPort& view, const std::string& path, const std::string& name) {
+  // The names go with the lyrics, before any message about them.
+  auto takeNames = [&] {
+    TextFilePath = path;
+    TextFileName = name;
+    view.SetControlNameText(kIdcGroupFrame, "< " + TextFileName + " >");
+  };
+  if (HasExtension(path, ".lrc")) return OpenLrcFile(path, std::nullopt, g_textEncoding, takeNames);
+  std::string raw, why;
+  bool whole = false;
+  if (!ReadTextFile(path, kMostTextFileBytes, raw, whole, why)) {
+    TellUserWhy(kTextOpenErrorText, "cannot open '" + name + "': " + why);
+    return false;
+  }
+  if (whole && IsLrcText(path, raw)) return OpenLrcFile(path, std::move(raw), g_textEncoding, takeNames);
+  LoadedSyncText loaded;
+  TextFileLyrics content;
+  if (whole) {
+    content = ReadTextFileLyrics(raw, g_textEncoding);
+    loaded = LoadSyncText(content.cp949);
+  }
+  if (!whole || !loaded.fits) {
+    TellUserWhy(" " + FileSizeOverText() + " ",
+                "'" + name + "' is too large: the editor holds at most " + std::to_string(kMaxLyricsTextBytes) +
+                    " bytes of lyrics");
+    return false;
+  }
+  StoreLyrics(loaded.text);
+  view.SetEditorText(loaded.text);
+  LastLrcTags = LrcTags{};
+  takeNames();
+  view.SetStatusText(kPanePrompt, TextOpenReadAsText(content.read.encoding));
+  TellWhatDidNotConvert(content);
+  return true;
+}
+
+}  // namespace
+
 void OnTextOpen() {
   ViewPort* view = ActiveView.load();
   if (!view) return;
-  PromptSaveText();
+  if (!PromptSaveText()) return;
   TransportCommand.store(kCmdPlay);
   RepaintView();
 
@@ -101,44 +143,10 @@ void OnTextOpen() {
   request.choice = static_cast<int>(g_textEncoding);
   std::optional<FileChoice> choice = view->FileDialog(request);
   if (!choice) return;
-  TextFilePath = choice->path;
-  TextFileName = choice->name;
   if (choice->choice >= 0 && choice->choice < static_cast<int>(std::size(kTextEncodingChoices)))
     g_textEncoding = static_cast<EncodingChoice>(choice->choice);
-  view->SetControlNameText(kIdcGroupFrame, "< " + TextFileName + " >");
-  if (HasExtension(TextFilePath, ".lrc")) {
-    OpenLrcFile(TextFilePath, std::nullopt, g_textEncoding);
-    return;
-  }
-
-  std::string raw, why;
-  bool whole = false;
-  if (!ReadTextFile(TextFilePath, kMostTextFileBytes, raw, whole, why)) {
-    TellUserWhy(kTextOpenErrorText, "cannot open '" + TextFileName + "': " + why);
-    return;
-  }
-  LoadedSyncText loaded;
-  TextFileLyrics content;
-  if (whole && IsLrcText(TextFilePath, raw)) {
-    OpenLrcFile(TextFilePath, std::move(raw), g_textEncoding);
-    return;
-  }
-  if (whole) {
-    content = ReadTextFileLyrics(raw, g_textEncoding);
-    loaded = LoadSyncText(content.cp949);
-  } else {
-    loaded.text = FileSizeOverText();
-  }
-  if (!loaded.fits) {
-    StoreLyrics(std::string());
-    view->SetEditorText(loaded.text);
-    return;
-  }
-  StoreLyrics(loaded.text);
-  view->SetEditorText(loaded.text);
-  LastLrcTags = LrcTags{};
-  view->SetStatusText(kPanePrompt, TextOpenReadAsText(content.read.encoding));
-  TellWhatDidNotConvert(content);
+  // The names change only with the lyrics: a refused file is not the one the next save proposes.
+  LoadTextFile(*view, choice->path, choice->name);
 }
 
 void OnTextSave() {
@@ -208,31 +216,42 @@ bool CaptureStoredLyrics(std::string& stored) {
   return true;
 }
 
-void PromptSaveText() {
-  ViewPort* view = ActiveView.load();
-  if (!view) return;
-  if (!TextFilePath.empty()) {
-    std::string lyrics;
-    const bool whole = CaptureLyrics(lyrics);
-    // An LRC or SRT file just read or saved: its bytes are no stored form to compare with.
-    if (whole && LyricsFileUnchanged(TextFilePath, lyrics)) return;
-    std::string raw, why;
-    bool wholeFile = false;
-    if (ReadTextFile(TextFilePath, kMostTextFileBytes, raw, wholeFile, why)) {
-      std::string stored = lyrics;
-      if (whole && EditorToStoredForm(stored) && UpToZero(stored) == UpToZero(raw)) return;
-      // Also unchanged: the text as Text Open would load this file (six-digit tags expanded,
-      // converted from its encoding).
-      if (whole && wholeFile) {
-        LoadedSyncText loaded = LoadSyncText(ReadTextFileLyrics(raw, g_textEncoding).cp949);
-        if (loaded.fits && loaded.text == lyrics) return;
-      }
+bool LyricsMatchTextFile() {
+  if (!ActiveView.load() || TextFilePath.empty()) return false;
+  std::string lyrics;
+  const bool whole = CaptureLyrics(lyrics);
+  // An LRC or SRT file just read or saved: its bytes are no stored form to compare with.
+  if (whole && LyricsFileUnchanged(TextFilePath, lyrics)) return true;
+  std::string raw, why;
+  bool wholeFile = false;
+  if (ReadTextFile(TextFilePath, kMostTextFileBytes, raw, wholeFile, why)) {
+    std::string stored = lyrics;
+    if (whole && EditorToStoredForm(stored) && UpToZero(stored) == UpToZero(raw)) return true;
+    // Also unchanged: the text as Text Open would load this file (six-digit tags expanded,
+    // converted from its encoding).
+    if (whole && wholeFile) {
+      LoadedSyncText loaded = LoadSyncText(ReadTextFileLyrics(raw, g_textEncoding).cp949);
+      if (loaded.fits && loaded.text == lyrics) return true;
     }
   }
+  return false;
+}
+
+bool PromptSaveText() {
+  if (!ActiveView.load() || LyricsMatchTextFile()) return true;
   std::string lyrics;
   CaptureLyrics(lyrics);
-  if (lyrics.empty()) return;
-  if (AskUser(kTextSavePromptText)) OnTextSave();
+  if (lyrics.empty()) return true;
+  switch (AskUserOrCancel(kTextSavePromptText)) {
+    case Answer::Yes:
+      // Saved means the file now holds these lyrics: a cancelled dialog or a failed write is no save.
+      OnTextSave();
+      return LyricsMatchTextFile();
+    case Answer::No:
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace vexalo

@@ -40,8 +40,12 @@ void OnTextOpen();
 // rename) and rebuilds the sync table from them. SyncText gets ".snc" appended unless present and
 // holds the stored form; LRC and SRT files get their own extension.
 void OnTextSave();
-// Asks " Text File Save ? " when the editor holds lyrics that differ from the last text file.
-void PromptSaveText();
+// Asks " Text File Save ? " (Yes, No, Cancel) when the editor holds lyrics that differ from the
+// last text file. False when the action that asked must be abandoned: Cancel (Esc, the box
+// closed), or Yes without the lyrics saved (the save dialog cancelled, the file not written).
+bool PromptSaveText();
+// True when the last text file opened or saved holds the editor's lyrics as they are.
+bool LyricsMatchTextFile();
 
 // The save commands' first step: the editor's lyrics in stored form into `stored` and into
 // LyricsTextBuffer. False, after telling the user, when they do not fit the lyrics buffer in

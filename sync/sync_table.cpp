@@ -210,15 +210,26 @@ void SyncTable::ComposeLocked(const std::array<unsigned char, kSyncLookupBytes>&
   auto put = [&](unsigned char c) {
     if (o < kLyricPanelBytes) out[o++] = c;
   };
+  // The last blank of the panel line being filled: where its bytes end in the panel and where
+  // the word after it starts in the lyric. A word that would run past the line goes whole onto
+  // the next one, when the line holds a blank to break at.
+  std::size_t blankOut = 0, blankIn = 0;
   auto lineBreak = [&]() {
     put('\r');
     put('\n');
     column = 0;
+    blankOut = 0;
     return ++breaks >= 3;
   };
   // The lyric is walked character by character, so no character is ever split or skipped
   // in half.
   const std::string_view text(reinterpret_cast<const char*>(work.data()), length);
+  auto wrapAtBlank = [&]() {
+    if (blankOut == 0) return false;
+    o = blankOut;
+    i = blankIn;
+    return true;
+  };
   while (i < length) {
     const unsigned char c = at(i);
     const std::size_t next = NextCharacter(text, i);
@@ -227,9 +238,25 @@ void SyncTable::ComposeLocked(const std::array<unsigned char, kSyncLookupBytes>&
       i = next;
       if (at(i) == '\n' && i < length) put(at(i++));
       column = 0;
+      blankOut = 0;
       if (++breaks >= 3) break;
     } else if (c < 0x80) {
-      if (column >= 16 && lineBreak()) break;
+      if (column >= 16 && c != ' ') {
+        if (wrapAtBlank()) {
+          if (lineBreak()) break;
+          continue;
+        }
+        if (lineBreak()) break;
+      } else if (column >= 16) {
+        // A blank at the line's end is the break itself.
+        i = next;
+        if (lineBreak()) break;
+        continue;
+      }
+      if (c == ' ' && column > 0) {
+        blankOut = o;
+        blankIn = next;
+      }
       put(c);
       ++column;
       i = next;
@@ -246,7 +273,11 @@ void SyncTable::ComposeLocked(const std::array<unsigned char, kSyncLookupBytes>&
       const std::size_t six = pastCharacters(three, 3);
       i = closesAt(three) ? three + 2 : closesAt(six) ? six + 2 : three;
     } else {
-      if (column + 1 >= 16 && lineBreak()) break;
+      if (column + 1 >= 16) {
+        const bool wrapped = wrapAtBlank();
+        if (lineBreak()) break;
+        if (wrapped) continue;
+      }
       for (std::size_t k = i; k < next; ++k) put(at(k));
       column += 2;
       i = next;

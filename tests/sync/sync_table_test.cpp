@@ -269,6 +269,13 @@ TEST(SyncTable, PanelLineBreaking) {
        ga + ga + ga + ga + ga + ga + ga + ga + "\r\n" + ga},
       {"long text stops after the third break", std::string(60, 'x'),
        std::string(16, 'x') + "\r\n" + std::string(16, 'x') + "\r\n" + std::string(16, 'x') + "\r\n"},
+      {"a word that would run past the line goes whole onto the next", "walking in the city lights",
+       "walking in the\r\ncity lights"},
+      {"the blank at a line's end is the break", "sixteen letters! next", "sixteen letters!\r\nnext"},
+      {"a word longer than a line is broken inside", "a supercalifragilistic word",
+       "a\r\nsupercalifragili\r\nstic word"},
+      {"a two-byte character that would run past the line takes its word along",
+       "ABCDEFGHIJKLM " + ga + ga, "ABCDEFGHIJKLM\r\n" + ga + ga},
   };
   for (const auto& c : cases) {
     SyncTable t;
