@@ -5,6 +5,7 @@
 #include <string>
 
 #include "songfile/song_file.h"
+#include "syncmp3/frame_lyrics.h"
 
 namespace vexalo {
 
@@ -13,5 +14,8 @@ std::unique_ptr<SongFile> MakeMp3SongFile(const std::string& path);
 // A FLAC, Ogg, M4A, WAV or AIFF file: FFmpeg decoding, TagLib tags and lyrics fields. `family` is
 // the name FamilyName gives ("FLAC", "Ogg", "M4A", "WAV").
 std::unique_ptr<SongFile> MakeTaggedSongFile(const std::string& path, const char* family);
+
+// Where lyrics read from ID3 frames were: "SYLT frame", or "USLT frame (LRC text)" / "USLT frame".
+std::string FramePlace(const FrameLyrics& frames);
 
 }  // namespace vexalo
