@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "commands/time_adjust.h"
+#include "decode/decode_worker.h"
 #include "common/control_ids.h"
 #include "common/repaint.h"
 #include "common/shared_state.h"
@@ -83,7 +84,7 @@ void OnDraw(Canvas& canvas) {
   } else if (state == kStateWholeView) {
     // The facts are known from the song's first frame on; until then the pane stays empty.
     if (ViewPort* view = ActiveView.load())
-      view->SetStatusText(kPaneSongFacts, SongInfo.layer.load() == 3 ? SongFactsText() : std::string());
+      view->SetStatusText(kPaneSongFacts, SongInfo.layer.load() == 3 ? SongFactsText() : SongFormatFacts());
     if (!Decoding.load()) {
       if (auto drawWhole = g_drawWhole.load()) drawWhole(canvas);
     }
