@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "commands/command_support.h"
 #include "commands/lyrics_file_commands.h"
@@ -110,7 +111,8 @@ void OnMp3FileOpen() {
   SongTagReading tags;
   if (!song->ReadTags(tags, TagTextOptionsFromSettings(), why)) {
     RepaintView();
-    TellUserWhy(kNotMp3FileText, CannotOpenReason(CurrentMp3Path, CurrentMp3Name));
+    const bool mp3 = std::string_view(song->FamilyName()) == "MP3";
+    TellUserWhy(mp3 ? kNotMp3FileText : song->Texts().openError, CannotOpenReason(CurrentMp3Path, CurrentMp3Name));
     return;
   }
   CurrentTagFields = tags.fields;
