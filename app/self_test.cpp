@@ -2339,6 +2339,11 @@ void SongFormats(Runner& r) {
     return false;
   }, 8000);
   CheckScreenShowsBuffer(r, "the waveform on the screen", skin::kWaveField);
+  r.Do("hover the lyrics save button", [&r] {
+    const wxPoint c = Centre(skin::ButtonAt(skin::kTop2).hit);
+    r.MoveTo(c.x, c.y);
+  });
+  r.Step("its tip follows the song", [&r] { return Utf8(r.Pane(kPanePrompt)) == " Save Lyrics into Song"; }, 3000);
   SaveShot(r, "flac-opened");
   TypeTwoLinesAndPlay(r, 400, true);
   r.Do("Ctrl+Q", [&r] { r.Sim().Char('q', wxMOD_CONTROL); });
