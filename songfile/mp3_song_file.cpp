@@ -80,15 +80,7 @@ class Mp3SongFile final : public SongFile {
     }
     // Without the table: the lyrics other programs embed, SYLT before USLT.
     FrameLyrics frames = ReadFrameLyrics(Path(), {}, plainFrames);
-    if (frames.source != FrameLyricsSource::kNone) {
-      out.state = SongLyrics::State::kFound;
-      out.editorText = std::move(frames.frame.editorText);
-      out.tags = std::move(frames.frame.tags);
-      out.from = FramePlace(frames);
-      out.unencodable = frames.frame.unencodable.size();
-      out.notes = std::move(frames.notes);
-      return out;
-    }
+    if (frames.source != FrameLyricsSource::kNone) return FoundFrameLyrics(std::move(frames));
     // A table of no lines, as saving an empty editor writes it, is lyrics too: none.
     if (found && std::all_of(block.begin(), block.end(), [](unsigned char b) { return b == 0; })) {
       out.state = SongLyrics::State::kEmpty;

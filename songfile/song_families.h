@@ -15,7 +15,7 @@ std::unique_ptr<SongFile> MakeMp3SongFile(const std::string& path);
 // the name FamilyName gives ("FLAC", "Ogg", "M4A", "WAV").
 std::unique_ptr<SongFile> MakeTaggedSongFile(const std::string& path, const char* family);
 
-// Where lyrics read from ID3 frames were: "SYLT frame", or "USLT frame (LRC text)" / "USLT frame".
-std::string FramePlace(const FrameLyrics& frames);
+// Lyrics found in ID3 frames (SYLT or USLT) as a song file gives them, with where they were.
+SongLyrics FoundFrameLyrics(FrameLyrics frames);
 
 }  // namespace vexalo

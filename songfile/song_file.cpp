@@ -92,9 +92,17 @@ const char* TagWriteMessageOf(const SongFileTexts& texts, TagWriteResult result)
   }
 }
 
-std::string FramePlace(const FrameLyrics& frames) {
-  if (frames.source == FrameLyricsSource::kSylt) return "SYLT frame";
-  return frames.frame.lrc ? "USLT frame (LRC text)" : "USLT frame";
+SongLyrics FoundFrameLyrics(FrameLyrics frames) {
+  SongLyrics out;
+  out.state = SongLyrics::State::kFound;
+  out.editorText = std::move(frames.frame.editorText);
+  out.tags = std::move(frames.frame.tags);
+  out.from = frames.source == FrameLyricsSource::kSylt ? "SYLT frame"
+             : frames.frame.lrc                        ? "USLT frame (LRC text)"
+                                                       : "USLT frame";
+  out.unencodable = frames.frame.unencodable.size();
+  out.notes = std::move(frames.notes);
+  return out;
 }
 
 std::string SongOpenFilter() {

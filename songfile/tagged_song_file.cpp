@@ -155,13 +155,7 @@ class TaggedSongFile final : public SongFile {
         out.why = "its ID3 chunk has no SYLT or USLT lyrics" + (frames.why.empty() ? "" : " (" + frames.why + ")");
         return out;
       }
-      out.state = SongLyrics::State::kFound;
-      out.editorText = std::move(frames.frame.editorText);
-      out.tags = std::move(frames.frame.tags);
-      out.from = FramePlace(frames);
-      out.unencodable = frames.frame.unencodable.size();
-      out.notes = std::move(frames.notes);
-      return out;
+      return FoundFrameLyrics(std::move(frames));
     }
     const bool mp4 = reading.kind == TaggedKind::kMp4;
     if (reading.lyrics && !reading.lyrics->empty()) {
