@@ -686,9 +686,9 @@ void StampLine(Runner& r) {
     return true;
   }, 3000);
   r.Check("the core sees the stamp", [&r] {
-    const std::string cp949 = r.View().GetEditorText();
-    return cp949.size() == std::string("first line\r\n").size() + 12 + std::string("second line").size() &&
-           static_cast<unsigned char>(cp949[12]) == 0xA7 && static_cast<unsigned char>(cp949[21]) == 0xBB;
+    const std::string text = r.View().GetEditorText();
+    return text.size() == std::string("first line\r\n").size() + 14 + std::string("second line").size() &&
+           text.compare(12, 2, "\xC2\xA7") == 0 && text.compare(22, 2, "\xC2\xBB") == 0;
   });
 }
 
@@ -716,11 +716,11 @@ void LivePanelStamp(Runner& r) {
   r.Step("the stamp is back", [&r] { return std::regex_match(Utf8(r.View().Editor()->GetValue()), stamped); }, 3000);
   auto before = std::make_shared<std::string>();
   r.Do("Alt+Down", [&r, before] {
-    *before = r.View().GetEditorText().substr(1, 8);
+    *before = r.View().GetEditorText().substr(2, 8);
     r.Sim().Char(WXK_DOWN, wxMOD_ALT);
   });
   r.Step("the tag is 10 ms later", [&r, before] {
-    const std::string now = r.View().GetEditorText().substr(1, 8);
+    const std::string now = r.View().GetEditorText().substr(2, 8);
     const int a = std::stoi(before->substr(4, 2)) * 100 + std::stoi(before->substr(6, 2));
     const int b = std::stoi(now.substr(4, 2)) * 100 + std::stoi(now.substr(6, 2));
     return b == a + 1;
@@ -756,7 +756,7 @@ void LivePanelStamp(Runner& r) {
     if (std::system((tool + " extract " + song + " -o " + out + " >/dev/null 2>&1").c_str()) != 0) return false;
     std::ifstream in(out, std::ios::binary);
     const std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string digits = r.View().GetEditorText().substr(1, 8);
+    std::string digits = r.View().GetEditorText().substr(2, 8);
     const std::string want = "\xA2\xE2" + digits + "\xA2\xD0\r\nfirst line\r\nsecond line";
     std::remove(out.c_str());
     std::remove(song.c_str());
@@ -862,7 +862,7 @@ void PoseWhole(Runner& r) {
 void PoseWindowPlaying(Runner& r) {
   WaitForDecode(r);
   r.Do("lyrics", [&r] {
-    const char* lyrics = "\xA7" "00000000" "\xBB\r\nFirst line of the song\r\n\xA7" "00000450" "\xBB\r\nSecond line\r\n";
+    const char* lyrics = "\u00A7" "00000000" "\u00BB\r\nFirst line of the song\r\n\u00A7" "00000450" "\u00BB\r\nSecond line\r\n";
     r.View().SetEditorText(lyrics);
     RebuildPanelTable(lyrics);  // as typing them would, once the pause had passed
   });
@@ -1564,8 +1564,10 @@ void CursorStamps(Runner& r) {
   SaveShot(r, "after-stop");
   r.Check("five lines stamped", [&r] {
     const std::string text = r.View().GetEditorText();
-    std::printf("lyrics after the stamps: %s\n", Cp949ToUtf8(text).c_str());
-    return std::count(text.begin(), text.end(), '\xA7') == 5;
+    std::printf("lyrics after the stamps: %s\n", text.c_str());
+    std::size_t stamps = 0;
+    for (std::size_t at = text.find("\u00A7"); at != std::string::npos; at = text.find("\u00A7", at + 1)) ++stamps;
+    return stamps == 5;
   });
 }
 

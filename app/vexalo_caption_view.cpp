@@ -38,11 +38,15 @@ namespace {
 
 constexpr int kViewTimerMillis = 50;
 
-wxString FromCp949(const std::string& cp949) { return wxString::FromUTF8(Cp949ToUtf8(cp949).c_str()); }
+wxString FromChars(const std::u32string& chars);
 
-std::string ToCp949(const wxString& text) {
+// A text of the core for a control or a message: never left empty by a byte that is no
+// character (an escape shows as its private-use character).
+wxString FromCore(const std::string& text) { return FromChars(EditorCharsFromCore(text, 0)); }
+
+std::string ToCore(const wxString& text) {
   const wxScopedCharBuffer utf8 = text.utf8_str();
-  return EncodeCp949(std::string_view(utf8.data(), utf8.length())).bytes;
+  return std::string(utf8.data(), utf8.length());
 }
 
 // A name that is not UTF-8 still shows: its stray bytes as private-use characters.
@@ -58,9 +62,9 @@ class ChoiceHook : public wxFileDialogCustomizeHook {
  public:
   ChoiceHook(const FileDialogRequest& request, wxFileDialogChoice*& shown) : m_request(request), m_shown(shown) {}
   void AddCustomControls(wxFileDialogCustomize& customizer) override {
-    if (!m_request.choiceLabel.empty()) customizer.AddStaticText(FromCp949(m_request.choiceLabel));
+    if (!m_request.choiceLabel.empty()) customizer.AddStaticText(FromCore(m_request.choiceLabel));
     wxArrayString items;
-    for (const std::string& item : m_request.choices) items.Add(FromCp949(item));
+    for (const std::string& item : m_request.choices) items.Add(FromCore(item));
     m_shown = customizer.AddChoice(items.size(), &items[0]);
     m_shown->SetSelection(m_request.choice);
     m_chosen = m_request.choice;
@@ -100,7 +104,7 @@ wxRect ToWxRect(const Rect& r) { return wxRect(r.left, r.top, r.Width(), r.Heigh
 wxString Wildcard(const std::string& filter) {
   std::string f = filter;
   while (!f.empty() && f.back() == '|') f.pop_back();
-  return f.empty() ? wxString("*") : FromCp949(f);
+  return f.empty() ? wxString("*") : FromCore(f);
 }
 
 }  // namespace
@@ -111,7 +115,7 @@ CVexaloCaptionView::CVexaloCaptionView(wxFrame* frame, wxSize clientSize)
       m_buffer(clientSize.x, clientSize.y, skin::kViewBackground),
       m_queue([] { return wxIsMainThread(); }, [this](std::function<void()> drain) { CallAfter(std::move(drain)); }),
       m_surface(m_buffer, m_queue,
-                ViewSurface::Hooks{[this](const std::string& cp949, Colour background) { return RenderText(cp949, background); },
+                ViewSurface::Hooks{[this](const std::string& text, Colour background) { return RenderText(text, background); },
                                    [this] { SchedulePresent(); }}),
       m_timer(this) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
@@ -394,25 +398,20 @@ const CVexaloCaptionView::EditorSnapshot& CVexaloCaptionView::Snapshot() {
   const wxString value = m_editor->GetValue();
   if (!m_snapshot || m_snapshot->value != value) {
     std::u32string chars = ToChars(value);
-    EditorOffsets offsets(chars);
-    std::string cp949 = EditorTextToCp949(chars).cp949;
-    m_snapshot.emplace(EditorSnapshot{value, std::move(offsets), std::move(cp949)});
+    EditorOffsets offsets(chars, m_escapeBase);
+    std::string text = CoreFromEditorChars(chars, m_escapeBase);
+    m_snapshot.emplace(EditorSnapshot{value, std::move(offsets), std::move(text)});
   }
   return *m_snapshot;
 }
 
 bool CVexaloCaptionView::EditorTextFits(const std::u32string& text, wxString* why) {
-  const EditorBytes bytes = EditorTextToCp949(text);
-  if (!bytes.unencodable.empty()) {
-    std::u32string shown(bytes.unencodable.begin(), bytes.unencodable.begin() + std::min<std::size_t>(bytes.unencodable.size(), 8));
-    *why = wxString::FromUTF8(" The lyrics can only hold characters of code page 949: ") + FromChars(shown) + " ";
-    return false;
-  }
-  if (m_editorLimit > 0 && bytes.cp949.size() > static_cast<std::size_t>(m_editorLimit)) {
-    *why = wxString::Format(" The lyrics are limited to %d bytes ", m_editorLimit);
-    return false;
-  }
-  return true;
+  if (m_editorLimit <= 0) return true;
+  std::size_t bytes = 0;
+  for (char32_t c : text) bytes += static_cast<std::size_t>(CharByteLength(c, m_escapeBase));
+  if (bytes <= static_cast<std::size_t>(m_editorLimit)) return true;
+  *why = wxString::Format(" The lyrics are limited to %d bytes ", m_editorLimit);
+  return false;
 }
 
 void CVexaloCaptionView::OnEditorText(wxCommandEvent&) {
@@ -446,7 +445,7 @@ void CVexaloCaptionView::OnEditorText(wxCommandEvent&) {
 
 // ---- ViewPort
 Answer CVexaloCaptionView::MessageBox(const std::string& text, const std::string& title, MessageStyle style) {
-  return m_queue.Run([&] { return ShowMessage(m_frame, FromCp949(text), FromCp949(title), style); });
+  return m_queue.Run([&] { return ShowMessage(m_frame, FromCore(text), FromCore(title), style); });
 }
 
 std::optional<FileChoice> CVexaloCaptionView::FileDialog(const FileDialogRequest& request) {
@@ -457,7 +456,7 @@ std::optional<FileChoice> CVexaloCaptionView::FileDialog(const FileDialogRequest
       return preset;
     }
     const long style = request.save ? wxFD_SAVE : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    wxFileDialog dialog(m_frame, FromCp949(request.title), FromNative(request.folder), FromNative(request.proposedName),
+    wxFileDialog dialog(m_frame, FromCore(request.title), FromNative(request.folder), FromNative(request.proposedName),
                         Wildcard(request.filter), style);
     dialog.SetFilterIndex(request.filterIndex);
     ChoiceHook hook(request, m_fileDialogChoice);
@@ -479,12 +478,14 @@ std::optional<FileChoice> CVexaloCaptionView::FileDialog(const FileDialogRequest
 }
 
 std::string CVexaloCaptionView::GetEditorText() {
-  return m_queue.Run([&] { return Snapshot().cp949; });
+  return m_queue.Run([&] { return Snapshot().text; });
 }
 
-void CVexaloCaptionView::SetEditorText(const std::string& cp949) {
+void CVexaloCaptionView::SetEditorText(const std::string& text) {
   m_queue.Run([&] {
-    const wxString value = wxString::FromUTF8(EditorTextFromCp949(cp949).c_str());
+    m_escapeBase = EscapeBaseFor(text);
+    m_snapshot.reset();
+    const wxString value = FromChars(EditorCharsFromCore(text, m_escapeBase));
     m_settingEditor = true;
     m_editor->ChangeValue(value);
     m_settingEditor = false;
@@ -535,7 +536,7 @@ int CVexaloCaptionView::EditorFirstVisibleLine() {
 
 void CVexaloCaptionView::EditorPaste() {
   m_queue.Run([&] {
-    wxString text = FromCp949(m_clipboardText);
+    wxString text = FromCore(m_clipboardText);
     if (wxTheClipboard->Open()) {
       wxTextDataObject data;
       if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) && wxTheClipboard->GetData(data)) text = data.GetText();
@@ -573,16 +574,16 @@ wxWindow* CVexaloCaptionView::ControlWindow(int id) {
   }
 }
 
-void CVexaloCaptionView::SetControlText(int id, const std::string& cp949) {
+void CVexaloCaptionView::SetControlText(int id, const std::string& text) {
   m_queue.Run([&] {
     if (id == kIdcEditor) {
-      SetEditorText(cp949);
+      SetEditorText(text);
     } else if (auto* field = dynamic_cast<wxTextCtrl*>(ControlWindow(id))) {
       m_settingEditor = true;  // a text set by the program raises no change notification
-      field->ChangeValue(FromCp949(cp949));
+      field->ChangeValue(FromCore(text));
       m_settingEditor = false;
     } else {
-      m_hiddenTexts[id] = cp949;
+      m_hiddenTexts[id] = text;
     }
   });
 }
@@ -602,8 +603,8 @@ void CVexaloCaptionView::SetControlNameText(int id, const std::string& utf8) {
 
 std::string CVexaloCaptionView::GetControlText(int id) {
   return m_queue.Run([&]() -> std::string {
-    if (id == kIdcEditor) return Snapshot().cp949;
-    if (auto* field = dynamic_cast<wxTextCtrl*>(ControlWindow(id))) return ToCp949(field->GetValue());
+    if (id == kIdcEditor) return Snapshot().text;
+    if (auto* field = dynamic_cast<wxTextCtrl*>(ControlWindow(id))) return ToCore(field->GetValue());
     auto it = m_hiddenTexts.find(id);
     return it == m_hiddenTexts.end() ? std::string() : it->second;
   });
@@ -662,10 +663,10 @@ void CVexaloCaptionView::EnableSlider(bool enabled) {
   m_queue.Post([this, enabled] { m_slider->Enable(enabled); });
 }
 
-void CVexaloCaptionView::SetStatusText(int pane, const std::string& cp949) {
-  m_queue.Post([this, pane, text = cp949] {
+void CVexaloCaptionView::SetStatusText(int pane, const std::string& text) {
+  m_queue.Post([this, pane, text] {
     if (m_frame->GetStatusBar() && pane < m_frame->GetStatusBar()->GetFieldsCount())
-      m_frame->SetStatusText(FromCp949(text), pane);
+      m_frame->SetStatusText(FromCore(text), pane);
   });
 }
 
@@ -680,11 +681,11 @@ void CVexaloCaptionView::SetTitle(const std::string& utf8) {
   m_queue.Post([this, text = utf8] { m_frame->SetTitle(FromNative(text)); });
 }
 
-void CVexaloCaptionView::SetClipboardText(const std::string& cp949) {
+void CVexaloCaptionView::SetClipboardText(const std::string& text) {
   m_queue.Run([&] {
-    m_clipboardText = cp949;
+    m_clipboardText = text;
     if (wxTheClipboard->Open()) {
-      wxTheClipboard->SetData(new wxTextDataObject(FromCp949(cp949)));
+      wxTheClipboard->SetData(new wxTextDataObject(FromCore(text)));
       wxTheClipboard->Close();
     }
   });
@@ -707,9 +708,9 @@ Canvas& CVexaloCaptionView::AcquireCanvas() {
 
 void CVexaloCaptionView::ReleaseCanvas(Canvas&) { m_surface.Release(); }
 
-Picture CVexaloCaptionView::RenderText(const std::string& cp949, Colour background) {
+Picture CVexaloCaptionView::RenderText(const std::string& shownText, Colour background) {
   Picture picture;
-  const wxString text = FromCp949(cp949);
+  const wxString text = FromCore(shownText);
   wxBitmap measure(1, 1, 24);
   wxMemoryDC dc(measure);
   dc.SetFont(m_textFont);

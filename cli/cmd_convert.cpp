@@ -62,8 +62,10 @@ const Subcommand kConvert{
     "LRC is read with its ID tags and [offset:] applied; written LRC has line stamps only, or\n"
     "also its <mm:ss.xx> word marks with --enhanced. --from is IN's encoding (auto: found from\n"
     "the bytes; it is told on standard error), --to OUT's (default CP949 for SyncText, UTF-8 for\n"
-    "LRC and SRT). A bad stamp, a character without a CP949 form or SyncText past 30,719 bytes\n"
-    "is refused and nothing is written; an existing OUT is replaced only with --force.\n"
+    "LRC and SRT). Odd lines of LRC and SRT files (a stamp that is no time, seconds past 59, a\n"
+    "bad offset) are told on standard error with their line numbers, and the rest is read. A\n"
+    "character without a CP949 form in a CP949 output, or SyncText past 30,719 bytes, is refused\n"
+    "and nothing is written; an existing OUT is replaced only with --force.\n"
     "Exit 0 on success, 1 on an error, 2 on a usage error.\n",
     Run};
 const Registrar kRegistrar(kConvert);

@@ -28,9 +28,6 @@ std::size_t TagAt(std::string_view text, std::size_t i, std::string_view open, s
 constexpr std::string_view kStoredLong = "\xA2\xE2";
 constexpr std::string_view kStoredShort = "\xA2\xD1";
 constexpr std::string_view kStoredEnd = "\xA2\xD0";
-constexpr std::string_view kEditorLong = "\xA7";
-constexpr std::string_view kEditorShort = "\xAB";
-constexpr std::string_view kEditorEnd = "\xBB";
 
 }  // namespace
 
@@ -58,24 +55,11 @@ std::size_t StoredShortTagAt(std::string_view text, std::size_t i) {
   return TagAt(text, i, kStoredShort, 6, kStoredEnd);
 }
 
-std::size_t EditorLongTagAt(std::string_view text, std::size_t i) {
-  return TagAt(text, i, kEditorLong, 8, kEditorEnd);
-}
-
-std::size_t EditorShortTagAt(std::string_view text, std::size_t i) {
-  return TagAt(text, i, kEditorShort, 6, kEditorEnd);
-}
-
 std::size_t SixDigitTagAt(std::string_view text, std::size_t i) {
   if (i >= text.size() || text.substr(i, 2) != kStoredLong || !DigitsAt(text, i + 2, 6)) return 0;
   // Bytes 10 and 11 closing it make it a long tag, whatever bytes 8 and 9 are.
   if (ByteAt(text, i + 10) == kStoredMarkLead && ByteAt(text, i + 11) == kStoredClose) return 0;
   return 8;
-}
-
-std::size_t LineBreakAt(std::string_view text, std::size_t i) {
-  if (ByteAt(text, i) == '\r') return ByteAt(text, i + 1) == '\n' ? 2 : 1;
-  return ByteAt(text, i) == '\n' ? 1 : 0;
 }
 
 }  // namespace vexalo

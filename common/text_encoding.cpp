@@ -7,45 +7,33 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/text_chars.h"
 #include "common/text_codec.h"
 
 namespace vexalo {
 
 namespace {
 
-constexpr char32_t kEscapeFirst = 0xF780;  // U+F700 + byte, for bytes 0x80..0xFF
-constexpr char32_t kEscapeLast = 0xF7FF;
-constexpr char32_t kReplacement = 0xFFFD;
+constexpr char32_t kReplacement = kReplacementChar;
 constexpr char32_t kHangulFirst = 0xAC00;
 constexpr std::size_t kHangulCount = 11172;
 
-bool IsEscape(char32_t c) { return c >= kEscapeFirst && c <= kEscapeLast; }
+bool IsEscape(char32_t c) { return IsByteEscape(c); }
 bool IsHangulSyllable(char32_t c) { return c >= kHangulFirst && c < kHangulFirst + kHangulCount; }
 
 unsigned char Byte(std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
 
 
-// The characters of UTF-8 text; a malformed byte gives U+FFFD.
+// The characters of the core's text; a malformed byte gives U+FFFD.
 std::vector<char32_t> CodePoints(std::string_view utf8) {
   std::vector<char32_t> out;
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
     char32_t c = kReplacement;
-    const std::size_t n = NextUtf8(utf8, i, c);
-    out.push_back(n ? c : kReplacement);
-    i += n ? n : 1;
+    i += DecodeChar(utf8, i, c);
+    out.push_back(c);
   }
   return out;
-}
-
-std::size_t FirstOffsetOf(std::string_view utf8, bool (*match)(char32_t)) {
-  for (std::size_t i = 0; i < utf8.size();) {
-    char32_t c = kReplacement;
-    const std::size_t n = NextUtf8(utf8, i, c);
-    if (match(n ? c : kReplacement)) return i;
-    i += n ? n : 1;
-  }
-  return std::string_view::npos;
 }
 
 DecodedText DecodeUtf8(std::string_view bytes, std::size_t bom) {
@@ -54,19 +42,26 @@ DecodedText DecodeUtf8(std::string_view bytes, std::size_t bom) {
   d.bomBytes = bom;
   d.utf8.reserve(bytes.size());
   std::size_t firstInvalid = std::string::npos;
+  std::size_t run = bom;  // valid bytes not yet copied start here
   for (std::size_t i = bom; i < bytes.size();) {
-    char32_t c = 0;
-    const std::size_t n = NextUtf8(bytes, i, c);
-    if (n == 0) {
-      if (firstInvalid == std::string::npos) firstInvalid = d.utf8.size();
-      AppendUtf8(d.utf8, 0xF700 + Byte(bytes, i));
-      ++d.invalid;
+    const unsigned char b = Byte(bytes, i);
+    if (b >= 0x01 && b < 0x80) {
       ++i;
       continue;
     }
-    d.utf8.append(bytes.substr(i, n));
-    i += n;
+    char32_t c = 0;
+    const std::size_t n = b == 0 ? 0 : NextUtf8(bytes, i, c);
+    if (n != 0) {
+      i += n;
+      continue;
+    }
+    d.utf8.append(bytes.substr(run, i - run));
+    if (firstInvalid == std::string::npos) firstInvalid = d.utf8.size();
+    AppendByteEscape(d.utf8, b);
+    ++d.invalid;
+    run = ++i;
   }
+  d.utf8.append(bytes.substr(run));
   if (d.invalid) d.firstInvalid = PositionInUtf8(d.utf8, firstInvalid);
   return d;
 }
@@ -99,9 +94,43 @@ DecodedText DecodeUtf16(std::string_view bytes, bool littleEndian, std::size_t b
       bad(kReplacement);
       continue;
     }
+    if (u == 0) {
+      bad(kByteEscapeFirst);
+      continue;
+    }
     AppendUtf8(d.utf8, u);
   }
-  if (i < bytes.size()) bad(Byte(bytes, i) >= 0x80 ? 0xF700 + Byte(bytes, i) : kReplacement);
+  if (i < bytes.size()) bad(kByteEscapeFirst + Byte(bytes, i));
+  if (d.invalid) d.firstInvalid = PositionInUtf8(d.utf8, firstInvalid);
+  return d;
+}
+
+DecodedText DecodeUtf32(std::string_view bytes, bool littleEndian, std::size_t bom) {
+  DecodedText d;
+  d.encoding = littleEndian ? TextEncoding::Utf32Le : TextEncoding::Utf32Be;
+  d.bomBytes = bom;
+  std::size_t firstInvalid = std::string::npos;
+  auto bad = [&](char32_t shown) {
+    if (firstInvalid == std::string::npos) firstInvalid = d.utf8.size();
+    AppendUtf8(d.utf8, shown);
+    ++d.invalid;
+  };
+  std::size_t i = bom;
+  for (; i + 3 < bytes.size(); i += 4) {
+    char32_t u = 0;
+    for (int k = 0; k < 4; ++k) {
+      const char32_t b = Byte(bytes, i + static_cast<std::size_t>(littleEndian ? 3 - k : k));
+      u = (u << 8) | b;
+    }
+    if (u == 0) {
+      bad(kByteEscapeFirst);
+    } else if (u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) {
+      bad(kReplacement);
+    } else {
+      AppendUtf8(d.utf8, u);
+    }
+  }
+  for (; i < bytes.size(); ++i) bad(kByteEscapeFirst + Byte(bytes, i));
   if (d.invalid) d.firstInvalid = PositionInUtf8(d.utf8, firstInvalid);
   return d;
 }
@@ -112,7 +141,7 @@ DecodedText DecodeAsCp949(std::string_view bytes) {
   Cp949Decoded c = DecodeCp949(bytes);
   d.utf8 = std::move(c.utf8);
   d.invalid = c.invalidBytes;
-  if (d.invalid) d.firstInvalid = PositionInUtf8(d.utf8, FirstOffsetOf(d.utf8, &IsEscape));
+  if (d.invalid) d.firstInvalid = PositionInUtf8(d.utf8, c.firstInvalidOffset);
   return d;
 }
 
@@ -261,6 +290,14 @@ std::size_t BomOf(std::string_view bytes, TextEncoding& encoding) {
     encoding = TextEncoding::Utf8;
     return 3;
   }
+  if (bytes.size() >= 4 && bytes.substr(0, 4) == std::string_view("\xFF\xFE\0\0", 4)) {
+    encoding = TextEncoding::Utf32Le;
+    return 4;
+  }
+  if (bytes.size() >= 4 && bytes.substr(0, 4) == std::string_view("\0\0\xFE\xFF", 4)) {
+    encoding = TextEncoding::Utf32Be;
+    return 4;
+  }
   if (bytes.size() >= 2 && Byte(bytes, 0) == 0xFF && Byte(bytes, 1) == 0xFE) {
     encoding = TextEncoding::Utf16Le;
     return 2;
@@ -293,6 +330,8 @@ const char* EncodingName(TextEncoding encoding) {
     case TextEncoding::Utf8: return "UTF-8";
     case TextEncoding::Utf16Le: return "UTF-16LE";
     case TextEncoding::Utf16Be: return "UTF-16BE";
+    case TextEncoding::Utf32Le: return "UTF-32LE";
+    case TextEncoding::Utf32Be: return "UTF-32BE";
   }
   return "CP949";
 }
@@ -367,6 +406,8 @@ DecodedText DecodeText(std::string_view bytes, EncodingChoice choice) {
     case TextEncoding::Utf8: return DecodeUtf8(bytes, guess.bomBytes);
     case TextEncoding::Utf16Le: return DecodeUtf16(bytes, true, guess.bomBytes);
     case TextEncoding::Utf16Be: return DecodeUtf16(bytes, false, guess.bomBytes);
+    case TextEncoding::Utf32Le: return DecodeUtf32(bytes, true, guess.bomBytes);
+    case TextEncoding::Utf32Be: return DecodeUtf32(bytes, false, guess.bomBytes);
     case TextEncoding::Cp949: break;
   }
   return DecodeAsCp949(bytes);
@@ -380,65 +421,43 @@ EncodedText EncodeText(std::string_view utf8, TextEncoding target) {
     e.unencodable = c.unencodable.size();
     if (e.unencodable == 0) return e;
     e.firstUnencodable = c.unencodable.front();
-    // The first character the codec could not hold is the first place that character stands
-    // outside an editor time tag (whose marks are encoded as marks, not as characters).
-    const char32_t wanted = e.firstUnencodable;
-    std::size_t at = std::string_view::npos;
-    for (std::size_t i = 0; i < utf8.size();) {
-      char32_t ch = kReplacement;
-      std::size_t n = NextUtf8(utf8, i, ch);
-      if (n == 0) ch = kReplacement;
-      if (ch == 0xA7 || ch == 0xAB) {
-        const std::size_t digits = ch == 0xA7 ? 8 : 6;
-        bool tag = i + 2 + digits + 2 <= utf8.size();
-        for (std::size_t k = 0; tag && k < digits; ++k) tag = utf8[i + 2 + k] >= '0' && utf8[i + 2 + k] <= '9';
-        char32_t close = 0;
-        if (tag && NextUtf8(utf8, i + 2 + digits, close) == 2 && close == 0xBB) {
-          i += 2 + digits + 2;
-          continue;
-        }
-      }
-      if (ch == wanted) {
-        at = i;
-        break;
-      }
-      i += n ? n : 1;
-    }
-    e.firstUnencodableAt = PositionInUtf8(utf8, at);
+    e.firstUnencodableAt = PositionInUtf8(utf8, c.firstUnencodableOffset);
     return e;
   }
-  e.bytes.reserve(utf8.size());
+  const bool utf16 = target == TextEncoding::Utf16Le || target == TextEncoding::Utf16Be;
+  const bool bigEndian = target == TextEncoding::Utf16Be;
+  e.bytes.reserve(utf16 ? utf8.size() * 2 : utf8.size());
+  auto unit = [&](char32_t u) {
+    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    e.bytes.push_back(bigEndian ? hi : lo);
+    e.bytes.push_back(bigEndian ? lo : hi);
+  };
   std::size_t first = std::string_view::npos;
   for (std::size_t i = 0; i < utf8.size();) {
     char32_t ch = kReplacement;
-    const std::size_t n = NextUtf8(utf8, i, ch);
-    if (n == 0 || IsEscape(ch)) {
+    const std::size_t n = DecodeChar(utf8, i, ch);
+    const bool bad = (n == 1 && Byte(utf8, i) >= 0x80) || IsEscape(ch);
+    if (bad) {
       if (first == std::string_view::npos) {
         first = i;
-        e.firstUnencodable = n ? ch : kReplacement;
+        e.firstUnencodable = ch;
       }
       ++e.unencodable;
-      e.bytes.push_back('?');
-      i += n ? n : 1;
-      continue;
+      ch = '?';
     }
-    e.bytes.append(utf8.substr(i, n));
+    if (!utf16) {
+      if (bad) e.bytes.push_back('?');
+      else e.bytes.append(utf8.substr(i, n));
+    } else if (ch >= 0x10000) {
+      unit(0xD800 + ((ch - 0x10000) >> 10));
+      unit(0xDC00 + ((ch - 0x10000) & 0x3FF));
+    } else {
+      unit(ch);
+    }
     i += n;
   }
   if (e.unencodable) e.firstUnencodableAt = PositionInUtf8(utf8, first);
   return e;
-}
-
-TextFileLyrics ReadTextFileLyrics(std::string_view bytes, EncodingChoice choice) {
-  TextFileLyrics t;
-  t.read = DecodeText(bytes, choice);
-  if (t.read.encoding == TextEncoding::Cp949) {
-    t.cp949.assign(bytes);
-    return t;
-  }
-  t.converted = EncodeText(t.read.utf8, TextEncoding::Cp949);
-  t.cp949 = t.converted.bytes;
-  return t;
 }
 
 std::optional<std::string> Cp949HangulReading(std::string_view bytes) {
@@ -471,12 +490,6 @@ TextPosition PositionInUtf8(std::string_view utf8, std::size_t offset) {
     }
   }
   return p;
-}
-
-std::string CodePointName(char32_t c) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));
-  return buf;
 }
 
 }  // namespace vexalo

@@ -19,29 +19,39 @@ bool IsNumberLine(std::string_view line) {
   return !line.empty() && std::all_of(line.begin(), line.end(), IsDigit);
 }
 
-// "hh:mm:ss,mmm" (or '.') at `at`, moving past it; hours of one or two digits.
+// "hh:mm:ss,mmm" at `at`, moving past it: each field of one or two digits (hours up to two),
+// minutes and seconds below 60, and the fraction after ',' or '.' of one to three digits, or none
+// at all ("00:00:01").
 std::optional<std::uint32_t> ReadSrtTime(std::string_view line, std::size_t& at) {
-  auto number = [&](std::size_t least, std::size_t most) -> std::optional<std::uint32_t> {
+  auto number = [&](std::size_t least, std::size_t most, std::size_t* count = nullptr) -> std::optional<std::uint32_t> {
     std::uint32_t value = 0;
     std::size_t n = 0;
     while (at < line.size() && IsDigit(line[at]) && n < most) value = value * 10 + (line[at++] - '0'), ++n;
     if (n < least || (at < line.size() && IsDigit(line[at]))) return std::nullopt;
+    if (count) *count = n;
     return value;
   };
-  auto expect = [&](char a, char b) {
-    if (at >= line.size() || (line[at] != a && line[at] != b)) return false;
+  auto expect = [&](char a) {
+    if (at >= line.size() || line[at] != a) return false;
     ++at;
     return true;
   };
   const auto hours = number(1, 2);
-  if (!hours || !expect(':', ':')) return std::nullopt;
-  const auto minutes = number(2, 2);
-  if (!minutes || *minutes > 59 || !expect(':', ':')) return std::nullopt;
-  const auto seconds = number(2, 2);
-  if (!seconds || *seconds > 59 || !expect(',', '.')) return std::nullopt;
-  const auto millis = number(3, 3);
-  if (!millis) return std::nullopt;
-  return ((*hours * 60 + *minutes) * 60 + *seconds) * 1000 + *millis;
+  if (!hours || !expect(':')) return std::nullopt;
+  const auto minutes = number(1, 2);
+  if (!minutes || *minutes > 59 || !expect(':')) return std::nullopt;
+  const auto seconds = number(1, 2);
+  if (!seconds || *seconds > 59) return std::nullopt;
+  std::uint32_t millis = 0;
+  if (at < line.size() && (line[at] == ',' || line[at] == '.')) {
+    ++at;
+    std::size_t digits = 0;
+    const auto fraction = number(1, 3, &digits);
+    if (!fraction) return std::nullopt;
+    static constexpr std::uint32_t kScale[] = {0, 100, 10, 1};
+    millis = *fraction * kScale[digits];
+  }
+  return ((*hours * 60 + *minutes) * 60 + *seconds) * 1000 + millis;
 }
 
 struct CueTimes {
@@ -167,7 +177,8 @@ std::string EditorFormToSrt(std::string_view editorText, std::optional<std::uint
     if (k + 1 < cues.size()) {
       end = cues[k + 1].start;
     } else {
-      end = cues[k].start + kLastSrtCueMillis;
+      // Never past the latest time SRT writes, so a cue near 99:59:59 still ends after it starts.
+      end = std::min(cues[k].start + kLastSrtCueMillis, kLatestSrtMillis);
       if (songMillis && *songMillis > cues[k].start && *songMillis < end) end = *songMillis;
     }
     if (number != 0) out += "\r\n";

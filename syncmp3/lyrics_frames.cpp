@@ -42,8 +42,6 @@ std::string Terminator(unsigned char encoding) {
   return encoding == kId3Utf16 || encoding == kId3Utf16Be ? std::string(2, '\0') : std::string(1, '\0');
 }
 
-std::string Cp949ToUtf8Text(std::string_view cp949) { return DecodeCp949(cp949).utf8; }
-
 // One string of the frame's encoding from `pos`: up to its terminator, or to the end when
 // `terminated` is false or no terminator comes. Returns UTF-8; pos moves past the terminator.
 bool ReadString(std::string_view body, std::size_t& pos, unsigned char encoding, bool terminated,
@@ -118,12 +116,6 @@ bool ReadHead(std::string_view body, std::size_t between, ParsedLyricsFrame& out
   return true;
 }
 
-std::string ToCp949(const std::string& utf8, ParsedLyricsFrame& out) {
-  Cp949Encoded encoded = EncodeCp949(utf8);
-  out.unencodable.insert(out.unencodable.end(), encoded.unencodable.begin(), encoded.unencodable.end());
-  return std::move(encoded.bytes);
-}
-
 std::string JoinLines(const std::vector<std::string>& lines) {
   std::string out;
   for (const std::string& line : lines) out += line + "\r\n";
@@ -149,7 +141,7 @@ std::string BuildSyltBody(std::string_view editorText, const LyricsFrameKey& key
   strings.reserve(groups.size() + 1);
   strings.push_back(key.description);
   for (std::size_t k = 0; k < groups.size(); ++k)
-    strings.push_back((k == 0 ? "" : "\n") + Cp949ToUtf8Text(groups[k].text));
+    strings.push_back((k == 0 ? "" : "\n") + groups[k].text);
   const FrameStrings encoded = EncodeStrings(strings);
   const std::string end = Terminator(encoded.encoding);
 
@@ -172,7 +164,7 @@ std::string BuildSyltBody(std::string_view editorText, const LyricsFrameKey& key
 
 std::string BuildUsltBody(std::string_view editorText, const LrcTags& tags, const LyricsFrameKey& key) {
   const std::string lrc = EditorFormToLrc(editorText, tags, LrcStyle::kPlain, "\n");
-  const FrameStrings encoded = EncodeStrings({key.description, Cp949ToUtf8Text(lrc)});
+  const FrameStrings encoded = EncodeStrings({key.description, lrc});
   std::string body;
   body.push_back(static_cast<char>(encoded.encoding));
   body += LyricsLanguageOrDefault(key.language);
@@ -271,7 +263,7 @@ bool ParseSyltBody(std::string_view body, ParsedLyricsFrame& out, std::string& w
     while (!text.empty() && IsBreak(text.back())) text.remove_suffix(1);
     const std::uint32_t millis = std::min(entry.millis, kMaxLongTagMillis);
     std::vector<std::string> lines;
-    for (std::string_view line : SplitLines(text).lines) lines.push_back(ToCp949(std::string(line), out));
+    for (std::string_view line : SplitLines(text).lines) lines.emplace_back(line);
     if (startsLine) {
       groups.push_back(Group{millis, std::move(lines)});
       continue;
@@ -296,9 +288,8 @@ bool ParseUsltBody(std::string_view body, ParsedLyricsFrame& out, std::string& w
   out = ParsedLyricsFrame{};
   std::size_t pos = 0;
   if (!ReadHead(body, 0, out, pos, why)) return false;
-  std::string utf8;
-  ReadString(body, pos, out.encoding, false, utf8);
-  const std::string text = ToCp949(utf8, out);
+  std::string text;
+  ReadString(body, pos, out.encoding, false, text);
   if (HasLrcStamps(text)) {
     LrcImport imported = LrcToEditorForm(text);
     out.lrc = true;

@@ -72,9 +72,8 @@ struct ParsedLyricsFrame {
   unsigned char contentType = 0;  // SYLT only
   std::size_t entries = 0;        // SYLT only
   bool lrc = false;               // USLT only: the text holds LRC stamps
-  std::string editorText;         // the lyrics in editor form (CP949)
+  std::string editorText;         // the lyrics in editor form
   LrcTags tags;                   // USLT holding LRC: its ID tags
-  std::vector<char32_t> unencodable;  // characters CP949 cannot hold ('?' in their place)
 };
 
 // Reads a SYLT body into timed editor lyrics. An entry that begins a line (the first one, one

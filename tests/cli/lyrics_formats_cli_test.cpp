@@ -92,7 +92,7 @@ TEST_F(LyricsFormatsCli, ExtractFallsBackToSyltThenUslt) {
     vexalo::ReadWholeFile(FixturePath("stereo_44k.mp3"), audio);
     return Put(name, tag + frames + audio);
   };
-  const std::string editor = "\xA7" "00000100\xBB\r\none\r\n\xA7" "00000250\xBB\r\ntwo\r\n";
+  const std::string editor = "\u00A7" "00000100\u00BB\r\none\r\n\u00A7" "00000250\u00BB\r\ntwo\r\n";
   const std::string sylt = tagged("sylt.mp3", vexalo::BuildId3Frame("SYLT", vexalo::BuildSyltBody(editor)));
   auto r = RunSyncTool({"extract", sylt, "--format", "lrc"});
   ASSERT_EQ(r.status, 0) << r.err;

@@ -19,7 +19,7 @@ TEST_F(InsertTimeInfo, StampsTheCaretLineWithThePlayTime) {
   WindowStart.Store({9, 9, 900});
   Editor(kFiveLines, 3, 2);
   OnInsertTimeInfo();
-  const std::string tag = "\xA7" "00010570" "\xBB\r\n";
+  const std::string tag = "\u00A7" "00010570" "\u00BB\r\n";
   EXPECT_EQ(view.editorText, "l0\r\nl1\r\nl2\r\n" + tag + "l3\r\nl4");
   EXPECT_EQ(LyricsTextBuffer, view.editorText);
   EXPECT_EQ(view.EditorLineIndex(4), view.EditorLineIndex(3) + 12);  // the old line 3 is line 4
@@ -90,10 +90,10 @@ TEST_F(InsertTimeInfo, StampingALyricLineRightUnderItsTagReplacesThatTag) {
   OnInsertTimeInfo();
   EXPECT_EQ(view.editorText, text.substr(0, text.size() - 1) + LongTag("00000450") + "c");
   // A tag with lyric bytes after it on its line is no tag line: the line under it gets its own.
-  const std::string sameLine = "\xA7" "00010000" "\xBB" "a\r\nb";
+  const std::string sameLine = "\u00A7" "00010000" "\u00BB" "a\r\nb";
   Editor(sameLine, 1);
   OnInsertTimeInfo();
-  EXPECT_EQ(view.editorText, "\xA7" "00010000" "\xBB" "a\r\n" + LongTag("00000450") + "b");
+  EXPECT_EQ(view.editorText, "\u00A7" "00010000" "\u00BB" "a\r\n" + LongTag("00000450") + "b");
 }
 
 TEST_F(InsertTimeInfo, AutoAdvanceAfterAReStampMovesOneLine) {
@@ -122,7 +122,7 @@ TEST_F(InsertTimeInfo, ReplacesATagAndItsLineBreakWhateverItIs) {
   const std::pair<const char*, const char*> cases[] = {
       {"CR LF", "\r\n"}, {"LF", "\n"}, {"CR", "\r"}, {"no line break", ""}};
   for (const auto& [name, lineBreak] : cases) {
-    Editor("\xA7" "00000000" "\xBB" + std::string(lineBreak) + "ab\r\ncd", 0);
+    Editor("\u00A7" "00000000" "\u00BB" + std::string(lineBreak) + "ab\r\ncd", 0);
     OnInsertTimeInfo();
     EXPECT_EQ(view.editorText, LongTag("00000100") + "ab\r\ncd") << name;
   }

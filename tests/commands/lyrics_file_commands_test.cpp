@@ -13,8 +13,8 @@
 namespace vexalo::test {
 namespace {
 
-std::string L(const char* digits) { return "\xA7" + std::string(digits) + "\xBB\r\n"; }
-std::string W(const char* digits) { return "\xAB" + std::string(digits) + "\xBB"; }
+std::string L(const char* digits) { return "\u00A7" + std::string(digits) + "\u00BB\r\n"; }
+std::string W(const char* digits) { return "\u00AB" + std::string(digits) + "\u00BB"; }
 std::string K(const std::string& utf8) { return EncodeCp949(utf8).bytes; }
 
 enum SaveFilter { kSyncTextFilter, kLrcFilter, kEnhancedFilter, kLrcCp949Filter, kEnhancedCp949Filter, kSrtFilter, kAnyFilter };

@@ -15,7 +15,7 @@ TEST_F(SideTime, PutsWindowStartAsShortTagIntoFieldClipboardAndEditor) {
   Editor("ab\r\ncd", 1);
   view.caretIndex = view.selectionEnd = 5;  // between c and d
   OnSideTime();
-  const std::string tag = "\xAB" "001230" "\xBB";
+  const std::string tag = "\u00AB" "001230" "\u00BB";
   EXPECT_EQ(view.controlTexts[kIdcSideTime], tag);
   EXPECT_EQ(view.clipboard, tag);
   EXPECT_EQ(view.focus, kIdcSideTime);

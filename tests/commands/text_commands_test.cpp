@@ -14,9 +14,9 @@ namespace {
 
 // Stored and editor forms of the long tag 00:01:05.00 (one lyric group opener).
 const std::string kStoredTag = "\xA2\xE2" "00010500" "\xA2\xD0\r\n";
-const std::string kEditorTag = "\xA7" "00010500" "\xBB\r\n";
+const std::string kEditorTag = "\u00A7" "00010500" "\u00BB\r\n";
 const std::string kStoredTag2 = "\xA2\xE2" "00020040" "\xA2\xD0\r\n";
-const std::string kEditorTag2 = "\xA7" "00020040" "\xBB\r\n";
+const std::string kEditorTag2 = "\u00A7" "00020040" "\u00BB\r\n";
 // "가사" (lyrics) in CP949 and in UTF-8.
 const std::string kHangulCp949 = "\xB0\xA1\xBB\xE7";
 const std::string kHangulUtf8 = "\xEA\xB0\x80\xEC\x82\xAC";
@@ -25,8 +25,8 @@ const std::string kHangulUtf8 = "\xEA\xB0\x80\xEC\x82\xAC";
 // and 498 letters, then one shorter group.
 std::string LongTimedLyrics(std::size_t storedBytes) {
   std::string text;
-  for (int g = 0; g < 59; ++g) text += "\xA7" "00010500" "\xBB\r\n" + std::string(498, 'a') + "\r\n";
-  return text + "\xA7" "00020000" "\xBB\r\n" + std::string(storedBytes - 59 * 514 - 14, 'z');
+  for (int g = 0; g < 59; ++g) text += "\u00A7" "00010500" "\u00BB\r\n" + std::string(498, 'a') + "\r\n";
+  return text + "\u00A7" "00020000" "\u00BB\r\n" + std::string(storedBytes - 59 * 514 - 14, 'z');
 }
 
 class TextOpenTest : public CommandTest {};

@@ -15,7 +15,7 @@
 namespace vexalo::test {
 namespace {
 
-std::string LongTag(const std::string& digits) { return "\xA7" + digits + "\xBB\r\n"; }
+std::string LongTag(const std::string& digits) { return "\u00A7" + digits + "\u00BB\r\n"; }
 
 class TimingTest : public CommandTest {
  protected:
@@ -107,7 +107,7 @@ TEST_F(TimingTest, GroupTagsAreFoundUpwardsThroughEveryLineBreak) {
   EXPECT_EQ(GroupTagBefore("x\r\ny", 3), std::nullopt);
   EXPECT_EQ(LongTagMillis(text, 0), 60'000);
   EXPECT_EQ(LongTagMillis(LongTag("01020304"), 0), 3'723'040);
-  EXPECT_EQ(LongTagMillis("\xA7" "0001x000" "\xBB", 0), std::nullopt);
+  EXPECT_EQ(LongTagMillis("\u00A7" "0001x000" "\u00BB", 0), std::nullopt);
 }
 
 TEST_F(TimingTest, ReplayStartsThePreRollBeforeTheGroupOnAFrameStart) {

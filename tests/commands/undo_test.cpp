@@ -20,7 +20,7 @@
 namespace vexalo::test {
 namespace {
 
-std::string LongTag(const std::string& digits) { return "\xA7" + digits + "\xBB\r\n"; }
+std::string LongTag(const std::string& digits) { return "\u00A7" + digits + "\u00BB\r\n"; }
 
 // The window raises a change notification for every edit the user makes; so does its paste.
 class TypingView : public LoggingView {
@@ -123,7 +123,7 @@ TEST_F(UndoTest, EveryCommandThatChangesTheLyricsIsOneStepBackAndForth) {
   typing.EditorSelect(15, 15);
   Run(kIdcSideTimeButton);
   std::string side = texts.back();
-  side.insert(15, "\xAB" "001230" "\xBB");
+  side.insert(15, "\u00AB" "001230" "\u00BB");
   texts.push_back(side);
   ASSERT_EQ(typing.editorText, texts.back());
 

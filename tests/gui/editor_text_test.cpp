@@ -31,7 +31,7 @@ TEST(EditorText, CrLfBecomesOneLineEndAndComesBackAsCrLf) {
 
 TEST(EditorText, OffsetsCountCp949BytesAndCrLf) {
   // "§00012345»" is an editor long tag: single-byte marks; Hangul takes two bytes.
-  const std::string cp949 = "\xA7" "00012345" "\xBB\r\n\xC7\xD1" "a";
+  const std::string cp949 = "\u00A7" "00012345" "\u00BB\r\n\xC7\xD1" "a";
   const std::u32string chars = Chars(EditorTextFromCp949(cp949));
   ASSERT_EQ(chars.size(), 13u);  // mark, 8 digits, mark, line end, 한, a
   const EditorOffsets offsets(chars);
@@ -48,8 +48,8 @@ TEST(EditorText, OffsetsCountCp949BytesAndCrLf) {
 
 TEST(EditorText, MarksOutsideATagTakeTheirCp949Form) {
   // A lone "§" is not a tag mark: CP949 holds it as two bytes, and the offsets agree.
-  for (const std::string utf8 : {std::string("\xC2\xA7" "12"), std::string("x\xC2\xBB"), std::string("\xC2\xAB" "123456\xC2\xBB"),
-                                 std::string("\xC2\xAB" "12345\xC2\xBB"), std::string("\xC2\xA7" "12345678\xC2\xBB\xC2\xBB")}) {
+  for (const std::string utf8 : {std::string("\xC2\xA7" "12"), std::string("x\xC2\u00BB"), std::string("\xC2\xAB" "123456\xC2\u00BB"),
+                                 std::string("\xC2\xAB" "12345\xC2\u00BB"), std::string("\xC2\xA7" "12345678\xC2\u00BB\xC2\u00BB")}) {
     const std::u32string chars = Chars(utf8);
     EXPECT_EQ(EditorOffsets(chars).ByteCount(), EditorTextToCp949(chars).cp949.size()) << utf8;
   }

@@ -91,7 +91,7 @@ TEST_F(Waveform, WholeViewOfTenMillionBytesOnFourHundredEightyColumns) {
   for (int c = 0; c < 481; ++c) PutSample(static_cast<std::uint32_t>(c) * 20832, static_cast<std::int16_t>((c % 128 - 64) * 512));
   // A sample inside a column does not stand for it.
   PutSample(20832 + 2, 32767);
-  view.controlTexts[kIdcSideTime] = "\xAB" "000510\xBB";
+  view.controlTexts[kIdcSideTime] = "\u00AB" "000510\u00BB";
   canvas.Clear(RGB(1, 2, 3));
   Expected expected(canvas);
   {

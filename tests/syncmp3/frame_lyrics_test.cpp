@@ -17,7 +17,7 @@ using namespace vexalo;
 
 namespace {
 
-std::string L(const char* digits) { return "\xA7" + std::string(digits) + "\xBB\r\n"; }
+std::string L(const char* digits) { return "\u00A7" + std::string(digits) + "\u00BB\r\n"; }
 std::string K(const std::string& utf8) { return EncodeCp949(utf8).bytes; }
 
 std::string Tag(int version, const std::string& frames) {
@@ -117,5 +117,5 @@ TEST_F(FrameLyricsTest, ReadsFramesAnotherProgramWrote) {
   EXPECT_EQ(read.source, FrameLyricsSource::kSylt);
   EXPECT_EQ(read.frame.key.description, "words");
   EXPECT_EQ(read.frame.editorText,
-            L("00000100") + K("사랑") + "\xAB" "000150\xBB you\r\n" + L("00000300") + "next\r\n");
+            L("00000100") + K("사랑") + "\u00AB" "000150\u00BB you\r\n" + L("00000300") + "next\r\n");
 }

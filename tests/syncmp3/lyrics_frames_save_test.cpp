@@ -24,7 +24,7 @@ namespace {
 
 using Block = std::array<unsigned char, kSyncBlockBytes>;
 
-std::string L(const char* digits) { return "\xA7" + std::string(digits) + "\xBB\r\n"; }
+std::string L(const char* digits) { return "\u00A7" + std::string(digits) + "\u00BB\r\n"; }
 std::string K(const std::string& utf8) { return EncodeCp949(utf8).bytes; }
 
 struct Frame {

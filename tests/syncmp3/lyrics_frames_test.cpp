@@ -17,8 +17,8 @@ using namespace vexalo;
 
 namespace {
 
-std::string L(const char* digits) { return "\xA7" + std::string(digits) + "\xBB\r\n"; }
-std::string W(const char* digits) { return "\xAB" + std::string(digits) + "\xBB"; }
+std::string L(const char* digits) { return "\u00A7" + std::string(digits) + "\u00BB\r\n"; }
+std::string W(const char* digits) { return "\u00AB" + std::string(digits) + "\u00BB"; }
 std::string K(const std::string& utf8) { return EncodeCp949(utf8).bytes; }
 std::string Be32(std::uint32_t v) {
   return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16 & 0xFF),
