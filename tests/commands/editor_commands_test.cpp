@@ -22,7 +22,7 @@ TEST_F(InsertTimeInfo, StampsTheCaretLineWithThePlayTime) {
   const std::string tag = "\u00A7" "00010570" "\u00BB\r\n";
   EXPECT_EQ(view.editorText, "l0\r\nl1\r\nl2\r\n" + tag + "l3\r\nl4");
   EXPECT_EQ(LyricsTextBuffer, view.editorText);
-  EXPECT_EQ(view.EditorLineIndex(4), view.EditorLineIndex(3) + 12);  // the old line 3 is line 4
+  EXPECT_EQ(view.EditorLineIndex(4), view.EditorLineIndex(3) + 14);  // the old line 3 is line 4
   EXPECT_EQ(Selected(), tag);
   EXPECT_EQ(view.firstVisibleLine, 2);
   EXPECT_EQ(view.focus, kIdcEditor);
@@ -192,7 +192,7 @@ TEST_F(InsertTimeInfo, AutoAdvanceWalksATaggedTextFromTagToTag) {
 
 TEST_F(InsertTimeInfo, RefusesAStampThatWouldOverfillTheBuffer) {
   PlayerState.store(kStateWholeView);
-  const std::string text(kMaxLyricsTextBytes - kEditorLongTagBytes + 1, 'x');
+  const std::string text(kMaxEditorTextBytes - kEditorLongTagBytes + 1, 'x');
   Editor(text, 0, 0);
   OnInsertTimeInfo();
   EXPECT_EQ(view.editorText, text);
@@ -205,16 +205,16 @@ TEST_F(InsertTimeInfo, RefusesAStampThatWouldOverfillTheBuffer) {
 
 TEST_F(InsertTimeInfo, AStampThatJustFillsTheBufferIsTaken) {
   PlayerState.store(kStateWholeView);
-  Editor(std::string(kMaxLyricsTextBytes - kEditorLongTagBytes, 'x'));
+  Editor(std::string(kMaxEditorTextBytes - kEditorLongTagBytes, 'x'));
   OnInsertTimeInfo();
-  EXPECT_EQ(view.editorText.size(), kMaxLyricsTextBytes);
+  EXPECT_EQ(view.editorText.size(), kMaxEditorTextBytes);
   EXPECT_TRUE(view.messages.empty());
 }
 
 TEST_F(InsertTimeInfo, ReplacingATagInAFullBufferIsTaken) {
   PlayerState.store(kStateWholeView);
   PlayTime.Store({0, 7, 0});
-  const std::string text = LongTag("00000100") + std::string(kMaxLyricsTextBytes - kEditorLongTagBytes, 'x');
+  const std::string text = LongTag("00000100") + std::string(kMaxEditorTextBytes - kEditorLongTagBytes, 'x');
   Editor(text);
   OnInsertTimeInfo();
   EXPECT_EQ(view.editorText, LongTag("00000700") + text.substr(kEditorLongTagBytes));
@@ -223,7 +223,7 @@ TEST_F(InsertTimeInfo, ReplacingATagInAFullBufferIsTaken) {
 
 TEST_F(InsertTimeInfo, AnEditorHoldingMoreThanTheBufferIsNotRewritten) {
   PlayerState.store(kStateWholeView);
-  const std::string text = LongTag("00000100") + std::string(kMaxLyricsTextBytes - kEditorLongTagBytes + 1, 'x');
+  const std::string text = LongTag("00000100") + std::string(kMaxEditorTextBytes - kEditorLongTagBytes + 1, 'x');
   Editor(text);
   OnInsertTimeInfo();
   EXPECT_EQ(view.editorText, text);

@@ -245,9 +245,25 @@ TEST_F(SyncMp3SaveTest, LyricsThatCannotBecomeABlockAreShownAndNothingIsWritten)
 
 TEST_F(SyncMp3SaveTest, LyricsTooLongForTheBufferAreNotSavedCut) {
   OpenedFile(CopyFixture("stereo_44k.mp3", "song.mp3"));
-  view.editorText = "\u00A7" "00010500" "\u00BB\r\n" + std::string(30720, 'a');
+  view.editorText = "\u00A7" "00010500" "\u00BB\r\n" + std::string(kEditorCapacity, 'a');
   SaveAs(PathIn("out.mp3"));
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{" Song Text Size Over !!! "});
+  EXPECT_FALSE(fs::exists(PathIn("out.mp3")));
+  // The editor holds it, but the SyncText form of the table does not.
+  view.messages.clear();
+  view.editorText = "\u00A7" "00010500" "\u00BB\r\n" + std::string(30720, 'a');
+  SaveAs(PathIn("out.mp3"));
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{" Text Size Over 30719 bytes !!! "});
+  EXPECT_FALSE(fs::exists(PathIn("out.mp3")));
+}
+
+TEST_F(SyncMp3SaveTest, CharactersCp949CannotHoldAreRefusedNamedAndNothingIsWritten) {
+  OpenedFile(CopyFixture("stereo_44k.mp3", "song.mp3"));
+  view.editorText = "\u00A7" "00010500" "\u00BB\r\nПривет 你好吗 \U0001F3B5\r\n";
+  SaveAs(PathIn("out.mp3"));
+  // Cyrillic and 好 have CP949 forms; 你, 吗 and the note have not.
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"3 characters have no CP949 form, the first '你' on line 2, "
+                                                     "column 8: save as LRC, or change them"});
   EXPECT_FALSE(fs::exists(PathIn("out.mp3")));
 }
 

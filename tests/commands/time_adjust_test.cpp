@@ -158,7 +158,7 @@ TEST_F(Adjust, AFieldWithoutAValueIsRefused) {
 }
 
 TEST_F(Adjust, AnEditorHoldingMoreThanTheBufferIsNotRewritten) {
-  const std::string text = LongTag("00010000") + std::string(kMaxLyricsTextBytes, 'x');
+  const std::string text = LongTag("00010000") + std::string(kMaxEditorTextBytes, 'x');
   Editor(text);
   Fields("1", "0");
   OnAdjust();

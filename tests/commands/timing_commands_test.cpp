@@ -103,7 +103,7 @@ TEST_F(TimingTest, GroupTagsAreFoundUpwardsThroughEveryLineBreak) {
   const std::string text = LongTag("00010000") + "a\nb\r" + LongTag("00020000") + "c\r\nd";
   EXPECT_EQ(GroupTagBefore(text, 0), 0u);
   EXPECT_EQ(GroupTagBefore(text, text.find('b')), 0u);
-  EXPECT_EQ(GroupTagBefore(text, text.find('d')), text.find('\xA7', 1));
+  EXPECT_EQ(GroupTagBefore(text, text.find('d')), text.find("\u00A7", 1));
   EXPECT_EQ(GroupTagBefore("x\r\ny", 3), std::nullopt);
   EXPECT_EQ(LongTagMillis(text, 0), 60'000);
   EXPECT_EQ(LongTagMillis(LongTag("01020304"), 0), 3'723'040);
@@ -163,7 +163,7 @@ TEST_F(TimingTest, ADoubleClickReplaysOnlyFromATagLine) {
   Editor(text, 1);
   ReplayGroupAtLine(view, text.find('a'));  // a lyric line: nothing
   EXPECT_EQ(TransportCommand.load(), kCmdNone);
-  ReplayGroupAtLine(view, text.find('\xA7', 1));
+  ReplayGroupAtLine(view, text.find("\u00A7", 1));
   EXPECT_EQ(TransportCommand.load(), kCmdStop);
   EXPECT_TRUE(ReplayPending());
   WorkerBusy = 0;

@@ -134,7 +134,7 @@ TEST_F(UndoTest, EveryCommandThatChangesTheLyricsIsOneStepBackAndForth) {
   Run(kIdcAdjust);
   EXPECT_EQ(typing.firstVisibleLine, 0);  // Adjust shows the text from its top
   std::string adjusted = side;
-  adjusted.replace(1, 8, "00000700");
+  adjusted.replace(2, 8, "00000700");
   adjusted.replace(adjusted.find("00000910"), 8, "00001110");
   texts.push_back(adjusted);
   ASSERT_EQ(typing.editorText, texts.back());
