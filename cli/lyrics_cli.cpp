@@ -58,13 +58,14 @@ std::optional<LyricsFileFormat> LyricsFileFormatOf(std::string_view path) {
 }
 
 int ReadCliLyrics(const std::string& path, EncodingChoice from, CliLyrics& out) {
-  std::string bytes, why;
-  std::uint64_t size = 0;
-  // At most the limit and one byte more is read; a bigger file is refused on its size alone.
-  if (!ReadInputFile(path, kMostLyricsFileBytes, bytes, size, why)) return FailWith(kTextOpenError, path + ": " + why);
-  if (size > bytes.size())
-    return FailWith(kTextOpenError, path + ": " + std::to_string(size) + " bytes, more than a lyrics file holds (" +
+  // A file past the limit is refused on its size alone, before a byte of it is read.
+  InputFile in;
+  if (!in.Open(path)) return FailWith(kTextOpenError, path + ": " + in.Why());
+  if (in.Size() > kMostLyricsFileBytes)
+    return FailWith(kTextOpenError, path + ": " + std::to_string(in.Size()) + " bytes, more than a lyrics file holds (" +
                                         std::to_string(kMostLyricsFileBytes) + ")");
+  std::string bytes;
+  if (!in.ReadRest(bytes)) return FailWith(kTextOpenError, path + ": " + in.Why());
   const std::optional<LyricsFileFormat> format = LyricsFileFormatOf(path);
   DecodedText text = ReadLyricsFileText(bytes, from);
   out = CliLyrics{};
@@ -90,10 +91,12 @@ int ReadCliLyrics(const std::string& path, EncodingChoice from, CliLyrics& out) 
 void TellCliLyrics(const std::string& path, const CliLyrics& lyrics) {
   for (const LrcProblem& problem : lyrics.problems)
     std::fprintf(stderr, "%s: line %zu: %s\n", path.c_str(), problem.line, problem.text.c_str());
-  if (lyrics.read.invalid != 0)
-    std::fprintf(stderr, "%zu bytes are not %s, the first at line %zu, column %zu; they are kept as they are\n",
-                 lyrics.read.invalid, EncodingName(lyrics.read.encoding), lyrics.read.firstInvalid.line,
-                 lyrics.read.firstInvalid.column);
+  if (lyrics.read.invalid == 0) return;
+  const TextEncoding e = lyrics.read.encoding;
+  const bool units = e != TextEncoding::Cp949 && e != TextEncoding::Utf8;
+  std::fprintf(stderr, units ? "%zu places are not %s, the first at line %zu, column %zu; they are read as U+FFFD\n"
+                             : "%zu bytes are not %s, the first at line %zu, column %zu; they are kept as they are\n",
+               lyrics.read.invalid, EncodingName(e), lyrics.read.firstInvalid.line, lyrics.read.firstInvalid.column);
 }
 
 int SyncTextOfLyrics(const std::string& path, const std::string& editor, std::string& stored) {

@@ -173,7 +173,12 @@ std::string CodePointName(char32_t c) {
 }
 
 std::string QuotedChar(char32_t c) {
-  if (c < 0x20 || (c >= 0x7F && c < 0xA0) || IsByteEscape(c) || c == kReplacementChar || DisplayWidth(c) == 0 ||
+  if (IsByteEscape(c)) {
+    char byte[16];
+    std::snprintf(byte, sizeof byte, "byte 0x%02X", static_cast<unsigned>(c - kByteEscapeFirst));
+    return byte;
+  }
+  if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c == kReplacementChar || DisplayWidth(c) == 0 ||
       (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
     return CodePointName(c);
   std::string out = "'";

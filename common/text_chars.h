@@ -63,8 +63,8 @@ std::size_t EditorLineColumns(std::string_view line);
 
 // "U+00E9".
 std::string CodePointName(char32_t c);
-// A character as a message quotes it: 'é', or its code point name for a control character, an
-// escape or a character that does not show.
+// A character as a message quotes it: 'é'; its code point name for a control character or a
+// character that does not show; "byte 0x00" for a byte escape.
 std::string QuotedChar(char32_t c);
 
 }  // namespace vexalo

@@ -317,6 +317,9 @@ bool LooksLikeUtf16(std::string_view bytes, bool& littleEndian) {
   for (std::size_t i = 0; i < bytes.size(); ++i)
     if (bytes[i] == 0) ++(i % 2 ? odd : even);
   if (even + odd == 0 || even == odd) return false;
+  // Text in UTF-16 has a zero byte in many units (every ASCII character); a stray zero byte in
+  // text of another encoding makes no such pattern.
+  if (std::max(even, odd) * 4 < bytes.size() / 2) return false;
   littleEndian = odd > even;
   const DecodedText d = DecodeUtf16(bytes, littleEndian, 0);
   return d.invalid == 0 && d.utf8.find('\0') == std::string::npos;

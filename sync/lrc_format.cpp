@@ -150,13 +150,17 @@ std::size_t WordMarkAt(std::string_view s, std::size_t i) {
   return ParseTime(s.substr(i + 1, close - i - 1)).kind == TimeKind::kTime ? close + 1 - i : 0;
 }
 
-// Text a reader takes for a line stamp, good or bad: blanks, then a [..] mark of a time.
-bool StampLike(std::string_view s) {
+// Text a reader takes for a line stamp: blanks, then a [..] mark of a time. After a stamp a bad
+// one counts too, since it would make the reader keep the whole line, stamp and all, as text; at
+// the start of a line it is kept as text anyway.
+bool StampLike(std::string_view s, bool stamped) {
   std::size_t pos = 0;
   while (pos < s.size() && IsBlank(s[pos])) ++pos;
   if (pos >= s.size() || s[pos] != '[') return false;
   const std::size_t close = s.find(']', pos + 1);
-  return close != std::string_view::npos && ParseTime(s.substr(pos + 1, close - pos - 1)).kind != TimeKind::kNotTime;
+  if (close == std::string_view::npos) return false;
+  const TimeKind kind = ParseTime(s.substr(pos + 1, close - pos - 1)).kind;
+  return kind == TimeKind::kTime || (stamped && kind == TimeKind::kBad);
 }
 
 // "[key:value]" standing alone on a line: key of letters (digits, '_', '-' after the first) or
@@ -314,7 +318,7 @@ class LrcReader {
     if (!ZwspAt(text, 0)) return text;
     const std::string_view rest = text.substr(ZwspRunEnd(text, 0));
     LrcIdTag tag;
-    if (StampLike(rest) || (!stamped && ParseIdTag(rest, tag))) return text.substr(kZwsp.size());
+    if (StampLike(rest, stamped) || (!stamped && ParseIdTag(rest, tag))) return text.substr(kZwsp.size());
     return text;
   }
 
@@ -433,7 +437,7 @@ void AppendLrcLyric(std::string& out, std::string_view line, LrcStyle style, boo
   }
   const std::string_view rest = std::string_view(text).substr(ZwspRunEnd(text, 0));
   LrcIdTag tag;
-  if (StampLike(rest) || (!stamped && ParseIdTag(rest, tag))) out.append(kZwsp);
+  if (StampLike(rest, stamped) || (!stamped && ParseIdTag(rest, tag))) out.append(kZwsp);
   auto real = [&](std::size_t at) { return std::find(realMarks.begin(), realMarks.end(), at) != realMarks.end(); };
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t run = ZwspRunEnd(text, i);

@@ -302,14 +302,17 @@ TEST_F(Pointing, ALetGoThePlayerMissedIsCarriedOutWhenIdle) {
   EXPECT_EQ(view.sliderPos, 32768);
 }
 
-TEST(LineReadout, CountsBytesWithoutEditorShortTags) {
+TEST(LineReadout, CountsColumnsAsCp949WouldWithoutEditorShortTags) {
   struct Case {
     std::string line;
     int columns;
   };
+  // A character CP949 holds takes two columns, one it does not hold its display width; a « that
+  // opens no tag is a character.
   const std::string shortTag = "\u00AB" "000510\u00BB";
-  for (const Case& c : {Case{shortTag + "ABCDE", 5}, Case{"AB" + shortTag + "CD", 4}, Case{"\u00AB" "xyz\xBB" "Q", 1},
-                        Case{"\u00AB" "12", 3}, Case{"", 0}, Case{"\xB0\xA1\xB0\xA2", 4}, Case{"\u00AB" "123456\xBA", 8}}) {
+  for (const Case& c : {Case{shortTag + "ABCDE", 5}, Case{"AB" + shortTag + "CD", 4}, Case{"\u00AB" "xyz\u00BB" "Q", 1},
+                        Case{"\u00AB" "12", 3}, Case{"", 0}, Case{"가각", 4}, Case{"\u00AB" "123456\xBA", 8},
+                        Case{"café \U0001F3B5", 7}}) {
     EXPECT_EQ(CountLineColumns(reinterpret_cast<const unsigned char*>(c.line.data()), static_cast<int>(c.line.size())),
               c.columns)
         << c.line;

@@ -104,7 +104,7 @@ TEST(SyncTextForms, WhatCp949CannotHoldIsRefusedNamingTheFirstCharacterAndItsPla
                                                             "column 8: save as LRC, or change them"},
       {"a private-use character is no stray byte", "x\uF7E9", "1 characters have no CP949 form, the first '\uF7E9' on "
                                                              "line 1, column 2: save as LRC, or change them"},
-      {"a zero byte read from a file", "a\xED\xB0\x80" "b", "1 characters have no CP949 form, the first U+DC00 on "
+      {"a zero byte read from a file", "a\xED\xB0\x80" "b", "1 characters have no CP949 form, the first byte 0x00 on "
                                                             "line 1, column 2: save as LRC, or change them"},
       {"a guillemet outside a tag", "\u00AB" "1\u00BB", "2 characters have no CP949 form, the first '«' on line 1, "
                                                         "column 1: save as LRC, or change them"},

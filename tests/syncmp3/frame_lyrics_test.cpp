@@ -18,7 +18,6 @@ using namespace vexalo;
 namespace {
 
 std::string L(const char* digits) { return "\u00A7" + std::string(digits) + "\u00BB\r\n"; }
-std::string K(const std::string& utf8) { return EncodeCp949(utf8).bytes; }
 
 std::string Tag(int version, const std::string& frames) {
   const std::uint32_t n = static_cast<std::uint32_t>(frames.size());
@@ -46,7 +45,7 @@ class FrameLyricsTest : public ::testing::Test {
   std::string audio;
 };
 
-const std::string kLyrics = L("00000100") + K("사랑해") + "\r\n" + L("00000250") + "two\r\n";
+const std::string kLyrics = L("00000100") + std::string("사랑해") + "\r\n" + L("00000250") + "two\r\n";
 
 }  // namespace
 
@@ -80,12 +79,12 @@ TEST_F(FrameLyricsTest, PrefersLyricsOfTheChosenLanguageAndSkipsUnreadableFrames
   korean.language = "kor";
   const std::string mpegTimes = std::string("\x00" "eng" "\x01\x01" "\x00" "x\x00\x00\x00\x00\x01", 13);
   const std::string english = BuildSyltBody(L("00000100") + "english\r\n");
-  const std::string hangul = BuildSyltBody(L("00000100") + K("한국어") + "\r\n", korean);
+  const std::string hangul = BuildSyltBody(L("00000100") + std::string("한국어") + "\r\n", korean);
   const std::string path =
       Write("many.mp3", Tag(3, BuildId3Frame("SYLT", mpegTimes) + BuildId3Frame("SYLT", english) +
                                    BuildId3Frame("SYLT", hangul)));
   FrameLyrics chosen = ReadFrameLyrics(path, korean);
-  EXPECT_EQ(chosen.frame.editorText, L("00000100") + K("한국어") + "\r\n");
+  EXPECT_EQ(chosen.frame.editorText, L("00000100") + std::string("한국어") + "\r\n");
   EXPECT_EQ(chosen.frame.key.language, "kor");
   EXPECT_EQ(ReadFrameLyrics(path).frame.editorText, L("00000100") + "english\r\n");
   EXPECT_EQ(ReadFrameLyrics(path).why, "SYLT: its times are MPEG frames, not milliseconds");
@@ -117,5 +116,5 @@ TEST_F(FrameLyricsTest, ReadsFramesAnotherProgramWrote) {
   EXPECT_EQ(read.source, FrameLyricsSource::kSylt);
   EXPECT_EQ(read.frame.key.description, "words");
   EXPECT_EQ(read.frame.editorText,
-            L("00000100") + K("사랑") + "\u00AB" "000150\u00BB you\r\n" + L("00000300") + "next\r\n");
+            L("00000100") + std::string("사랑") + "\u00AB" "000150\u00BB you\r\n" + L("00000300") + "next\r\n");
 }
