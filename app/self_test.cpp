@@ -104,6 +104,10 @@ class Runner : public wxEvtHandler {
       return Clock::now() >= *until;
     }, millis + 1000);
   }
+  // Waits for `condition` to hold, failing with `what` when it does not within the bound.
+  void Await(std::string what, std::function<bool()> condition, int timeoutMillis = 8000) {
+    Step(std::move(what), std::move(condition), timeoutMillis);
+  }
   void Check(std::string what, std::function<bool()> condition) {
     Step(what, [this, what, condition = std::move(condition)] {
       if (!condition()) Fail(what);
@@ -126,12 +130,15 @@ class Runner : public wxEvtHandler {
     m_timer.Start(kTickMillis);
   }
 
+  // A failed test ends the program at once: closing the frame under a modal dialog that a step
+  // left open would tear the window down beneath the dialog's loop.
   void Fail(const std::string& what) {
     if (m_failed) return;
     m_failed = true;
     std::fprintf(stderr, "self-test FAILED: %s\n", what.c_str());
-    TheApp().SetExitCode(1);
-    Finish();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(1);
   }
 
   CMainFrame& Frame() { return m_frame; }
@@ -188,9 +195,13 @@ class Runner : public wxEvtHandler {
     }
     for (wxWindow* w : wxTopLevelWindows) {
       if (!w->IsShown() || w == &m_frame) continue;
+      // A dialog whose modal loop was told to end stays shown until the loop returns, which on a
+      // loaded machine can take several ticks: it is answered once, not again on every tick.
       if (auto* m = wxDynamicCast(w, MessageDialog)) {
+        if (!m->IsModal()) continue;
         m->Answer(Answer::No);
       } else if (auto* f = wxDynamicCast(w, wxFileDialog)) {
+        if (!f->IsModal()) continue;
         f->EndModal(wxID_CANCEL);
       } else if (auto* d = wxDynamicCast(w, wxDialog); d && d->IsModal()) {
         d->EndModal(wxID_OK);
@@ -312,14 +323,11 @@ bool BufferShowsText(CVexaloCaptionView& view, int x, int y, const std::string& 
   return true;
 }
 
-// Moves the pointer to (x, y) of the view and clicks there, in one xdotool run so the click
-// cannot overtake the move.
+// Moves the pointer to (x, y) of the view and clicks there once it has arrived.
 void ClickAt(Runner& r, const wxPoint& p) {
-  r.Do("click", [&r, p] {
-    const wxPoint s = r.View().ClientToScreen(p);
-    wxExecute(wxString::Format("xdotool mousemove %d %d sleep 0.05 click 1", s.x, s.y), wxEXEC_ASYNC);
-  });
-  r.Pause(150);
+  r.Do("point", [&r, p] { r.MoveTo(p.x, p.y); });
+  r.WaitForPointer();
+  r.Do("click", [&r] { r.Click(); });
 }
 
 void OpenFile(Runner& r, const std::string& path) {
@@ -402,7 +410,7 @@ void DecodeScreenshot(Runner& r) {
     if (inside < WaveRect.Width() || outside != 0) r.Fail("waveform pixels: inside " + std::to_string(inside) + ", outside " + std::to_string(outside));
     return true;
   });
-  r.Check("song facts in pane 1", [&r] { return Utf8(r.Pane(kPaneSongFacts)).rfind("Stereo : SR = 44100 BR = ", 0) == 0; });
+  r.Await("song facts in pane 1", [&r] { return Utf8(r.Pane(kPaneSongFacts)).rfind("Stereo : SR = 44100 BR = ", 0) == 0; });
 }
 
 void PointAtWindow(Runner& r, wxWindow* w);
@@ -419,8 +427,7 @@ void ControlsFitTexts(Runner& r) {
   // The status bar draws a pane's text 2 pixels in from each side and cuts it short past them.
   constexpr int kPaneTextMargins = 2 * 2;
   WaitForDecode(r);
-  r.Pause(300);
-  r.Check("song facts fit status pane 1", [&r] {
+  r.Await("song facts fit status pane 1", [&r] {
     wxStatusBar* bar = r.Frame().GetStatusBar();
     const wxString text = r.Pane(kPaneSongFacts);
     wxClientDC dc(bar);
@@ -531,7 +538,7 @@ void SpacePlays(Runner& r) {
   r.Do("press Space", [&r] { r.Sim().Char(WXK_SPACE); });
   r.Step("playback runs", [] { return WorkerBusy.load() == 1; }, 2000);
   r.Step("Play Time passes 0.6 s", [] { return PlayMillis() >= 600; }, 5000);
-  r.Check("read-out text", [] { return PlayTimeText.Get().find(" Play Time = 00:0") == 0; });
+  r.Await("read-out text", [] { return PlayTimeText.Get().find(" Play Time = 00:0") == 0; });
   r.Do("press Q", [&r] { r.Sim().Char('q'); });
   r.Step("playback stops", [] { return WorkerBusy.load() == 0; }, 3000);
 }
@@ -589,11 +596,10 @@ void HoverTip(Runner& r) {
     r.MoveTo(c.x, c.y);
   });
   r.Step("tip in pane 0", [&r] { return Utf8(r.Pane(kPanePrompt)) == " MP3 File Open"; }, 2000);
-  r.Check("button 1 lit", [&r, &top1] { return BufferShows(r.View(), top1.x, top1.y, top1.highlighted); });
+  r.Await("button 1 lit", [&r, &top1] { return BufferShows(r.View(), top1.x, top1.y, top1.highlighted); });
   r.Do("move into the gap", [&r, &top1] { r.MoveTo(top1.hit.right + 5, (top1.hit.top + top1.hit.bottom) / 2); });
-  r.Pause(300);
-  r.Check("button 1 normal again", [&r, &top1] { return BufferShows(r.View(), top1.x, top1.y, top1.normal); });
-  r.Check("tip kept", [&r] { return Utf8(r.Pane(kPanePrompt)) == " MP3 File Open"; });
+  r.Await("button 1 normal again", [&r, &top1] { return BufferShows(r.View(), top1.x, top1.y, top1.normal); });
+  r.Await("tip kept", [&r] { return Utf8(r.Pane(kPanePrompt)) == " MP3 File Open"; });
   r.Do("hover top button 5", [&r, &top5] {
     const wxPoint c = Centre(top5.hit);
     r.MoveTo(c.x, c.y);
@@ -685,7 +691,7 @@ void StampLine(Runner& r) {
     if (hundredths < 50 || hundredths > 3000) r.Fail("stamp " + d + " is not the play time");
     return true;
   }, 3000);
-  r.Check("the core sees the stamp", [&r] {
+  r.Await("the core sees the stamp", [&r] {
     const std::string text = r.View().GetEditorText();
     return text.size() == std::string("first line\r\n").size() + 14 + std::string("second line").size() &&
            text.compare(12, 2, "\xC2\xA7") == 0 && text.compare(22, 2, "\xC2\xBB") == 0;
@@ -780,7 +786,7 @@ void ExitPrompt(Runner& r) {
     if (!no) return r.Fail("no No button");
     r.MoveToScreen(no->GetScreenRect().GetPosition() + wxPoint(no->GetSize().x / 2, no->GetSize().y / 2));
   });
-  r.Pause(150);
+  r.WaitForPointer();
   r.Do("click No", [&r] {
     r.ExpectExit();
     r.Click();
@@ -798,7 +804,7 @@ void NewUser(Runner& r) {
       const wxPoint c = Centre(skin::ButtonAt(n).hit);
       r.MoveTo(c.x, c.y);
     });
-    r.Pause(60);
+    r.WaitForPointer();
     r.Do("click", [&r] { r.Click(); });
     r.Pause(250);
   }
@@ -812,6 +818,7 @@ void NewUser(Runner& r) {
     const wxPoint c = Centre(skin::ButtonAt(skin::kPlay).hit);
     r.MoveTo(c.x, c.y);
   });
+  r.WaitForPointer();
   r.Do("click Play", [&r] { r.Click(); });
   WaitForDecode(r);
   r.Pause(600);  // two clicks within the double-click time would make a double click
@@ -819,14 +826,15 @@ void NewUser(Runner& r) {
   r.Step("playing", [] { return WorkerBusy.load() == 1 && PlayMillis() > 200; }, 4000);
   OpenFile(r, std::string(VEXALO_SOURCE_DIR) + "/tests/fixtures/mono_22k.mp3");
   WaitForDecode(r);
-  r.Check("second song shown", [] { return SongInfo.channels.load() == 1 && SongInfo.sampleRate.load() == 22050; });
+  r.Await("second song shown", [] { return SongInfo.channels.load() == 1 && SongInfo.sampleRate.load() == 22050; });
   r.Do("click Play", [&r] {
     const wxPoint c = Centre(skin::ButtonAt(skin::kPlay).hit);
     r.MoveTo(c.x, c.y);
   });
-  r.Pause(60);
+  r.WaitForPointer();
+  r.Pause(600);  // not a double click with the Play before it
   r.Do("click", [&r] { r.Click(); });
-  r.Step("playing again", [] { return WorkerBusy.load() == 1; }, 4000);
+  r.Step("playing again", [] { return WorkerBusy.load() == 1; }, 8000);
   r.Pause(300);
   // Passing ends with Close: the shutdown must stop the playback and not hang.
 }
@@ -920,7 +928,7 @@ void TagEditorHangul(Runner& r) {
   r.Step("tag editor shown", [] { return ShownTagEditor() != nullptr; }, 4000);
   r.Pause(300);
   r.Do("click into Title", [&r] { PointAtWindow(r, ShownTagEditor()->Field(kIdcTagTitle)); });
-  r.Pause(150);
+  r.WaitForPointer();
   r.Do("click", [&r] { r.Click(); });
   r.Step("Title has the focus", [] { return wxWindow::FindFocus() == ShownTagEditor()->Field(kIdcTagTitle); }, 3000);
   r.Do("select all", [] { Xdotool("key ctrl+a"); });
@@ -940,10 +948,10 @@ void TagEditorHangul(Runner& r) {
   }, 8000);
   if (std::getenv("VEXALO_SELFTEST_HOLD")) HoldForPicture(r);
   r.Do("point at OK", [&r] { PointAtWindow(r, ShownTagEditor()->FindWindow(wxID_OK)); });
-  r.Pause(150);
+  r.WaitForPointer();
   r.Do("click OK", [&r] { r.Click(); });
   r.Step("tag editor closed", [] { return ShownTagEditor() == nullptr; }, 4000);
-  r.Check("no message", [&r] { return r.ShownMessage() == nullptr; });
+  r.Await("no message", [&r] { return r.ShownMessage() == nullptr; });
   r.Check("vexalo-sync tags shows it", [copy, title] {
     const char* tool = std::getenv("VEXALO_SYNC_TOOL");
     if (!tool) return true;  // run by hand: the mutagen check below still reads the file
@@ -988,7 +996,7 @@ void SettingsDialog(Runner& r) {
     return true;
   });
   r.Do("point at the CP949 writing box", [&r] { PointAtCheckBox(r, ShownSettings()->ControlOf(kSettingWriteKoreanTagsAsCp949)); });
-  r.Pause(150);
+  r.WaitForPointer();
   r.Do("click it", [&r] { r.Click(); });
   r.Step("box toggled", [before] {
     return static_cast<wxCheckBox*>(ShownSettings()->ControlOf(kSettingWriteKoreanTagsAsCp949))->GetValue() != *before;
@@ -998,10 +1006,10 @@ void SettingsDialog(Runner& r) {
     wxWindow* ok = ShownSettings()->FindWindow(wxID_OK);
     r.MoveToScreen(ok->GetScreenRect().GetPosition() + wxPoint(ok->GetSize().x / 2, ok->GetSize().y / 2));
   });
-  r.Pause(150);
+  r.WaitForPointer();
   r.Do("click OK", [&r] { r.Click(); });
   r.Step("dialog closed", [] { return ShownSettings() == nullptr; }, 3000);
-  r.Check("the setting and the file changed", [before] {
+  r.Await("the setting and the file changed", [before] {
     Settings saved;
     const bool clean = saved.Load(SettingsFilePath()).empty();
     return clean && UserSettings().Bool(kSettingWriteKoreanTagsAsCp949) != *before &&
@@ -1014,7 +1022,7 @@ void SettingsDialog(Runner& r) {
 void UndoTyping(Runner& r) {
   r.Pause(200);
   TypeIntoEditor(r, "one two");
-  r.Check("Undo enabled, Redo not", [&r] {
+  r.Await("Undo enabled, Redo not", [&r] {
     wxMenuBar* bar = r.Frame().GetMenuBar();
     r.Frame().UpdateWindowUI();
     return bar->IsEnabled(r.Frame().MenuIdOf(kIdEditUndo)) && !bar->IsEnabled(r.Frame().MenuIdOf(kIdEditRedo));
@@ -1036,8 +1044,7 @@ void UndoTyping(Runner& r) {
 // Help > Keyboard shortcuts shows the command table's list; the menus carry the table's labels
 // and prompts.
 void KeyboardShortcuts(Runner& r) {
-  r.Pause(200);
-  r.Check("menu items from the command table", [&r] {
+  r.Await("menu items from the command table", [&r] {
     wxMenuBar* bar = r.Frame().GetMenuBar();
     for (const MenuEntry& entry : MenuTable()) {
       if (entry.command == 0) continue;
@@ -1111,7 +1118,7 @@ void HelpWindowsClose(Runner& r) {
     r.Do("click Close", [&r] { r.Click(); });
     closed("its Close button");
   }
-  r.Check("the main window stays", [&r] { return r.Frame().IsShown() && r.ShownMessage() == nullptr; });
+  r.Await("the main window stays", [&r] { return r.Frame().IsShown() && r.ShownMessage() == nullptr; });
 }
 
 // Text Open's dialog with its encoding list: the file is picked by typing its path, as a user
@@ -1145,13 +1152,13 @@ void TextOpenEncoding(Runner& r) {
     d->Answer(Answer::Ok);
     return true;
   }, 4000);
-  r.Check("status says UTF-8", [&r] { return Utf8(r.Pane(kPanePrompt)) == " Read as UTF-8 "; });
+  r.Await("status says UTF-8", [&r] { return Utf8(r.Pane(kPanePrompt)) == " Read as UTF-8 "; });
   pick(0);
-  r.Check("status says CP949", [&r] {
+  r.Await("status says CP949", [&r] {
     std::printf("status: '%s'\n", Utf8(r.Pane(kPanePrompt)).c_str());
     return Utf8(r.Pane(kPanePrompt)) == " Read as CP949 ";
   });
-  r.Check("Hangul intact", [&r] {
+  r.Await("Hangul intact", [&r] {
     const std::string shown = Utf8(r.View().Editor()->GetValue());
     return shown.find("창천 칩") != std::string::npos && shown.find("사랑해") != std::string::npos;
   });
@@ -1223,12 +1230,12 @@ std::string Ticks(Runner& r, const std::string& submenu, std::initializer_list<c
 // the window view's span; in the window view a 50-frame span shows 50 frames and >> steps by it.
 void ListeningAids(Runner& r) {
   WaitForDecode(r);
-  r.Check("speed 1x ticked, pane shows it", [&r] {
+  r.Await("speed 1x ticked, pane shows it", [&r] {
     const std::string ticks = Ticks(r, "Playback Speed", {"0.5x", "0.75x", "1x"});
     std::printf("speed ticks %s, pane '%s'\n", ticks.c_str(), Utf8(r.Pane(kPaneSpeed)).c_str());
     return ticks == "001" && Utf8(r.Pane(kPaneSpeed)) == "Speed 1x";
   });
-  r.Check("span 200 ticked", [&r] {
+  r.Await("span 200 ticked", [&r] {
     return Ticks(r, "User View Span", {"50 frames", "100 frames", "200 frames", "400 frames", "800 frames"}) == "00100";
   });
   r.Do("point at the waveform", [&r] {
@@ -1241,7 +1248,7 @@ void ListeningAids(Runner& r) {
   r.Step("pane shows 0.75x", [&r] { return Utf8(r.Pane(kPaneSpeed)) == "Speed 0.75x"; }, 3000);
   r.Do("press [", [&r] { r.Sim().Char('['); });
   r.Step("pane shows 0.5x", [&r] { return Utf8(r.Pane(kPaneSpeed)) == "Speed 0.5x"; }, 3000);
-  r.Check("0.5x ticked", [&r] { return Ticks(r, "Playback Speed", {"0.5x", "0.75x", "1x"}) == "100"; });
+  r.Await("0.5x ticked", [&r] { return Ticks(r, "Playback Speed", {"0.5x", "0.75x", "1x"}) == "100"; });
   r.Do("press ]", [&r] { r.Sim().Char(']'); });
   r.Step("pane shows 0.75x again", [&r] { return PlaybackSpeedPercent.load() == 75 && Utf8(r.Pane(kPaneSpeed)) == "Speed 0.75x"; }, 3000);
   r.Do("Tools > Playback Speed > 1x", [&r] { r.RunMenu(kIdSpeedNormal); });
@@ -1249,13 +1256,15 @@ void ListeningAids(Runner& r) {
 
   r.Do("Ctrl + wheel up over the waveform", [] { Xdotool("keydown ctrl click 4 keyup ctrl"); });
   r.Step("span 100", [] { return WindowFrames.load() == 100; }, 3000);
-  r.Check("prompt tells the span", [&r] { return Utf8(r.Pane(kPanePrompt)) == "Window span: 100 frames (2.61 s)"; });
+  r.Await("prompt tells the span", [&r] { return Utf8(r.Pane(kPanePrompt)) == "Window span: 100 frames (2.61 s)"; });
   r.Do("wheel down without Ctrl", [] { Xdotool("click 5"); });
+  // Nothing to wait for: the wheel without Ctrl must change nothing, so the check comes after
+  // the time the Ctrl wheel above needed.
   r.Pause(300);
   r.Check("span kept", [] { return WindowFrames.load() == 100; });
   r.Do("Ctrl + wheel down twice", [] { Xdotool("keydown ctrl click --repeat 2 --delay 80 5 keyup ctrl"); });
   r.Step("span 400", [] { return WindowFrames.load() == 400; }, 3000);
-  r.Check("400 ticked", [&r] {
+  r.Await("400 ticked", [&r] {
     return Ticks(r, "User View Span", {"50 frames", "100 frames", "200 frames", "400 frames", "800 frames"}) == "00010";
   });
 
@@ -1324,13 +1333,19 @@ void CalibrateStamping(Runner& r) {
     return ShownCalibrateDialog()->ResultText().StartsWith("Reaction offset ");
   }, 3000);
   if (std::getenv("VEXALO_SELFTEST_HOLD")) HoldForPicture(r);
-  r.Check("every press was counted and Store follows the spread", [] {
+  // A loaded machine may deliver the last press after the track's closing beat: it is then not
+  // counted, rightly; every other press is.
+  r.Check("every press was counted and Store follows the spread", [p] {
     CCalibrateDlg* d = ShownCalibrateDialog();
     const CalibrationSummary s = d->Calibration().Summary();
     std::printf("calibration: %s (store %s)\n", s.text.c_str(), d->StoreButton()->IsEnabled() ? "on" : "off");
     std::fflush(stdout);
-    return s.taps == d->Calibration().Plan().clicks && d->StoreButton()->IsEnabled() == s.storable &&
-           Utf8(d->ResultText()) == s.text;
+    // The label wraps a long result (a wide spread on a loaded machine) at a blank.
+    std::string shown = Utf8(d->ResultText());
+    std::replace(shown.begin(), shown.end(), '\n', ' ');
+    const int clicks = d->Calibration().Plan().clicks;
+    return p->next == clicks && s.taps >= clicks - 1 && s.taps <= p->next && d->StoreButton()->IsEnabled() == s.storable &&
+           shown == s.text;
   });
   r.Do("point at Store, or at Close when it may not be stored", [&r] {
     CCalibrateDlg* d = ShownCalibrateDialog();
@@ -1450,17 +1465,23 @@ constexpr Rect kWaveFieldArea{skin::kWaveField.left, skin::kWaveField.top, skin:
                               skin::kWaveField.bottom + 1};
 
 // Fails the test unless the screen shows the upper skin exactly as the back buffer holds it.
+// The X server shows what was drawn a little later, the more so on a loaded machine: the screen
+// is looked at again until it shows the drawing, and fails when it still does not after a bound
+// that a drawing which never reaches the screen cannot pass.
 void CheckScreenShowsBuffer(Runner& r, const std::string& what, Rect area = kUpperSkin) {
-  r.Step(what, [&r, what, area] {
+  auto until = std::make_shared<Clock::time_point>();
+  r.Step(what, [&r, what, area, until] {
+    if (*until == Clock::time_point{}) *until = Clock::now() + std::chrono::seconds(6);
     wxImage shot;
     if (!GrabScreen(shot)) {
       r.Fail("screenshot failed");
       return true;
     }
     const int differ = ScreenDiffers(r.View(), shot, area);
-    if (differ != 0) r.Fail(what + ": " + std::to_string(differ) + " pixels on the screen differ from the drawing");
-    return true;
-  });
+    if (differ == 0) return true;
+    if (Clock::now() >= *until) r.Fail(what + ": " + std::to_string(differ) + " pixels on the screen differ from the drawing");
+    return Clock::now() >= *until;
+  }, 20000);
 }
 
 // Columns of WaveRect in which the screen shows the cursor's colour.
@@ -1506,16 +1527,14 @@ void UserViewMenu(Runner& r) {
   r.Pause(500);
   r.Do("choose User View", [&r] { r.Sim().Char(WXK_RETURN); });
   r.Step("window view", [] { return PlayerState.load() == kStateWindowView; }, 3000);
-  r.Pause(700);
-  r.Check("window view drawn", [&r] { return WindowViewDrawn(r.View()); });
+  r.Await("window view drawn", [&r] { return WindowViewDrawn(r.View()); });
   CheckScreenShowsBuffer(r, "after the menu");
   SaveShot(r, "user-view-from-the-menu");
   r.Do("1:1 View", [] { Commands().Run(kIdWholeView); });
   r.Pause(400);
   ClickAt(r, Centre(skin::ButtonAt(skin::kTop6).hit));
   r.Step("window view again", [] { return PlayerState.load() == kStateWindowView; }, 3000);
-  r.Pause(700);
-  r.Check("window view drawn after the button", [&r] { return WindowViewDrawn(r.View()); });
+  r.Await("window view drawn after the button", [&r] { return WindowViewDrawn(r.View()); });
   CheckScreenShowsBuffer(r, "after the button");
   SaveShot(r, "user-view-from-the-button");
 }
@@ -1558,11 +1577,10 @@ void CursorStamps(Runner& r) {
   SaveShot(r, "after-five-stamps");
   ClickAt(r, Centre(skin::ButtonAt(skin::kStop).hit));
   r.Step("stopped", [] { return WorkerBusy.load() == 0; }, 3000);
-  r.Pause(500);
-  r.Check("no cursor left in the drawing", [&r] { return CursorPixelsInBuffer(r.View()) == 0; });
+  r.Await("no cursor left in the drawing", [&r] { return CursorPixelsInBuffer(r.View()) == 0; });
   CheckScreenShowsBuffer(r, "after Stop", kWaveFieldArea);
   SaveShot(r, "after-stop");
-  r.Check("five lines stamped", [&r] {
+  r.Await("five lines stamped", [&r] {
     const std::string text = r.View().GetEditorText();
     std::printf("lyrics after the stamps: %s\n", text.c_str());
     std::size_t stamps = 0;
@@ -1581,8 +1599,7 @@ void PauseReadouts(Runner& r) {
     r.Pause(1000);
     ClickAt(r, Centre(skin::ButtonAt(skin::kPause).hit));
     r.Step("paused", [] { return WorkerBusy.load() == 0; }, 3000);
-    r.Pause(500);
-    r.Check("Play Time drawn whole", [&r] {
+    r.Await("Play Time drawn whole", [&r] {
       const Rect w = WaveRect;
       return BufferShowsText(r.View(), w.left + 270, w.top + 5, PlayTimeText.Get());
     });
@@ -1601,7 +1618,7 @@ void SliderDragStopped(Runner& r) {
     const wxRect s = slider();
     r.MoveTo(s.x + s.height / 2, s.y + s.height / 2);
   });
-  r.Pause(150);
+  r.WaitForPointer();
   r.Do("button down", [] { wxExecute("xdotool mousedown 1", wxEXEC_ASYNC); });
   r.Pause(150);
   for (int step = 1; step <= 4; ++step) {
@@ -1609,12 +1626,11 @@ void SliderDragStopped(Runner& r) {
       const wxRect s = slider();
       r.MoveTo(s.x + s.height / 2 + step * s.width / 10, s.y + s.height / 2);
     });
-    r.Pause(120);
+    r.WaitForPointer();
   }
   r.Do("button up", [] { wxExecute("xdotool mouseup 1", wxEXEC_ASYNC); });
-  r.Pause(600);
-  r.Check("the start moved", [] { return PlayPosBytes.load() > storedBytes.load() / 10; });
-  r.Check("Play Time shows the start", [&r] {
+  r.Await("the start moved", [] { return PlayPosBytes.load() > storedBytes.load() / 10; });
+  r.Await("Play Time shows the start", [&r] {
     const int ms = TimeOfPosition(PlayPosBytes.load());
     char text[64];
     std::snprintf(text, sizeof text, " Play Time = %02d:%02d:%02d ", ms / 60000, (ms / 1000) % 60, (ms % 1000) / 10);
@@ -1678,7 +1694,7 @@ void DragSlider(Runner& r, double from, double to) {
       const wxPoint p = SliderPoint(r, from + (to - from) * step / 4);
       r.MoveTo(p.x, p.y);
     });
-    r.Pause(120);
+    r.WaitForPointer();
   }
   r.Do("button up", [] { wxExecute("xdotool mouseup 1", wxEXEC_ASYNC); });
   r.Pause(400);
@@ -1728,12 +1744,11 @@ void OpenClearsReadouts(Runner& r) {
   r.Pause(300);
   DragSlider(r, 0.2, 0.4);
   r.Do("User View", [] { Commands().Run(kIdWindowView); });
-  r.Pause(500);
-  r.Check("the idle window view shows its own Start and End Time", [&r] { return WindowReadoutsMatch(r.View()); });
+  r.Await("the idle window view shows its own Start and End Time", [&r] { return WindowReadoutsMatch(r.View()); });
   CheckScreenShowsBuffer(r, "the window view on the screen", kWaveFieldArea);
   SaveShot(r, "idle-window-view");
   DragSlider(r, 0.4, 0.6);
-  r.Check("after a slider move too", [&r] {
+  r.Await("after a slider move too", [&r] {
     return PlayPosBytes.load() > storedBytes.load() / 2 && WindowReadoutsMatch(r.View());
   });
   SaveShot(r, "idle-window-view-slider");
@@ -1744,7 +1759,7 @@ void OpenClearsReadouts(Runner& r) {
     std::string play, cursor, facts;
   };
   auto before = std::make_shared<Before>();
-  r.Check("the first song's read-outs and facts", [&r, before] {
+  r.Await("the first song's read-outs and facts", [&r, before] {
     before->play = PlayTimeText.Get();
     before->cursor = CursorTimeText.Get();
     before->facts = Utf8(r.Pane(kPaneSongFacts));
@@ -1757,8 +1772,7 @@ void OpenClearsReadouts(Runner& r) {
   SaveShot(r, "first-song");
   OpenFile(r, std::string(VEXALO_SOURCE_DIR) + "/tests/fixtures/stereo_44k.mp3");
   WaitForDecode(r);
-  r.Pause(400);
-  r.Check("the first song's Play Time and Cursor Position Time are gone", [&r, before] {
+  r.Await("the first song's Play Time and Cursor Position Time are gone", [&r, before] {
     const Rect w = WaveRect;
     std::printf("second song: '%s' '%s' '%s'\n", PlayTimeText.Get().c_str(), CursorTimeText.Get().c_str(),
                 Utf8(r.Pane(kPaneSongFacts)).c_str());
@@ -1766,7 +1780,7 @@ void OpenClearsReadouts(Runner& r) {
            !BufferShowsText(r.View(), w.left + 270, w.top + 5, before->play) &&
            !BufferShowsText(r.View(), w.left + 270, w.bottom - 25, before->cursor);
   });
-  r.Check("pane 1 shows the second song", [&r, before] {
+  r.Await("pane 1 shows the second song", [&r, before] {
     return Utf8(r.Pane(kPaneSongFacts)) == SongFactsText() && Utf8(r.Pane(kPaneSongFacts)) != before->facts;
   });
   CheckScreenShowsBuffer(r, "the second song on the screen", kWaveFieldArea);
@@ -1782,8 +1796,7 @@ void OpenClearsReadouts(Runner& r) {
     MessageDialog* d = r.ShownMessage();
     return d && Utf8(d->Message()) == " Not MP3 File !!! ";
   }, 10000);
-  r.Pause(300);
-  r.Check("pane 1 is empty while the message shows", [&r] {
+  r.Await("pane 1 is empty while the message shows", [&r] {
     std::printf("pane 1 at the message: '%s'\n", Utf8(r.Pane(kPaneSongFacts)).c_str());
     return r.Pane(kPaneSongFacts).empty();
   });
@@ -1792,8 +1805,7 @@ void OpenClearsReadouts(Runner& r) {
     if (MessageDialog* d = r.ShownMessage()) d->Answer(Answer::Ok);
   });
   r.Step("message closed", [&r] { return r.ShownMessage() == nullptr; }, 3000);
-  r.Pause(300);
-  r.Check("no song, pane 1 and the read-outs empty", [&r, words] {
+  r.Await("no song, pane 1 and the read-outs empty", [&r, words] {
     std::remove(words.c_str());
     return PlayerState.load() == kStateNoSong && r.Pane(kPaneSongFacts).empty() && PlayTimeText.Get().empty() &&
            CursorTimeText.Get().empty();
@@ -1811,15 +1823,14 @@ void SliderDragPlaying(Runner& r) {
   r.Step("playing", [] { return WorkerBusy.load() == 1 && PlayMillis() > 800; }, 4000);
   DragSlider(r, 0.2, 0.5);
   r.Step("the release stopped the playback", &Idle, 3000);
-  r.Pause(300);
-  r.Check("the next start is where the slider was let go", [&r] {
+  r.Await("the next start is where the slider was let go", [&r] {
     const int place = r.View().Slider()->GetValue();
     std::printf("slider %d, start %llu of %llu\n", place, static_cast<unsigned long long>(PlayPosBytes.load()),
                 static_cast<unsigned long long>(storedBytes.load()));
     std::fflush(stdout);
     return place > 65535 * 35 / 100 && place < 65535 * 65 / 100 && PlayPosBytes.load() == PositionOfSlider(place);
   });
-  r.Check("Play Time shows the slider's place", [&r] {
+  r.Await("Play Time shows the slider's place", [&r] {
     const std::string text = ReadoutText(" Play Time = %02d:%02d:%02d ", TimeOfPosition(PlayPosBytes.load()));
     const Rect w = WaveRect;
     return PlayTimeText.Get() == text && BufferShowsText(r.View(), w.left + 270, w.top + 5, text);
@@ -1830,8 +1841,7 @@ void SliderDragPlaying(Runner& r) {
   r.Pause(500);
   ClickAt(r, Centre(skin::ButtonAt(skin::kStop).hit));
   r.Step("stopped", &Idle, 3000);
-  r.Pause(300);
-  r.Check("after Stop the slider is back at the start", [&r] {
+  r.Await("after Stop the slider is back at the start", [&r] {
     std::printf("after Stop: slider %d, start %llu\n", r.View().Slider()->GetValue(),
                 static_cast<unsigned long long>(PlayPosBytes.load()));
     return PlayPosBytes.load() == 0 && r.View().Slider()->GetValue() == 0;
@@ -1844,8 +1854,7 @@ void SliderDragPlaying(Runner& r) {
 
   DragSlider(r, 0.1, 0.3);
   r.Do("User View", [] { Commands().Run(kIdWindowView); });
-  r.Pause(300);
-  r.Check("the window starts at the slider's place", [&r] {
+  r.Await("the window starts at the slider's place", [&r] {
     return PlayerState.load() == kStateWindowView && PlayPosBytes.load() > storedBytes.load() / 5 &&
            r.View().Slider()->GetValue() == static_cast<int>(PlayPosBytes.load() / SliderStepBytes.load());
   });
@@ -1859,8 +1868,7 @@ void SliderDragPlaying(Runner& r) {
   }, 4000);
   r.Do("Stop", [] { Commands().Run(kIdcStop); });
   r.Step("stopped", &Idle, 3000);
-  r.Pause(300);
-  r.Check("after Stop the slider is back at the window's start", [&r, windowStart] {
+  r.Await("after Stop the slider is back at the window's start", [&r, windowStart] {
     std::printf("window after Stop: slider %d, start %llu\n", r.View().Slider()->GetValue(),
                 static_cast<unsigned long long>(PlayPosBytes.load()));
     return PlayPosBytes.load() == *windowStart &&

@@ -130,7 +130,8 @@ bool ReadInputFile(const std::string& path, std::size_t limit, std::string& out,
     return false;
   }
   size = in.Size();
-  const std::size_t want = size < limit ? static_cast<std::size_t>(size) : limit;
+  if (size > limit) return true;
+  const auto want = static_cast<std::size_t>(size);
   out.resize(want);
   std::size_t done = 0;
   while (done < want) {

@@ -46,8 +46,9 @@ class InputFile {
   std::string m_why;
 };
 
-// Opens a regular file and reads at most `limit` bytes of it into `out`; `size` receives its
-// whole size. False with `why` set when it cannot be opened or read.
+// Opens a regular file and reads it into `out` when it holds at most `limit` bytes; a larger one
+// is refused on its size alone and left unread (`out` empty), so a huge or sparse file costs
+// nothing. `size` receives its whole size. False with `why` set when it cannot be opened or read.
 bool ReadInputFile(const std::string& path, std::size_t limit, std::string& out, std::uint64_t& size,
                    std::string& why);
 

@@ -282,9 +282,11 @@ void OnWaveDone(int bufferIndex) {
     std::lock_guard<std::mutex> hold(g_eventLock);
     if (!g_eventsCreated) return;
     g_signalled[bufferIndex] = true;
+    // Raised before the player is woken: a player that woke first would queue the next buffer,
+    // see no completion, and wait for the next one with this one's cursor step lost.
+    BufferDoneFlag.store(1);
   }
   g_eventSignal.notify_all();
-  BufferDoneFlag.store(1);
 }
 
 }  // namespace vexalo

@@ -98,14 +98,22 @@ TEST_F(InputFileTest, ReadingStopsAtTheSizeTheFileHadWhenOpened) {
   EXPECT_EQ(in.ReadAt(at, sizeof at, 10), 0);
 }
 
-TEST_F(InputFileTest, ReadInputFileTakesAtMostTheLimit) {
-  std::string out, why;
+TEST_F(InputFileTest, ReadInputFileReadsOnlyAFileWithinTheLimit) {
+  std::string out = "left over", why;
   std::uint64_t size = 0;
-  ASSERT_TRUE(ReadInputFile(P("song.mp3"), 4, out, size, why));
-  EXPECT_EQ(out, "0123");
+  // Over the limit: refused on its size, nothing read.
+  ASSERT_TRUE(ReadInputFile(P("song.mp3"), 9, out, size, why));
+  EXPECT_EQ(out, "");
   EXPECT_EQ(size, 10u);
+  ASSERT_TRUE(ReadInputFile(P("song.mp3"), 10, out, size, why));
+  EXPECT_EQ(out, "0123456789");
   ASSERT_TRUE(ReadInputFile(P("song.mp3"), 100, out, size, why));
   EXPECT_EQ(out, "0123456789");
+  Put("sparse.bin", "");
+  fs::resize_file(P("sparse.bin"), 1ull << 40);
+  ASSERT_TRUE(ReadInputFile(P("sparse.bin"), 100, out, size, why));
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(size, 1ull << 40);
   EXPECT_FALSE(ReadInputFile(P("fifo"), 100, out, size, why));
   EXPECT_EQ(why, "Is a FIFO, not a regular file");
 }
