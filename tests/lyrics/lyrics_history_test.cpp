@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -50,6 +51,27 @@ TEST(LyricsHistory, ALineBreakEndsAWordAndHangulCharactersAndEmojiAreOneEach) {
     h.Record(now, LyricsChangeKind::Typing, kNowhere, kNowhere);
   }
   EXPECT_EQ(UndoAll(h), (std::vector<std::string>{"ab\r\n", ""}));
+}
+
+TEST(LyricsHistory, AChangedCharacterIsAStepOfWholeCharacters) {
+  // 가 (EA B0 80) and 각 (EA B0 81) differ in their last byte only: the step still takes and
+  // gives back the whole character, and the caret stands after it, never inside it.
+  LyricsHistory h;
+  h.Reset("a가b");
+  ASSERT_TRUE(h.Record("a각b", LyricsChangeKind::Typing, kNowhere, kNowhere));
+  const std::optional<EditorPlace> before = h.Undo();
+  ASSERT_TRUE(before);
+  EXPECT_EQ(h.Current(), "a가b");
+  EXPECT_EQ(before->from, 1);
+  EXPECT_EQ(before->to, 4);
+  const std::optional<EditorPlace> after = h.Redo();
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->from, 4);
+  // Two emoji sharing three of their four bytes: the same.
+  h.Reset("\U0001F600\U0001F600");
+  ASSERT_TRUE(h.Record("\U0001F600\U0001F601", LyricsChangeKind::Typing, kNowhere, kNowhere));
+  ASSERT_TRUE(h.Undo());
+  EXPECT_EQ(h.Redo()->from, 8);
 }
 
 TEST(LyricsHistory, ACaretMovedElsewhereOrAPasteStartsANewStep) {

@@ -44,8 +44,48 @@ TEST(SrtExport, OneCuePerGroupEndingWhereTheNextBegins) {
        "Title\r\n" + L("01000000") + "late\r\n" + L("00000100") + "early\r\n", std::nullopt,
        "1\r\n00:00:01,000 --> 01:00:00,000\r\nearly\r\n\r\n2\r\n01:00:00,000 --> 01:00:05,000\r\nlate\r\n"},
       {"no groups, no cues", "just text\r\n", std::nullopt, ""},
+      // The last cue's 5 s would carry its end past 99:59:59,999 and wrap it to the start.
+      {"a last cue near the latest time ends at 99:59:59,999", L("99595899") + "end\r\n", std::nullopt,
+       "1\r\n99:59:58,990 --> 99:59:59,999\r\nend\r\n"},
+      {"a last cue at the latest time still ends after it starts", L("00000100") + "a\r\n" + L("99595999") + "z\r\n",
+       std::nullopt,
+       "1\r\n00:00:01,000 --> 99:59:59,990\r\na\r\n\r\n2\r\n99:59:59,990 --> 99:59:59,999\r\nz\r\n"},
+      {"any script", L("00000100") + "café Привет 你好吗 🎵\r\n", std::nullopt,
+       "1\r\n00:00:01,000 --> 00:00:06,000\r\ncafé Привет 你好吗 🎵\r\n"},
   };
   for (const SrtCase& c : cases) EXPECT_EQ(EditorFormToSrt(c.editor, c.songMillis), c.srt) << c.name;
+}
+
+TEST(SrtImport, TheFormsOfOtherProgramsAreRead) {
+  struct Case {
+    const char* name;
+    std::string srt;
+    std::string editor;
+  };
+  const std::vector<Case> cases = {
+      {"times without milliseconds", "1\n00:00:01 --> 00:00:10\nx\n", L("00000100") + "x\r\n"},
+      {"one-digit fields", "1\n0:0:1,5 --> 0:0:2,25\nx\n", L("00000150") + "x\r\n"},
+      {"a one-digit second with milliseconds", "00:00:0,000 --> 00:00:01,000\nx\n", L("00000000") + "x\r\n"},
+      {"no index, dots for commas", "00:01:02.345 --> 00:01:03.000\nx\n", L("00010235") + "x\r\n"},
+      {"positions after the end time", "1\n00:00:01,000 --> 00:00:02,000 X1:10 X2:20\nx\n", L("00000100") + "x\r\n"},
+  };
+  for (const Case& c : cases) {
+    const SrtImport read = SrtToEditorForm(c.srt);
+    EXPECT_EQ(read.editorText, c.editor) << c.name;
+    EXPECT_TRUE(read.problems.empty()) << c.name;
+  }
+}
+
+TEST(SrtImport, SixtySecondsOrMinutesAreNoCueTime) {
+  for (const char* times : {"00:00:60,000 --> 00:00:61,000", "00:60:00,000 --> 00:60:01,000",
+                            "00:00:01,000 --> 00:00:60,000", "00:00:1,0000 --> 00:00:02,000"}) {
+    const SrtImport read = SrtToEditorForm(std::string("1\n") + times + "\nwords\n");
+    ASSERT_EQ(read.problems.size(), 1u) << times;
+    EXPECT_EQ(read.problems[0].text,
+              "\"" + std::string(times) + "\" is no cue time (hh:mm:ss,mmm --> hh:mm:ss,mmm); the block is kept as lyrics")
+        << times;
+    EXPECT_EQ(read.editorText, std::string("1\r\n") + times + "\r\nwords\r\n") << times;
+  }
 }
 
 TEST(SrtExport, TimeTexts) {
