@@ -381,3 +381,60 @@ TEST(LrcFile, TheEncodingChosenIsTheOneRead) {
   // The bytes are kept: the SyncText form gives them back.
   EXPECT_EQ(EncodeSyncText(asUtf8.lrc.editorText).bytes, EncodeSyncText(automatic.lrc.editorText).bytes);
 }
+
+TEST(LrcRoundTrip, LyricTextThatLooksLikeAStampAnIdTagOrAWordMarkStaysText) {
+  // Written with a zero-width space (U+200B) before it, read back without: the editor text comes
+  // back as it was, in either style.
+  const std::string zw = "\u200B";
+  struct Case {
+    const char* name;
+    std::string editor;
+    std::string enhanced;  // the LRC written
+  };
+  const std::vector<Case> cases = {
+      {"a stamp at the start of a group's lyric", L("00000100") + "\r\n[00:05.00]later", "[00:01.00]" + zw + "[00:05.00]later"},
+      {"a bad stamp there would make the whole line text", L("00000100") + "\r\n[1:2:3]x", "[00:01.00]" + zw + "[1:2:3]x"},
+      {"blanks and a stamp", L("00000100") + "\r\n  [00:05.00]x", "[00:01.00]" + zw + "  [00:05.00]x"},
+      {"a stamp on an untimed line", "[00:02.00]title\r\n" + L("00000100") + "\r\na",
+       zw + "[00:02.00]title\r\n[00:01.00]a"},
+      {"an ID tag on an untimed line", L("00000100") + "\r\na\r\n[ar:not a tag]", "[00:01.00]a\r\n" + zw + "[ar:not a tag]"},
+      {"a word mark in the text", L("00000100") + "\r\nsay <00:02.00> now", "[00:01.00]say " + zw + "<00:02.00> now"},
+      {"a word mark after a real one", L("00000100") + "\r\n" + W("000150") + "<00:02.00>",
+       "[00:01.00]<00:01.50>" + zw + "<00:02.00>"},
+      {"zero-width spaces of the text itself", L("00000100") + "\r\n" + zw + zw + "[00:05.00]x " + zw + "<00:02.00>",
+       "[00:01.00]" + zw + zw + zw + "[00:05.00]x " + zw + zw + zw + "<00:02.00>"},
+      {"a zero-width space before a real word mark", L("00000100") + "\r\na" + zw + W("000150") + "b",
+       "[00:01.00]a" + zw + zw + "<00:01.50>b"},
+      {"a bad word mark needs nothing", L("00000100") + "\r\n<00:01a50>x", "[00:01.00]<00:01a50>x"},
+      {"a bad stamp on an untimed line needs nothing", "[1:2:3]x\r\n" + L("00000100") + "\r\na", "[1:2:3]x\r\n[00:01.00]a"},
+  };
+  for (const Case& c : cases) {
+    const std::string enhanced = EditorFormToLrc(c.editor, {}, LrcStyle::kEnhanced);
+    EXPECT_EQ(enhanced, c.enhanced) << c.name;
+    const LrcImport back = LrcToEditorForm(enhanced);
+    EXPECT_EQ(back.editorText, c.editor) << c.name << "\nLRC was:\n" << enhanced;
+    // Written plain, the short tags go and the rest stays.
+    const std::string plain = EditorFormToLrc(c.editor, {}, LrcStyle::kPlain);
+    EXPECT_EQ(LrcToEditorForm(plain).editorText, WithoutShortTags(c.editor)) << c.name << "\nLRC was:\n" << plain;
+  }
+}
+
+TEST(LrcRoundTrip, ReadingAndWritingAgainIsStableAfterTheFirstTime) {
+  // Files whose lyrics look like stamps: once read and written, the LRC reads and writes the same
+  // again. A bad stamp kept as text under a stamped line used to become part of that line and
+  // take its stamp away on the next reading.
+  const std::vector<std::string> files = {
+      "[00:01.00]\n[1:2:3]x\n",
+      "[00:01.00]\n[00:05.00]y\n[00:02.00]\n  [9:9:9]z",
+      "[ar:A]\n[00:01.00]a\n[ti:B]\n[00:01.00][00:01.00]b",
+      "[00:01.00]<00:01.50>\u200B<1:00.00>w",
+      "untimed [00:01.00]\n[00:03.00]three\n[offset:x]\n",
+  };
+  for (const std::string& file : files) {
+    const LrcImport first = LrcToEditorForm(file);
+    const std::string once = EditorFormToLrc(first.editorText, first.tags, LrcStyle::kEnhanced);
+    const LrcImport second = LrcToEditorForm(once);
+    EXPECT_EQ(second.editorText, first.editorText) << file;
+    EXPECT_EQ(EditorFormToLrc(second.editorText, second.tags, LrcStyle::kEnhanced), once) << file;
+  }
+}

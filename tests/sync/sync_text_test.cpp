@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/text_codec.h"
+
 using namespace vexalo;
 
 namespace {
@@ -114,6 +116,22 @@ TEST(SyncTextForms, WhatCp949CannotHoldIsRefusedNamingTheFirstCharacterAndItsPla
     EXPECT_FALSE(encoded.Ok()) << c.name;
     EXPECT_EQ(NoCp949FormText(encoded), c.said) << c.name;
   }
+}
+
+TEST(SyncTextForms, APrivateUseCharacterIsRefusedNeverWrittenAsARawByte) {
+  // U+F700..U+F7FF once stood for bytes that were no CP949 character; a real one from a UTF-8
+  // file is a character CP949 does not hold.
+  for (char32_t c : {0xF700u, 0xF780u, 0xF7E9u, 0xF7FFu}) {
+    std::string editor = "a";
+    AppendUtf8(editor, c);
+    const SyncTextBytes encoded = EncodeSyncText(editor);
+    EXPECT_EQ(encoded.unencodable, 1u) << static_cast<unsigned>(c);
+    EXPECT_EQ(static_cast<unsigned>(encoded.firstUnencodable), static_cast<unsigned>(c));
+    EXPECT_EQ(encoded.bytes.find(static_cast<char>(c & 0xFF)), std::string::npos) << static_cast<unsigned>(c);
+  }
+  // The byte 0xE9 of a CP949 file that is no character comes back as that byte.
+  const std::string file = "a\xE9";
+  EXPECT_EQ(EncodeSyncText(EditorFromSyncText(file)).bytes, file);
 }
 
 TEST(SyncTextForms, TheSyncTextFormHoldsAtMost30719Bytes) {
