@@ -503,10 +503,15 @@ std::string EditorFormToLrc(std::string_view editorText, const LrcTags& tags, Lr
     out += "[" + LrcTimeText(first.millis) + "]";
     if (line.size() > first.length) {
       AppendLrcLyric(out, line.substr(first.length), style, true);
-    } else if (i + 1 < lines.size() && !lines[i + 1].empty() &&
-               EditorUnitAt(lines[i + 1], 0).kind != EditorUnitKind::kLongTag) {
-      // A blank lyric stays on a line of its own: "[t]" alone is a stamp without lyric.
-      AppendLrcLyric(out, lines[++i], style, true);
+    } else if (i + 1 < lines.size() && EditorUnitAt(lines[i + 1], 0).kind != EditorUnitKind::kLongTag) {
+      // A lyric that is written blank (a plain line of word marks only) stays on a line of its
+      // own: "[t]" alone is a stamp without lyric.
+      std::string lyric;
+      AppendLrcLyric(lyric, lines[i + 1], style, true);
+      if (!lyric.empty()) {
+        out += lyric;
+        ++i;
+      }
     }
   }
   if (!lines.empty() && split.endsWithBreak) out.append(lineBreak);

@@ -126,9 +126,12 @@ SrtImport SrtToEditorForm(std::string_view srt) {
   for (std::size_t k = 0; k < cues.size(); ++k) {
     put(EditorLongTag(cues[k].times.start));
     for (std::string_view line : cues[k].text) put(line);
-    if (k + 1 < cues.size() &&
-        RoundToHundredths(cues[k].times.end) < RoundToHundredths(cues[k + 1].times.start) &&
-        RoundToHundredths(cues[k].times.end) > RoundToHundredths(cues[k].times.start))
+    const std::uint32_t start = RoundToHundredths(cues[k].times.start);
+    const std::uint32_t end = RoundToHundredths(cues[k].times.end);
+    // The last cue's end is kept too, unless it is where the export ends a last cue anyway.
+    const bool last = k + 1 == cues.size();
+    if (end > start && end <= kMaxLongTagMillis &&
+        (last ? end != start + kLastSrtCueMillis : end < RoundToHundredths(cues[k + 1].times.start)))
       put(EditorLongTag(cues[k].times.end));
   }
   return result;

@@ -104,7 +104,7 @@ TEST_F(ConvertFormatsCli, SrtIsReadBackIntoTimedLyrics) {
   const auto odd = RunSyncTool({"convert", P("odd.srt"), "-o", P("odd.lrc")});
   ASSERT_EQ(odd.status, 0) << odd.err;
   EXPECT_EQ(Get(P("odd.lrc")), "[00:01.00]one\r\n[00:02.00]\r\n[00:03.00]two\r\n[00:04.00]\r\n[00:05.50]three\r\n\r\n4\r\n"
-                               "00:00:60,000 --> 00:01:01,000\r\nfour\r\n");
+                               "00:00:60,000 --> 00:01:01,000\r\nfour\r\n[00:06.00]\r\n");
   EXPECT_NE(odd.err.find(P("odd.srt") + ": line 13: \"00:00:60,000 --> 00:01:01,000\" is no cue time"), std::string::npos)
       << odd.err;
 }

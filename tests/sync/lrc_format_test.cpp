@@ -406,6 +406,8 @@ TEST(LrcRoundTrip, LyricTextThatLooksLikeAStampAnIdTagOrAWordMarkStaysText) {
       {"a zero-width space before a real word mark", L("00000100") + "\r\na" + zw + W("000150") + "b",
        "[00:01.00]a" + zw + zw + "<00:01.50>b"},
       {"a bad word mark needs nothing", L("00000100") + "\r\n<00:01a50>x", "[00:01.00]<00:01a50>x"},
+      // Written plain, the line of word marks is blank: it stays a line of its own.
+      {"a line of word marks only", L("00000100") + "\r\n" + W("000150") + "\r\nnext", "[00:01.00]<00:01.50>\r\nnext"},
       {"a bad stamp on an untimed line needs nothing", "[1:2:3]x\r\n" + L("00000100") + "\r\na", "[1:2:3]x\r\n[00:01.00]a"},
   };
   for (const Case& c : cases) {

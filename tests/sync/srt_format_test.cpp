@@ -63,11 +63,11 @@ TEST(SrtImport, TheFormsOfOtherProgramsAreRead) {
     std::string editor;
   };
   const std::vector<Case> cases = {
-      {"times without milliseconds", "1\n00:00:01 --> 00:00:10\nx\n", L("00000100") + "x\r\n"},
-      {"one-digit fields", "1\n0:0:1,5 --> 0:0:2,25\nx\n", L("00000150") + "x\r\n"},
-      {"a one-digit second with milliseconds", "00:00:0,000 --> 00:00:01,000\nx\n", L("00000000") + "x\r\n"},
-      {"no index, dots for commas", "00:01:02.345 --> 00:01:03.000\nx\n", L("00010235") + "x\r\n"},
-      {"positions after the end time", "1\n00:00:01,000 --> 00:00:02,000 X1:10 X2:20\nx\n", L("00000100") + "x\r\n"},
+      {"times without milliseconds", "1\n00:00:01 --> 00:00:10\nx\n", L("00000100") + "x\r\n" + L("00001000")},
+      {"one-digit fields", "1\n0:0:1,5 --> 0:0:6,5\nx\n", L("00000150") + "x\r\n"},
+      {"a one-digit second with milliseconds", "00:00:0,000 --> 00:00:05,000\nx\n", L("00000000") + "x\r\n"},
+      {"no index, dots for commas", "00:01:02.345 --> 00:01:07.345\nx\n", L("00010235") + "x\r\n"},
+      {"positions after the end time", "1\n00:00:01,000 --> 00:00:06,000 X1:10 X2:20\nx\n", L("00000100") + "x\r\n"},
   };
   for (const Case& c : cases) {
     const SrtImport read = SrtToEditorForm(c.srt);
@@ -101,17 +101,21 @@ TEST(SrtImport, CuesBecomeGroupsAndGapsBecomeGroupsWithoutLyric) {
   };
   const std::vector<Case> cases = {
       {"what the export writes comes back",
-       "1\r\n00:00:01,500 --> 00:00:04,000\r\nfirst\r\n\r\n2\r\n00:00:04,000 --> 00:01:02,300\r\nsecond\r\nline two\r\n",
+       "1\r\n00:00:01,500 --> 00:00:04,000\r\nfirst\r\n\r\n2\r\n00:00:04,000 --> 00:00:09,000\r\nsecond\r\nline two\r\n",
        L("00000150") + "first\r\n" + L("00000400") + "second\r\nline two\r\n"},
+      {"a last cue of another length than 5 s ends with a group without lyric",
+       "1\r\n00:00:01,500 --> 00:00:04,000\r\nfirst\r\n", L("00000150") + "first\r\n" + L("00000400")},
       {"a gap between two cues clears the lyric there",
        "1\n00:00:01,000 --> 00:00:02,000\na\n\n2\n00:00:09,000 --> 00:00:14,000\nb\n",
        L("00000100") + "a\r\n" + L("00000200") + L("00000900") + "b\r\n"},
       {"no numbers, dots for commas, milliseconds rounded, extra blank lines, CR line ends",
        "\r\r00:00:01.004 --> 00:00:02.000 X1:10 X2:20\rone\r\r\r00:01:00.996 --> 00:02:00.000\rtwo\r",
-       L("00000100") + "one\r\n" + L("00000200") + L("00010100") + "two\r\n"},
+       L("00000100") + "one\r\n" + L("00000200") + L("00010100") + "two\r\n" + L("00020000")},
       {"cues out of order are sorted; times past an hour keep their hours",
        "1\n02:00:00,000 --> 02:00:05,000\nlate\n\n2\n00:00:01,000 --> 02:00:00,000\nearly\n",
        L("00000100") + "early\r\n" + L("02000000") + "late\r\n"},
+      {"a cue that ends before it starts ends with the next", "1\n00:00:03,000 --> 00:00:02,000\nodd\n",
+       L("00000300") + "odd\r\n"},
       {"no cues, no lyrics", "", ""},
   };
   for (const Case& c : cases) {
@@ -130,5 +134,6 @@ TEST(SrtImport, ABlockWithoutCueTimesIsNamedByLineAndKeptAsLyrics) {
   EXPECT_NE(read.problems[0].text.find("hh:mm:ss,mmm --> hh:mm:ss,mmm"), std::string::npos) << read.problems[0].text;
   EXPECT_EQ(read.problems[1].line, 14u);
   EXPECT_EQ(read.editorText, L("00000100") + "one\r\n\r\n2\r\n00:00:03,000 -> 00:00:04,000\r\ntwo\r\n" + L("00000200") +
-                                 L("00000500") + "three\r\n\r\n4\r\n00:61:00,000 --> 00:62:00,000\r\nfour\r\n");
+                                 L("00000500") + "three\r\n\r\n4\r\n00:61:00,000 --> 00:62:00,000\r\nfour\r\n" +
+                                 L("00000600"));
 }
