@@ -21,7 +21,7 @@ bool DigitsAt(std::string_view text, std::size_t from, std::size_t count) {
 }
 
 std::size_t TagAt(std::string_view text, std::size_t i, std::string_view open, std::size_t digits) {
-  if (i >= text.size() || text.substr(i, open.size()) != open) return 0;
+  if (i >= text.size() || text[i] != open[0] || text.substr(i, open.size()) != open) return 0;
   if (!DigitsAt(text, i + open.size(), digits)) return 0;
   const std::size_t closeAt = i + open.size() + digits;
   if (text.substr(closeAt, kEditorCloseMark.size()) != kEditorCloseMark) return 0;

@@ -145,6 +145,20 @@ DecodedText DecodeAsCp949(std::string_view bytes) {
   return d;
 }
 
+// True when some byte has no CP949 reading. Decodes pieces of about 64 KB that end in a line
+// break (a byte 0x0A is never part of a CP949 character), and stops at the first piece with one,
+// so that a long UTF-8 file is not decoded whole as CP949 only to be refused.
+bool HasInvalidCp949(std::string_view bytes) {
+  constexpr std::size_t kPiece = 64 * 1024;
+  for (std::size_t at = 0; at < bytes.size();) {
+    std::size_t end = at + kPiece >= bytes.size() ? std::string_view::npos : bytes.find('\n', at + kPiece);
+    end = end == std::string_view::npos ? bytes.size() : end + 1;
+    if (DecodeCp949(bytes.substr(at, end - at)).invalidBytes != 0) return true;
+    at = end;
+  }
+  return false;
+}
+
 // The 2,350 Hangul syllables of KS X 1001 (CP949 rows 0xB0..0xC8): the ones Korean text mostly
 // uses. The other 8,822 are rare, and a misread of other bytes yields them more often.
 const std::bitset<kHangulCount>& CommonHangul() {
@@ -364,12 +378,12 @@ EncodingGuess DetectTextEncoding(std::string_view bytes) {
   if (std::none_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
     return guess;
 
-  const DecodedText cp949 = DecodeAsCp949(bytes);
   const DecodedText utf8 = DecodeUtf8(bytes, 0);
-  if (utf8.invalid == 0 && cp949.invalid != 0) {
+  if (utf8.invalid == 0 && HasInvalidCp949(bytes)) {
     guess.encoding = TextEncoding::Utf8;
     return guess;
   }
+  const DecodedText cp949 = DecodeAsCp949(bytes);
   if (cp949.invalid == 0 && utf8.invalid != 0) return guess;
 
   const std::vector<char32_t> cp949Text = CodePoints(cp949.utf8);

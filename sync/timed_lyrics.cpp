@@ -114,9 +114,14 @@ std::string WithoutShortTags(std::string_view line) {
   std::string out;
   out.reserve(line.size());
   for (std::size_t i = 0; i < line.size();) {
-    const EditorUnit unit = EditorUnitAt(line, i);
-    if (unit.kind != EditorUnitKind::kShortTag) out.append(line.substr(i, unit.length));
-    i += unit.length;
+    // Every editor mark starts with the byte 0xC2: the text up to the next one is copied at once.
+    static_assert(kEditorShortMark[0] == '\xC2' && kEditorLongMark[0] == '\xC2');
+    const std::size_t mark = std::min(line.find('\xC2', i), line.size());
+    out.append(line.substr(i, mark - i));
+    if (mark == line.size()) break;
+    const EditorUnit unit = EditorUnitAt(line, mark);
+    if (unit.kind != EditorUnitKind::kShortTag) out.append(line.substr(mark, unit.length));
+    i = mark + unit.length;
   }
   return out;
 }

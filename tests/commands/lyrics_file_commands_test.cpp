@@ -128,7 +128,7 @@ TEST_F(LyricsFileTest, SrtFilesOpenAsGroupsWithTheirOddBlocksTold) {
                            "00:00:05.5 --> 00:00:07\n🎵\n", true, true));
   Open(path);
   EXPECT_EQ(view.editorText, L("00000100") + "café\r\n\r\n2\r\n00:00:60,000 --> 00:01:01,000\r\nodd\r\n" + L("00000200") +
-                                 L("00000550") + "🎵\r\n");
+                                 L("00000550") + "🎵\r\n" + L("00000700"));
   EXPECT_EQ(view.statusTexts[kPanePrompt],
             " SRT file read as UTF-16, with a warning: line 6: \"00:00:60,000 --> 00:01:01,000\" is no cue time "
             "(hh:mm:ss,mmm --> hh:mm:ss,mmm); the block is kept as lyrics ");
