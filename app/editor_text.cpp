@@ -20,6 +20,11 @@ bool IsShownEscape(char32_t c, char32_t escapeBase) {
 }  // namespace
 
 char32_t EscapeBaseFor(std::string_view core) {
+  // An escape is ED B0..B3 xx in the core's text; most texts hold none, and need no more look.
+  bool any = false;
+  for (std::size_t i = core.find('\xED'); i != std::string_view::npos && !any; i = core.find('\xED', i + 1))
+    any = i + 1 < core.size() && static_cast<unsigned char>(core[i + 1]) >= 0xB0 && static_cast<unsigned char>(core[i + 1]) <= 0xB3;
+  if (!any) return 0;
   bool escapes = false;
   bool taken[std::size(kEscapeBases)] = {};
   for (std::size_t i = 0; i < core.size();) {
@@ -39,26 +44,34 @@ char32_t EscapeBaseFor(std::string_view core) {
   return kEscapeBases[0];
 }
 
-std::u32string EditorCharsFromCore(std::string_view core, char32_t escapeBase) {
+std::u32string EditorCharsFromCore(std::string_view core, char32_t escapeBase, bool* same) {
   std::u32string out;
   out.reserve(core.size());
+  bool identical = true;
   for (std::size_t i = 0; i < core.size();) {
     const unsigned char b = static_cast<unsigned char>(core[i]);
     if (b == '\r') {
       out.push_back(U'\n');
-      i += core.compare(i, 2, "\r\n") == 0 ? 2 : 1;
+      const bool crLf = core.compare(i, 2, "\r\n") == 0;
+      identical = identical && crLf;
+      i += crLf ? 2 : 1;
       continue;
     }
     if (b < 0x80) {
+      identical = identical && b != '\n';
       out.push_back(b);
       ++i;
       continue;
     }
     char32_t c = 0;
-    i += DecodeChar(core, i, c);
+    const std::size_t n = DecodeChar(core, i, c);
+    // (A character of the escapes' range would come back as an escape.)
+    identical = identical && n > 1 && (IsByteEscape(c) ? escapeBase != 0 : !IsShownEscape(c, escapeBase));
+    i += n;
     if (IsByteEscape(c)) c = (escapeBase != 0 ? escapeBase : kEscapeBases[0]) + (c - kByteEscapeFirst);
     out.push_back(c);
   }
+  if (same) *same = identical;
   return out;
 }
 
@@ -88,15 +101,18 @@ int CharByteLength(char32_t c, char32_t escapeBase) {
 }
 
 EditorOffsets::EditorOffsets(const std::u32string& text, char32_t escapeBase) {
-  m_offsets.resize(text.size() + 1);
+  m_offsets.reserve(text.size() + 1);
+  m_lineStarts.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), U'\n')) + 1);
   m_lineStarts.push_back(0);
   int offset = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    m_offsets[i] = offset;
-    offset += CharByteLength(text[i], escapeBase);
-    if (text[i] == U'\n') m_lineStarts.push_back(static_cast<long>(i + 1));
+    m_offsets.push_back(offset);
+    const char32_t c = text[i];
+    // ASCII other than the line end takes one byte, as CharByteLength says.
+    offset += c < 0x80 && c != U'\n' ? 1 : CharByteLength(c, escapeBase);
+    if (c == U'\n') m_lineStarts.push_back(static_cast<long>(i + 1));
   }
-  m_offsets[text.size()] = offset;
+  m_offsets.push_back(offset);
 }
 
 int EditorOffsets::ByteOfChar(long index) const {

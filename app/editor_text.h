@@ -17,8 +17,10 @@ namespace vexalo::app {
 char32_t EscapeBaseFor(std::string_view core);
 
 // The core's text (CR LF, CR or LF line ends) as the control's characters with "\n" line ends;
-// escapes show as escapeBase + byte, and a byte that begins no character as U+FFFD.
-std::u32string EditorCharsFromCore(std::string_view core, char32_t escapeBase);
+// escapes show as escapeBase + byte, and a byte that begins no character as U+FFFD. `same`,
+// when given, tells whether CoreFromEditorChars gives the core's text back byte for byte (every
+// line end CR LF, every byte part of a character or an escape).
+std::u32string EditorCharsFromCore(std::string_view core, char32_t escapeBase, bool* same = nullptr);
 // The control's characters as the core's text: "\n" becomes CR LF, and with an escape base the
 // characters escapeBase .. escapeBase + 255 become their escapes again.
 std::string CoreFromEditorChars(const std::u32string& chars, char32_t escapeBase);

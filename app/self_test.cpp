@@ -35,6 +35,7 @@
 
 #include "app/calibration_window.h"
 #include "app/dialogs.h"
+#include "app/editor_text.h"
 #include "app/main_frame.h"
 #include "app/message_dialog.h"
 #include "app/resources.h"
@@ -968,6 +969,130 @@ void TagEditorHangul(Runner& r) {
   r.Do("clean up", [copy] { std::remove(copy.c_str()); });
 }
 
+// The lyrics of eight scripts typed into the editor with xdotool's Unicode typing (each line's
+// characters put on keys first, tests/gui/map_keysyms.py), stamped during the playback, saved
+// as LRC and as SRT: ffmpeg reads both back with the typed lines and the stamped times. The same
+// text saved as SyncText is refused with the characters CP949 has no form for, and no file is
+// made.
+void UnicodeLyrics(Runner& r) {
+  static const char* const kLines[] = {
+      "Cr\u00e8me br\u00fbl\u00e9e, se\u00f1or Dvo\u0159\u00e1k",           // Latin with diacritics
+      "\u041f\u0440\u0438\u0432\u0435\u0442, \u043c\u0438\u0440",                  // Cyrillic
+      "\u039a\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 \u03ba\u03cc\u03c3\u03bc\u03b5",  // Greek
+      "\u4f60\u597d\u4e16\u754c",                                             // Chinese
+      "\u3053\u3093\u306b\u3061\u306f\u3001\u30ab\u30e9\u30aa\u30b1",              // Japanese
+      "\uc0ac\ub791\ud574\uc694 \ub178\ub798",                                 // Korean
+      "\u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645",        // Arabic
+      "\U0001F3B5\U0001F3A4 la la",                                           // emoji
+  };
+  const std::string base = "/tmp/vexalo-selftest-" + std::to_string(getpid()) + "-scripts";
+  WaitForDecode(r);
+  ClickAt(r, [&r] {
+    const wxRect e = r.View().ControlWxRect(kIdcEditor);
+    return wxPoint(e.x + e.width / 2, e.y + e.height / 2);
+  }());
+  r.Step("editor has the focus", [&r] { return wxWindow::FindFocus() == r.View().Editor(); }, 5000);
+  std::string typed;
+  for (std::size_t k = 0; k < std::size(kLines); ++k) {
+    const std::string line = kLines[k];
+    if (k != 0) {
+      r.Do("Enter", [] { Xdotool("key Return"); });
+      typed += "\n";
+    }
+    typed += line;
+    r.Do("map the line's characters on keys", [line] {
+      std::printf("%s", Output("/usr/bin/python3 " + std::string(VEXALO_SOURCE_DIR) + "/tests/gui/map_keysyms.py '" + line + "'").c_str());
+    });
+    r.Pause(300);  // the toolkit reads the new keyboard mapping
+    r.Do("type " + line, [line] { Xdotool("type --delay 60 -- '" + line + "'"); });
+    r.Step("it arrives", [&r, typed] {
+      const std::string now = Utf8(r.View().Editor()->GetValue());
+      if (std::getenv("VEXALO_SELFTEST_TRACE")) std::fprintf(stderr, "editor: %s\n", now.c_str());
+      return now == typed;
+    }, 15000);
+  }
+  ClickAt(r, [&r] {
+    const wxRect box = r.View().ControlWxRect(kIdcAutoAdvance);
+    return wxPoint(box.x + box.height / 2, box.y + box.height / 2);
+  }());
+  r.Step("Auto Next ticked", [&r] { return r.View().IsChecked(kIdcAutoAdvance); }, 2000);
+  ClickAt(r, Centre(skin::ButtonAt(skin::kPlay).hit));
+  r.Step("playing", [] { return WorkerBusy.load() == 1 && PlayMillis() > 300; }, 4000);
+  ClickAt(r, [&r] {
+    const wxRect e = r.View().ControlWxRect(kIdcEditor);
+    return wxPoint(e.x + e.width / 2, e.y + e.height / 2);
+  }());
+  r.Step("editor has the focus", [&r] { return wxWindow::FindFocus() == r.View().Editor(); }, 2000);
+  r.Do("caret to the start", [] { Xdotool("key ctrl+Home"); });
+  r.Pause(200);
+  for (std::size_t k = 0; k < std::size(kLines); ++k) {
+    r.Do("Ctrl+Q", [] { Xdotool("key ctrl+q"); });
+    r.Pause(300);
+  }
+  // Times as the editor holds them, in hundredths, one per line in order.
+  auto stamps = std::make_shared<std::vector<int>>();
+  r.Await("every line stamped", [&r, stamps] {
+    const std::string text = r.View().GetEditorText();
+    static const std::regex tag("\xC2\xA7([0-9]{2})([0-9]{2})([0-9]{2})([0-9]{2})\xC2\xBB\r\n");
+    stamps->clear();
+    for (std::sregex_iterator it(text.begin(), text.end(), tag), end; it != end; ++it)
+      stamps->push_back(std::stoi((*it)[1]) * 360000 + std::stoi((*it)[2]) * 6000 + std::stoi((*it)[3]) * 100 +
+                        std::stoi((*it)[4]));
+    return stamps->size() == std::size(kLines) && std::is_sorted(stamps->begin(), stamps->end()) &&
+           std::adjacent_find(stamps->begin(), stamps->end()) == stamps->end();
+  });
+  r.Check("the core holds the typed lines under their tags", [&r] {
+    std::string lines;
+    for (const char* line : kLines) lines += std::string(line) + "\r\n";
+    std::string text = r.View().GetEditorText();
+    static const std::regex tag("\xC2\xA7[0-9]{8}\xC2\xBB\r\n");
+    text = std::regex_replace(text, tag, "");
+    if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") != 0) text += "\r\n";
+    if (text != lines) std::printf("editor text without tags: %s\n", text.c_str());
+    return text == lines;
+  });
+  ClickAt(r, Centre(skin::ButtonAt(skin::kStop).hit));
+  r.Step("stopped", [] { return WorkerBusy.load() == 0; }, 3000);
+  SaveShot(r, "unicode-lyrics");
+  for (const auto& [extension, filter] : {std::pair<std::string, int>{".lrc", 1}, {".srt", 5}}) {
+    const std::string path = base + extension;
+    r.Do("Text Save as " + extension, [&r, path, filter] {
+      r.View().PresetFileChoice(FileChoice{path, path.substr(path.find_last_of('/') + 1), filter, 0});
+      r.RunMenu(kIdTextSave);
+    });
+    r.Await("the file is written", [path] { return std::ifstream(path).good(); });
+    r.Check("ffmpeg reads it back: the lines and their times", [path, stamps] {
+      const std::string srt = Output("ffmpeg -v error -i " + path + " -f srt - 2>&1");
+      std::printf("ffmpeg reads %s as:\n%s\n", path.c_str(), srt.c_str());
+      static const std::regex cue("([0-9]{2}):([0-9]{2}):([0-9]{2}),([0-9]{3}) --> [^\n]*\n([^\n]*)\n");
+      std::size_t k = 0;
+      for (std::sregex_iterator it(srt.begin(), srt.end(), cue), end; it != end; ++it, ++k) {
+        const int ms = std::stoi((*it)[1]) * 3600000 + std::stoi((*it)[2]) * 60000 + std::stoi((*it)[3]) * 1000 +
+                       std::stoi((*it)[4]);
+        if (k >= std::size(kLines) || (*it)[5] != kLines[k] || ms != (*stamps)[k] * 10) return false;
+      }
+      return k == std::size(kLines);
+    });
+  }
+  const std::string snc = base + ".snc";
+  r.Do("Text Save as SyncText", [&r, snc] {
+    r.View().PresetFileChoice(FileChoice{snc, snc.substr(snc.find_last_of('/') + 1), 0, 0});
+    r.RunMenu(kIdTextSave);
+  });
+  r.Step("the refusal is shown", [&r] { return r.ShownMessage() != nullptr; }, 8000);
+  r.Check("it names the characters CP949 has no form for", [&r] {
+    const std::string message = Utf8(r.ShownMessage()->Message());
+    std::printf("refusal: %s\n", message.c_str());
+    return message == "23 characters have no CP949 form, the first '\u00e8' on line 2, column 3: save as LRC, or change them";
+  });
+  r.Do("OK", [&r] { r.ShownMessage()->Answer(Answer::Ok); });
+  r.Step("the refusal closes", [&r] { return r.ShownMessage() == nullptr; }, 3000);
+  r.Check("no SyncText file was made", [snc] { return !std::ifstream(snc).good(); });
+  r.Do("clean up", [base] {
+    for (const char* extension : {".lrc", ".srt", ".snc"}) std::remove((base + extension).c_str());
+  });
+}
+
 CSettingsDlg* ShownSettings() {
   for (wxWindow* w : wxTopLevelWindows)
     if (auto* d = wxDynamicCast(w, CSettingsDlg); d && d->IsShown()) return d;
@@ -1378,6 +1503,100 @@ long PeakRssKb() {
   while (std::getline(status, line))
     if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
   return -1;
+}
+
+// Benchmark: Text Open of a 1 MB LRC file of many scripts into the window, then stamps (Ctrl+Q
+// during the playback) on five lines through it. Each: the command's time on the UI thread, wall
+// and CPU (the wall time of a loaded machine is the larger). Goal: each under 100 ms.
+void BenchLyricsOpen(Runner& r) {
+  const std::string path = "/tmp/vexalo-selftest-" + std::to_string(getpid()) + "-big.lrc";
+  std::size_t lines = 0;
+  {
+    const char* words[] = {"caf\u00e9 na\u00efve", "\u041f\u0440\u0438\u0432\u0435\u0442", "\u03b1\u03b3\u03ac\u03c0\u03b7",
+                           "\u4f60\u597d\u4e16\u754c", "\u3053\u3093\u306b\u3061\u306f", "\uc0ac\ub791\ud574\uc694",
+                           "\u0645\u0631\u062d\u0628\u0627", "\U0001F3B5 la la"};
+    std::string lrc = "[ti:Big]\n";
+    for (int i = 0; lrc.size() < 1'000'000; ++i, ++lines) {
+      const int t = 100 + i * 7;
+      char stamp[32];
+      std::snprintf(stamp, sizeof stamp, "[%02d:%02d.%02d]", t / 6000, t / 100 % 60, t % 100);
+      lrc += stamp;
+      lrc += words[i % 8];
+      lrc += " line " + std::to_string(i) + "\n";
+    }
+    std::ofstream(path, std::ios::binary) << lrc;
+    std::printf("LRC file of %zu bytes, %zu lines\n", lrc.size(), lines);
+  }
+  struct Timing {
+    double wall = 0, cpu = 0;
+  };
+  auto cpuNow = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+  };
+  auto timed = [cpuNow](Timing& t, const std::function<void()>& call) {
+    const auto start = Clock::now();
+    const double c0 = cpuNow();
+    call();
+    t.cpu = cpuNow() - c0;
+    t.wall = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  };
+  auto report = [](const std::string& what, const Timing& t) {
+    std::printf("%s: %.1f ms (UI thread CPU %.1f ms; goal < 100 ms)\n", what.c_str(), t.wall, t.cpu);
+    std::fflush(stdout);
+  };
+  auto open = std::make_shared<Timing>();
+  WaitForDecode(r);
+  r.Do("Text Open of the 1 MB LRC", [&r, path, open, timed] {
+    r.View().PresetFileChoice(FileChoice{path, path.substr(path.find_last_of('/') + 1)});
+    timed(*open, [] { Commands().Run(kIdTextOpen); });
+  });
+  r.Do("report", [open, report] { report("Text Open of the 1 MB LRC", *open); });
+  r.Check("the editor holds the lyrics", [&r, lines] {
+    return static_cast<std::size_t>(r.View().Editor()->GetNumberOfLines()) >= lines * 2;
+  });
+  r.Do("point at Play", [&r] {
+    const wxPoint c = Centre(skin::ButtonAt(skin::kPlay).hit);
+    r.MoveTo(c.x, c.y);
+  });
+  r.WaitForPointer();
+  r.Pause(100);
+  r.Do("click Play", [&r] { r.Click(); });
+  r.Step("Play Time passes 300 ms", [] { return WorkerBusy.load() == 1 && PlayMillis() >= 300; }, 5000);
+  for (int k = 1; k <= 5; ++k) {
+    auto before = std::make_shared<std::string>();
+    auto stamp = std::make_shared<Timing>();
+    r.Do("caret to line " + std::to_string(k) + "/6 of the text", [&r, k] {
+      wxTextCtrl* editor = r.View().Editor();
+      editor->SetFocus();
+      editor->SetInsertionPoint(editor->XYToPosition(0, editor->GetNumberOfLines() * k / 6 | 1));
+    });
+    r.Step("editor has the focus", [&r] { return wxWindow::FindFocus() == r.View().Editor(); }, 5000);
+    r.Do("Ctrl+Q", [&r, before, stamp, timed] {
+      *before = r.View().GetEditorText();
+      wxKeyEvent down(wxEVT_KEY_DOWN);
+      down.m_keyCode = 'Q';
+      down.SetControlDown(true);
+      timed(*stamp, [&r, down] { r.View().PreTranslateKey(down, true); });
+      wxKeyEvent up(wxEVT_KEY_UP);
+      up.m_keyCode = 'Q';
+      r.View().PreTranslateKey(up, false);
+    });
+    r.Do("report", [k, stamp, report] { report("stamp " + std::to_string(k) + " in it", *stamp); });
+    r.Check("the line's tag is the play time", [&r, before] { return r.View().GetEditorText() != *before; });
+    r.Check("the control shows the core's text", [&r] {
+      const wxString shown = r.View().Editor()->GetValue();
+      std::u32string chars;
+      for (wxString::const_iterator it = shown.begin(); it != shown.end(); ++it) chars.push_back((*it).GetValue());
+      return CoreFromEditorChars(chars, 0) == r.View().GetEditorText();
+    });
+  }
+  r.Do("clean up", [path] {
+    std::printf("peak memory (VmHWM) %ld kB\n", PeakRssKb());
+    std::fflush(stdout);
+    std::remove(path.c_str());
+  });
 }
 
 // Benchmark: how soon the window answers while a long song decodes. A helper thread queues a
@@ -1882,12 +2101,12 @@ const std::map<std::string, void (*)(Runner&)>& Tests() {
       {"decode-screenshot", &DecodeScreenshot}, {"space-plays", &SpacePlays}, {"hover-tip", &HoverTip},
       {"exit-prompt", &ExitPrompt},             {"stamp-line", &StampLine},             {"new-user", &NewUser},
       {"live-panel-stamp", &LivePanelStamp},
-      {"bench-latency", &BenchLatency},
+      {"bench-latency", &BenchLatency},            {"bench-lyrics-open", &BenchLyricsOpen},
       {"pose-empty", &PoseEmpty},               {"pose-whole", &PoseWhole},
       {"pose-window-playing", &PoseWindowPlaying}, {"pose-tag-editor", &PoseTagEditor},       {"close-while-decoding", &CloseWhileDecoding},
       {"settings-dialog", &SettingsDialog},        {"keyboard-shortcuts", &KeyboardShortcuts},
       {"readout-own-length", &ReadoutOwnLength},
-      {"text-open-encoding", &TextOpenEncoding},
+      {"text-open-encoding", &TextOpenEncoding},    {"unicode-lyrics", &UnicodeLyrics},
       {"lrc-open-save", &LrcOpenSave},
       {"undo-typing", &UndoTyping},
       {"tag-editor-hangul", &TagEditorHangul},

@@ -83,17 +83,27 @@ class ChoiceHook : public wxFileDialogCustomizeHook {
 std::string ToNative(const wxString& text) { return std::string(text.utf8_str()); }
 
 std::u32string ToChars(const wxString& text) {
-  std::u32string out;
-  out.reserve(text.length());
-  for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) out.push_back(static_cast<char32_t>((*it).GetValue()));
-  return out;
+  if constexpr (sizeof(wchar_t) == sizeof(char32_t)) {
+    // wxString holds UTF-32 here: the characters are copied as they are.
+    const wchar_t* units = text.wc_str();
+    return std::u32string(reinterpret_cast<const char32_t*>(units), text.length());
+  } else {
+    std::u32string out;
+    out.reserve(text.length());
+    for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) out.push_back(static_cast<char32_t>((*it).GetValue()));
+    return out;
+  }
 }
 
 wxString FromChars(const std::u32string& chars) {
-  wxString out;
-  out.reserve(chars.size());
-  for (char32_t c : chars) out.Append(wxUniChar(static_cast<wxUint32>(c)));
-  return out;
+  if constexpr (sizeof(wchar_t) == sizeof(char32_t)) {
+    return wxString(reinterpret_cast<const wchar_t*>(chars.data()), chars.size());
+  } else {
+    wxString out;
+    out.reserve(chars.size());
+    for (char32_t c : chars) out.Append(wxUniChar(static_cast<wxUint32>(c)));
+    return out;
+  }
 }
 
 wxColour ToWx(Colour c) { return wxColour((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
@@ -393,16 +403,21 @@ void CVexaloCaptionView::PreTranslateLeftDown() {
 std::u32string CVexaloCaptionView::EditorChars() { return ToChars(m_editor->GetValue()); }
 
 const CVexaloCaptionView::EditorSnapshot& CVexaloCaptionView::Snapshot() {
-  // The line read-out asks three times every 50 ms; the text is converted again only when it
-  // changed.
+  // The line read-out asks three times every 50 ms: the control's text is read again only after
+  // it changed (every change of the control raises wxEVT_TEXT, and the program's own ChangeValue
+  // calls mark it), since reading a megabyte of lyrics out of the control takes milliseconds.
+  if (m_snapshot && !m_editorChanged) return *m_snapshot;
   const wxString value = m_editor->GetValue();
-  if (!m_snapshot || m_snapshot->value != value) {
-    std::u32string chars = ToChars(value);
-    EditorOffsets offsets(chars, m_escapeBase);
-    std::string text = CoreFromEditorChars(chars, m_escapeBase);
-    m_snapshot.emplace(EditorSnapshot{value, std::move(offsets), std::move(text)});
-  }
+  if (!m_snapshot || m_snapshot->value != value) StoreSnapshot(value, ToChars(value));
+  m_editorChanged = false;
   return *m_snapshot;
+}
+
+void CVexaloCaptionView::StoreSnapshot(const wxString& value, const std::u32string& chars, const std::string* core) {
+  EditorOffsets offsets(chars, m_escapeBase);
+  std::string text = core ? *core : CoreFromEditorChars(chars, m_escapeBase);
+  m_snapshot.emplace(EditorSnapshot{value, std::move(offsets), std::move(text)});
+  m_editorChanged = false;
 }
 
 bool CVexaloCaptionView::EditorTextFits(const std::u32string& text, wxString* why) {
@@ -415,9 +430,12 @@ bool CVexaloCaptionView::EditorTextFits(const std::u32string& text, wxString* wh
 }
 
 void CVexaloCaptionView::OnEditorText(wxCommandEvent&) {
+  m_editorChanged = true;
   if (m_settingEditor) return;
   wxString value = m_editor->GetValue();
+  bool valueSet = false;
   if (value.Find('\r') != wxNOT_FOUND) {
+    valueSet = true;
     // Pasted CR LF or CR line ends: the control keeps "\n" only, so byte offsets stay CR LF.
     long caret = m_editor->GetInsertionPoint();
     value.Replace("\r\n", "\n");
@@ -428,7 +446,8 @@ void CVexaloCaptionView::OnEditorText(wxCommandEvent&) {
     m_settingEditor = false;
   }
   wxString why;
-  if (!EditorTextFits(ToChars(value), &why)) {
+  const std::u32string chars = ToChars(value);
+  if (!EditorTextFits(chars, &why)) {
     // Refuse the edit whole rather than drop or cut characters behind the user's back.
     const long caret = m_editor->GetInsertionPoint();
     m_settingEditor = true;
@@ -440,6 +459,7 @@ void CVexaloCaptionView::OnEditorText(wxCommandEvent&) {
     return;
   }
   m_acceptedText = value;
+  if (!valueSet) StoreSnapshot(value, chars);
   core::EditorChanged();
 }
 
@@ -484,12 +504,37 @@ std::string CVexaloCaptionView::GetEditorText() {
 void CVexaloCaptionView::SetEditorText(const std::string& text) {
   m_queue.Run([&] {
     m_escapeBase = EscapeBaseFor(text);
-    m_snapshot.reset();
-    const wxString value = FromChars(EditorCharsFromCore(text, m_escapeBase));
+    bool same = false;
+    std::u32string chars = EditorCharsFromCore(text, m_escapeBase, &same);
+    const wxString value = FromChars(chars);
     m_settingEditor = true;
-    m_editor->ChangeValue(value);
+    if (m_snapshot && !m_editorChanged) {
+      // Only the characters that differ are replaced: a stamp in a megabyte of lyrics changes one
+      // line, and setting the whole text would have the control lay out every line again. The
+      // caret and the view end where ChangeValue leaves them: at the start (nothing changes when
+      // the text is the same).
+      const std::wstring_view before(m_snapshot->value.wc_str(), m_snapshot->value.length());
+      const std::wstring_view after(value.wc_str(), value.length());
+      if (before != after) {
+        const std::size_t most = std::min(before.size(), after.size());
+        const std::size_t head = static_cast<std::size_t>(
+            std::mismatch(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(most), after.begin()).first -
+            before.begin());
+        const std::size_t tail = static_cast<std::size_t>(
+            std::mismatch(before.rbegin(), before.rbegin() + static_cast<std::ptrdiff_t>(most - head), after.rbegin())
+                .first -
+            before.rbegin());
+        m_editor->Replace(static_cast<long>(head), static_cast<long>(before.size() - tail),
+                          value.substr(head, after.size() - tail - head));
+        m_editor->SetInsertionPoint(0);
+      }
+    } else {
+      m_editor->ChangeValue(value);
+    }
     m_settingEditor = false;
     m_acceptedText = value;
+    // The control holds what it was given: the snapshot is made from it rather than read back.
+    StoreSnapshot(value, chars, same ? &text : nullptr);
   });
 }
 

@@ -121,6 +121,8 @@ class CVexaloCaptionView : public wxWindow, public ViewPort {
     std::string text;  // the core's UTF-8
   };
   const EditorSnapshot& Snapshot();
+  // `core`, when given, is the core's text of `chars` (saves converting them back).
+  void StoreSnapshot(const wxString& value, const std::u32string& chars, const std::string* core = nullptr);
   bool EditorTextFits(const std::u32string& text, wxString* why);
 
   void OnPaint(wxPaintEvent& event);
@@ -157,6 +159,7 @@ class CVexaloCaptionView : public wxWindow, public ViewPort {
   std::map<int, std::string> m_hiddenNames;  // hidden controls' file name texts, UTF-8
 
   std::optional<EditorSnapshot> m_snapshot;
+  bool m_editorChanged = true;  // the control's text may differ from m_snapshot's
   int m_editorLimit = 0;  // bytes of the core's text, 0 for none
   char32_t m_escapeBase = 0;  // where the editor shows byte escapes (editor_text.h)
   wxString m_acceptedText;

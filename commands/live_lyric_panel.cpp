@@ -15,7 +15,8 @@ namespace vexalo {
 namespace {
 
 bool HoldsLongTag(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); i = NextChar(text, i)) {
+  // The mark's bytes begin a character wherever they stand in well-formed UTF-8.
+  for (std::size_t i = text.find(kEditorLongMark); i != std::string_view::npos; i = text.find(kEditorLongMark, i + 1)) {
     if (EditorLongTagAt(text, i) != 0) return true;
   }
   return false;

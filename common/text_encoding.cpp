@@ -145,13 +145,13 @@ DecodedText DecodeAsCp949(std::string_view bytes) {
   return d;
 }
 
-// True when some byte has no CP949 reading. Decodes pieces of about 64 KB that end in a line
-// break (a byte 0x0A is never part of a CP949 character), and stops at the first piece with one,
-// so that a long UTF-8 file is not decoded whole as CP949 only to be refused.
+// True when some byte has no CP949 reading. Decodes pieces that end in a line break (a byte 0x0A
+// is never part of a CP949 character), from 4 KB growing to 64 KB, and stops at the first piece
+// with one, so that a long UTF-8 file is not decoded whole as CP949 only to be refused.
 bool HasInvalidCp949(std::string_view bytes) {
-  constexpr std::size_t kPiece = 64 * 1024;
-  for (std::size_t at = 0; at < bytes.size();) {
-    std::size_t end = at + kPiece >= bytes.size() ? std::string_view::npos : bytes.find('\n', at + kPiece);
+  std::size_t piece = 4 * 1024;
+  for (std::size_t at = 0; at < bytes.size(); piece = std::min<std::size_t>(piece * 2, 64 * 1024)) {
+    std::size_t end = at + piece >= bytes.size() ? std::string_view::npos : bytes.find('\n', at + piece);
     end = end == std::string_view::npos ? bytes.size() : end + 1;
     if (DecodeCp949(bytes.substr(at, end - at)).invalidBytes != 0) return true;
     at = end;
@@ -365,7 +365,11 @@ bool ParseEncodingChoice(std::string_view name, EncodingChoice& out) {
   return true;
 }
 
-EncodingGuess DetectTextEncoding(std::string_view bytes) {
+namespace {
+
+// The detection; `decoded`, when given, receives the text decoded as UTF-8 when the guess is
+// UTF-8 without a byte order mark (and is left alone otherwise), so it is not decoded twice.
+EncodingGuess Detect(std::string_view bytes, DecodedText* decoded) {
   EncodingGuess guess;
   guess.bomBytes = BomOf(bytes, guess.encoding);
   if (guess.bomBytes) return guess;
@@ -378,9 +382,10 @@ EncodingGuess DetectTextEncoding(std::string_view bytes) {
   if (std::none_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
     return guess;
 
-  const DecodedText utf8 = DecodeUtf8(bytes, 0);
+  DecodedText utf8 = DecodeUtf8(bytes, 0);
   if (utf8.invalid == 0 && HasInvalidCp949(bytes)) {
     guess.encoding = TextEncoding::Utf8;
+    if (decoded) *decoded = std::move(utf8);
     return guess;
   }
   const DecodedText cp949 = DecodeAsCp949(bytes);
@@ -398,10 +403,16 @@ EncodingGuess DetectTextEncoding(std::string_view bytes) {
              guess.uchardet == "ISO-2022-KR") {
     guess.uchardetVote = -UchardetVote(NonAscii(cp949Text));
   }
-  if (guess.utf8Score + std::max(guess.uchardetVote, 0L) > guess.cp949Score + std::max(-guess.uchardetVote, 0L))
+  if (guess.utf8Score + std::max(guess.uchardetVote, 0L) > guess.cp949Score + std::max(-guess.uchardetVote, 0L)) {
     guess.encoding = TextEncoding::Utf8;
+    if (decoded) *decoded = std::move(utf8);
+  }
   return guess;
 }
+
+}  // namespace
+
+EncodingGuess DetectTextEncoding(std::string_view bytes) { return Detect(bytes, nullptr); }
 
 DecodedText DecodeText(std::string_view bytes, EncodingChoice choice) {
   TextEncoding marked = TextEncoding::Cp949;
@@ -418,9 +429,12 @@ DecodedText DecodeText(std::string_view bytes, EncodingChoice choice) {
     case EncodingChoice::Automatic:
       break;
   }
-  const EncodingGuess guess = DetectTextEncoding(bytes);
+  DecodedText decoded;
+  const EncodingGuess guess = Detect(bytes, &decoded);
   switch (guess.encoding) {
-    case TextEncoding::Utf8: return DecodeUtf8(bytes, guess.bomBytes);
+    case TextEncoding::Utf8:
+      if (decoded.encoding == TextEncoding::Utf8) return decoded;
+      return DecodeUtf8(bytes, guess.bomBytes);
     case TextEncoding::Utf16Le: return DecodeUtf16(bytes, true, guess.bomBytes);
     case TextEncoding::Utf16Be: return DecodeUtf16(bytes, false, guess.bomBytes);
     case TextEncoding::Utf32Le: return DecodeUtf32(bytes, true, guess.bomBytes);

@@ -133,7 +133,9 @@ ParsedTime ParseTime(std::string_view raw) {
 
 constexpr std::string_view kZwsp = "\xE2\x80\x8B";
 
-bool ZwspAt(std::string_view s, std::size_t i) { return s.compare(i, kZwsp.size(), kZwsp) == 0; }
+bool ZwspAt(std::string_view s, std::size_t i) {
+  return i < s.size() && s[i] == kZwsp[0] && s.compare(i, kZwsp.size(), kZwsp) == 0;
+}
 
 // The end of the run of zero-width spaces that begins at i (i itself when there is none).
 std::size_t ZwspRunEnd(std::string_view s, std::size_t i) {
@@ -304,7 +306,8 @@ class LrcReader {
         }
         continue;
       }
-      const std::size_t next = NextChar(text, i);
+      // Up to the next byte that may begin a zero-width space or a word mark, all is plain text.
+      const std::size_t next = std::min(text.find_first_of("\xE2<", NextChar(text, i)), text.size());
       out.append(text.substr(i, next - i));
       i = next;
     }

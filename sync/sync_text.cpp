@@ -63,7 +63,8 @@ std::string WithTagMarks(std::string_view editor, std::string_view longOpen, std
     const std::size_t longTag = EditorLongTagAt(editor, i);
     const std::size_t tag = longTag != 0 ? longTag : EditorShortTagAt(editor, i);
     if (tag == 0) {
-      const std::size_t next = NextChar(editor, i);
+      // Every editor mark begins with the byte 0xC2: up to the next one all is text.
+      const std::size_t next = std::min(editor.find('\xC2', NextChar(editor, i)), editor.size());
       out.append(editor.substr(i, next - i));
       i = next;
       continue;
