@@ -61,6 +61,7 @@
 #include "playback/readout.h"
 #include "playback/transport.h"
 #include "playback/waveform.h"
+#include "tags/tag_fields.h"
 
 namespace vexalo::app {
 
@@ -1093,6 +1094,56 @@ void UnicodeLyrics(Runner& r) {
   });
 }
 
+// A genre the list does not name stays what it is when only the title is changed: the genre box
+// shows the file's own "K-Pop", OK writes the new title, and the file's genre frame is the one it
+// had, byte for byte.
+void TagEditorKeepsGenre(Runner& r) {
+  const std::string copy = "/tmp/vexalo-selftest-genre-" + std::to_string(getpid()) + ".mp3";
+  auto frame = [](const std::string& id, const std::string& text) {
+    const std::string body = std::string(1, '\0') + text;
+    return id + std::string{0, 0, 0, static_cast<char>(body.size()), 0, 0} + body;
+  };
+  const std::string genre = frame("TCON", "K-Pop");
+  r.Do("a song tagged K-Pop", [&r, copy, genre, frame] {
+    std::ifstream in(r.File(), std::ios::binary);
+    const std::string audio((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string frames = genre + frame("TIT2", "Old Title");
+    std::ofstream(copy, std::ios::binary) << std::string("ID3\x03\x00\x00\x00\x00\x00", 9)
+                                          << static_cast<char>(frames.size()) << frames << audio;
+  });
+  OpenFile(r, copy);
+  WaitForDecode(r);
+  r.Do("ID3 Tag Editor", [&r] { r.RunMenu(kIdId3TagEditor); });
+  r.Step("tag editor shown", [] { return ShownTagEditor() != nullptr; }, 4000);
+  r.Await("the genre box shows K-Pop", [] { return Utf8(ShownTagEditor()->GenreList()->GetStringSelection()) == "K-Pop"; });
+  r.Do("click into Title", [&r] { PointAtWindow(r, ShownTagEditor()->Field(kIdcTagTitle)); });
+  r.WaitForPointer();
+  r.Do("click", [&r] { r.Click(); });
+  r.Step("Title has the focus", [] { return wxWindow::FindFocus() == ShownTagEditor()->Field(kIdcTagTitle); }, 3000);
+  r.Do("select all", [] { Xdotool("key ctrl+a"); });
+  r.Do("type the new title", [] { Xdotool("type 'New Title'"); });
+  r.Step("the new title arrives", [] { return Utf8(ShownTagEditor()->Field(kIdcTagTitle)->GetValue()) == "New Title"; }, 8000);
+  SaveShot(r, "tag-editor-genre-kept");
+  r.Do("point at OK", [&r] { PointAtWindow(r, ShownTagEditor()->FindWindow(wxID_OK)); });
+  r.WaitForPointer();
+  r.Do("click OK", [&r] { r.Click(); });
+  r.Step("tag editor closed", [] { return ShownTagEditor() == nullptr; }, 4000);
+  r.Check("no message", [&r] { return r.ShownMessage() == nullptr; });
+  r.Check("the title is new and the genre still K-Pop", [copy] {
+    TagFields fields;
+    unsigned char sign[64] = {};
+    if (ReadTagFields(copy, fields, sign) != 1) return false;
+    std::printf("title '%s', genre '%s'\n", std::string(fields.Text(kTagTitle)).c_str(), std::string(fields.Text(kTagGenre)).c_str());
+    return fields.Text(kTagTitle) == "New Title" && fields.Text(kTagGenre) == "K-Pop";
+  });
+  r.Check("the genre frame is the one it had", [copy, genre] {
+    std::ifstream in(copy, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return bytes.find(genre) != std::string::npos;
+  });
+  r.Do("clean up", [copy] { std::remove(copy.c_str()); });
+}
+
 CSettingsDlg* ShownSettings() {
   for (wxWindow* w : wxTopLevelWindows)
     if (auto* d = wxDynamicCast(w, CSettingsDlg); d && d->IsShown()) return d;
@@ -2110,6 +2161,7 @@ const std::map<std::string, void (*)(Runner&)>& Tests() {
       {"lrc-open-save", &LrcOpenSave},
       {"undo-typing", &UndoTyping},
       {"tag-editor-hangul", &TagEditorHangul},
+      {"tag-editor-keeps-genre", &TagEditorKeepsGenre},
       {"listening-aids", &ListeningAids},
       {"calibrate-stamping", &CalibrateStamping},
       {"user-view-menu", &UserViewMenu},           {"cursor-stamps", &CursorStamps},

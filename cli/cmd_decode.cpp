@@ -42,6 +42,10 @@ int Run(const std::vector<std::string>& args) {
   if (!output.empty())
     if (int status = cli::RequireOutput(output, "cannot write the song", target); status != cli::kExitOk) return status;
 
+  // What holds no MPEG audio by the probe every command asks is refused before decoding, so decode,
+  // tags and embed agree on what an MP3 file is.
+  if (int status = cli::RequireInput(input, cli::kMp3OpenError); status != cli::kExitOk) return status;
+  if (int status = cli::RequireMpegAudio(input); status != cli::kExitOk) return status;
   TransportCommand.store(kCmdNone);
   PlayPosBytes.store(0);
   std::string why;

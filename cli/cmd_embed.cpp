@@ -11,7 +11,6 @@
 #include "sync/sync_text.h"
 #include "syncmp3/lyrics_frames.h"
 #include "syncmp3/syncmp3_file.h"
-#include "tags/mpeg_audio_probe.h"
 
 namespace {
 
@@ -34,8 +33,8 @@ int Run(const std::vector<std::string>& given) {
   const std::string& lyrics = a.positional[1];
 
   if (int status = RequireInput(source, kMp3OpenError); status != kExitOk) return status;
-  // Only a file with MPEG audio is taken for an MP3 file, as the tag editor's OK takes it.
-  if (!FileHasLayer3Audio(source)) return FailWith(kNotMp3FileError, source + ": no MPEG audio frame found");
+  // Only a file with MPEG audio is taken for an MP3 file, as every command takes it.
+  if (int status = RequireMpegAudio(source); status != kExitOk) return status;
   static std::array<unsigned char, kSyncBlockBytes> block;
   CliLyrics read;
   if (int status = ReadCliLyrics(lyrics, EncodingChoice::Automatic, read); status != kExitOk) return status;
@@ -65,9 +64,11 @@ int Run(const std::vector<std::string>& given) {
   }
 
   std::string why;
+  std::vector<std::string> notes;
   const SyncMp3ExtraFrames extra = LyricsFramesForSave(editor, tags, frames);
-  switch (SaveSyncMp3File(source, output, inPlace, block, &why, &extra)) {
+  switch (SaveSyncMp3File(source, output, inPlace, block, &why, &extra, &notes)) {
     case kSyncMp3Saved:
+      PrintNotes(notes);
       if (sidecar && !editor.empty() && !WriteOutput(sidecarPath, sidecarFile.bytes, why))
         return FailWith(" LRC File Save Error !!! ", why);
       return kExitOk;
@@ -90,9 +91,15 @@ const Subcommand kEmbed{
     "block holds CP949, at most 30,720 bytes) and writes\n"
     "OUT as SOURCE with the block in a leading TXXX frame, followed by a SYLT frame (the timed\n"
     "lyrics for other players) and a USLT frame (the lyrics as LRC text) unless --no-sylt or\n"
-    "--no-uslt; earlier frames of this program are replaced, others' kept. --sidecar also writes\n"
-    "OUT's name with .lrc (plain LRC, UTF-8). The audio is copied untouched. SOURCE must hold\n"
-    "MPEG audio (\"Not MP3 File !!!\" otherwise). An existing OUT is\n"
+    "--no-uslt, each described \"Vexalo Caption Editor\". Earlier frames of this program (the\n"
+    "table's TXXX frame, known by its data, and SYLT and USLT frames of that description) are\n"
+    "replaced; every other frame is kept. SOURCE's ID3v2 tag (v2.2, 2.3 or 2.4, in front or\n"
+    "appended after the audio) becomes an ID3v2.3 tag in front: a clean v2.3 tag's frames byte for\n"
+    "byte, others converted, unsynchronisation undone and an extended header dropped; a frame that\n"
+    "has no ID3v2.3 form is refused, named. Unreadable frames are left out with a note. --sidecar\n"
+    "also writes OUT's name with .lrc (plain LRC, UTF-8). The audio and everything after the old\n"
+    "tag are copied untouched. SOURCE must hold MPEG audio (\"Not MP3 File !!!\" otherwise). An\n"
+    "existing OUT is\n"
     "refused unless --force is given; OUT may be SOURCE itself (saved in place, needs --force).\n"
     "Empty lyrics embed an empty TXXX frame. Exit 0 on success, 1 on an error, 2 on a usage\n"
     "error.\n",

@@ -1,5 +1,7 @@
 // vexalo-sync extract: the timed lyrics embedded in a SyncMP3 file, as MP3 open takes them out.
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -69,6 +71,13 @@ int Run(const std::vector<std::string>& given) {
   }
   // Without the table: the lyrics other programs embed, SYLT before USLT.
   const FrameLyrics frames = ReadFrameLyrics(path, {}, true);
+  // A table of no lines, as saving an empty editor writes it, is lyrics too: none.
+  const bool emptyTable = found && std::all_of(block.begin(), block.end(), [](unsigned char b) { return b == 0; });
+  if (frames.source == FrameLyricsSource::kNone && emptyTable) {
+    std::fprintf(stderr, "no lyrics: %s holds an empty lyrics table\n", path.c_str());
+    if (!WriteOutput(target, std::string(), why)) return FailWith("cannot write the lyrics", why);
+    return kExitOk;
+  }
   if (frames.source == FrameLyricsSource::kNone) {
     const std::string what = found ? "its TXXX frame holds no valid SyncTable block"
                                    : "its first ID3v2 frame is not a TXXX frame, and it has no SYLT or USLT lyrics";
@@ -78,6 +87,7 @@ int Run(const std::vector<std::string>& given) {
   if (int status = Formatted(path, frames.frame.editorText, frames.frame.tags, format, bytes); status != kExitOk)
     return status;
   if (!WriteOutput(target, bytes, why)) return FailWith("cannot write the lyrics", why);
+  PrintNotes(frames.notes);
   return kExitOk;
 }
 
@@ -86,7 +96,10 @@ const Subcommand kExtract{
     "Usage: vexalo-sync extract FILE.mp3 [--format snc|lrc|srt] [-o LYRICS]\n"
     "Reads the SyncTable block from FILE's leading TXXX frame, parses it, and writes the lyrics\n"
     "as MP3 open rebuilds them; a file without the block gives the lyrics of its SYLT frame, else\n"
-    "of its USLT frame. --format snc (the default) writes SyncText (stored form, CP949), lrc\n"
+    "of its USLT frame, as any program wrote them (times in milliseconds or MPEG frames, entries\n"
+    "with or without leading line breaks, ISO-8859-1, UTF-16 or UTF-8; a last entry cut short is\n"
+    "left out, and a note on standard error says so, as it does for UTF-8 text marked ISO-8859-1,\n"
+    "which is read as UTF-8). --format snc (the default) writes SyncText (stored form, CP949), lrc\n"
     "enhanced LRC and srt SRT subtitles (UTF-8), to LYRICS or to standard output without -o. A\n"
     "file without any of them is an error. Exit 0 on success, 1 on an error, 2 on a usage error.\n",
     Run};

@@ -1,4 +1,5 @@
 // vexalo-sync set-tags: what the tag editor does when it opens on a file and OK is pressed.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -11,7 +12,6 @@
 #include "common/text_encoding.h"
 #include "tags/genre_names.h"
 #include "tags/id3v2_writer.h"
-#include "tags/mpeg_audio_probe.h"
 #include "tags/tag_editor_logic.h"
 #include "tags/tag_fields.h"
 
@@ -20,6 +20,19 @@ namespace {
 extern const vexalo::cli::Subcommand kSetTags;
 
 bool IsUtf8(const std::string& text) { return vexalo::DecodeText(text, vexalo::EncodingChoice::Utf8).invalid == 0; }
+
+// The list genre whose name `text` is, letter case aside; -1 for none.
+int FindGenreIgnoringCase(const std::string& text) {
+  for (int genre = 0; genre < vexalo::kGenreCount; ++genre) {
+    const std::string_view name = vexalo::GenreNames[genre];
+    if (name.size() != text.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < name.size() && same; ++i)
+      same = std::tolower(static_cast<unsigned char>(name[i])) == std::tolower(static_cast<unsigned char>(text[i]));
+    if (same) return genre;
+  }
+  return -1;
+}
 
 int Run(const std::vector<std::string>& args) {
   static const char* const kOptions[] = {"--track", "--title", "--artist", "--album", "--year",
@@ -47,17 +60,26 @@ int Run(const std::vector<std::string>& args) {
   }
   if (path.empty()) return vexalo::cli::UsageError(kSetTags, "expects FILE.mp3");
 
-  std::optional<int> genre;
+  // A genre of the list (its number or its name) is written as "(17)Rock"; any other text as it is.
+  std::optional<std::string> genre;
   if (given[vexalo::kTagGenre]) {
     const std::string& g = *given[vexalo::kTagGenre];
-    char* end = nullptr;
-    long n = g.empty() ? -1 : std::strtol(g.c_str(), &end, 10);
-    if (g.empty() || *end != '\0' || n < 0 || n >= vexalo::kGenreCount)
-      return vexalo::cli::UsageError(kSetTags, "--genre takes a number from 0 to 125");
-    genre = static_cast<int>(n);
+    // A number, signed or not, is meant as one of the list.
+    const std::string unsigned_ = !g.empty() && (g[0] == '-' || g[0] == '+') ? g.substr(1) : g;
+    const bool digits = !unsigned_.empty() && unsigned_.find_first_not_of("0123456789") == std::string::npos;
+    if (digits) {
+      const long n = g.size() > 4 || g[0] == '-' ? -1 : std::strtol(g.c_str(), nullptr, 10);
+      if (n < 0 || n >= vexalo::kGenreCount)
+        return vexalo::cli::UsageError(kSetTags, "--genre takes a number from 0 to 125, a name of the list or any other text");
+      genre = vexalo::GenreSlotText(static_cast<int>(n));
+    } else if (const int listed = FindGenreIgnoringCase(g); listed >= 0) {
+      genre = vexalo::GenreSlotText(listed);
+    } else {
+      genre = g;
+    }
   }
   for (int item = 0; item < vexalo::kTagItemCount; ++item) {
-    if (item == vexalo::kTagGenre || !given[item]) continue;
+    if (!given[item]) continue;
     if (!IsUtf8(*given[item]))
       return vexalo::cli::UsageError(kSetTags, std::string(kOptions[item]) + " is not UTF-8 text");
     // The editor's slot holds 511 bytes; a longer text would be cut, not written as given.
@@ -68,12 +90,11 @@ int Run(const std::vector<std::string>& args) {
 
   if (int status = vexalo::cli::RequireInput(path, vexalo::cli::kMp3OpenError); status != vexalo::cli::kExitOk)
     return status;
+  if (int status = vexalo::cli::RequireMpegAudio(path); status != vexalo::cli::kExitOk) return status;
   vexalo::TagFields fields;
   std::vector<unsigned char> block(vexalo::kLyricsCapacity);
   if (!vexalo::ReadTagFields(path, fields, block, options))
-    return vexalo::cli::FailWith(" Not MP3 File ", path + ": the tag library cannot read it");
-  if (!vexalo::LooksLikeMp3File(path))
-    return vexalo::cli::FailWith(" Not MP3 File ", path + ": neither an ID3v2 tag nor MPEG audio found");
+    return vexalo::cli::FailWith(vexalo::cli::kMp3OpenError, path + ": it cannot be read");
 
   vexalo::TagEditorTexts texts = vexalo::TagEditorTextsFromSlots(fields);
   std::string* slots[vexalo::kTagItemCount] = {&texts.track, &texts.title, &texts.artist,
@@ -81,14 +102,15 @@ int Run(const std::vector<std::string>& args) {
                                                &texts.comment};
   for (int item = 0; item < vexalo::kTagItemCount; ++item)
     if (slots[item] && given[item]) *slots[item] = *given[item];
-  // Without --genre, the genre the dialog would select; when it selects nothing, the genre the
-  // editor starts with.
-  int chosen = genre ? *genre : vexalo::GenreAfterShowing(fields, 0);
+  // Without --genre the file's genre stays as it reads.
+  const std::string genreSlot = genre ? *genre : std::string(fields.Text(vexalo::kTagGenre));
 
-  vexalo::FillTagSlots(texts, chosen, fields);
+  vexalo::FillTagSlots(texts, std::string_view(genreSlot), fields);
   std::string why;
-  vexalo::TagWriteResult result = vexalo::WriteId3v2Tag(path, fields, &why, options);
+  std::vector<std::string> notes;
+  vexalo::TagWriteResult result = vexalo::WriteId3v2Tag(path, fields, &why, options, &notes);
   if (const char* message = vexalo::TagWriteMessage(result)) return vexalo::cli::FailWith(message, why);
+  vexalo::cli::PrintNotes(notes);
   return vexalo::cli::kExitOk;
 }
 
@@ -97,12 +119,16 @@ const vexalo::cli::Subcommand kSetTags{
     "Usage: vexalo-sync set-tags FILE.mp3 [--track T] [--title T] [--artist A] [--album A]\n"
     "                            [--year Y] [--genre N] [--comment C] [--cp949-tags]\n"
     "Does what the tag editor does when it opens on FILE and OK is pressed: the fields start\n"
-    "from the file's tag, the options given replace theirs, and the genre is N (0-125) or the\n"
-    "one the editor's list selects from the file's genre (0, Blues, when it selects none).\n"
-    "Texts are UTF-8 on the command line, at most 511 bytes each (longer ones are refused). A\n"
-    "text ISO-8859-1 can hold is stored so; any other (Hangul) as UTF-16, or with --cp949-tags\n"
+    "from the file's tags, and only the options given change anything. --genre takes a number of\n"
+    "the editor's list (0-125) or its name, written as \"(17)Rock\", or any other text, written as\n"
+    "it is. Texts are UTF-8 on the command line, at most 511 bytes each (longer ones are refused).\n"
+    "A text ISO-8859-1 can hold is stored so; any other (Hangul) as UTF-16, or with --cp949-tags\n"
     "as CP949 bytes marked ISO-8859-1, the form older Korean players read. Fields not given keep\n"
-    "their frames.\n",
+    "their frames byte for byte, and a field without a frame gets none. Every other frame is kept.\n"
+    "An ID3v2.3 or 2.4 tag in front keeps its version; an ID3v2.2 tag, one with unsynchronisation\n"
+    "or an extended header, and a tag appended after the audio become an ID3v2.3 tag in front.\n"
+    "An ID3v1 tag at the end gets the changed fields where they fit (ISO-8859-1, 30 bytes);\n"
+    "where one does not, a note on standard error says so. FILE must hold MPEG audio.\n",
     Run};
 const vexalo::cli::Registrar kRegistrar(kSetTags);
 

@@ -6,8 +6,7 @@
 #include "cli/cli_registry.h"
 #include "cli/sync_cli.h"
 #include "common/shared_state.h"
-#include "tags/mpeg_audio_probe.h"
-#include "tags/tag_fields.h"
+#include "tags/song_tags.h"
 
 namespace {
 
@@ -32,11 +31,11 @@ int Run(const std::vector<std::string>& args) {
   if (files.size() != 1) return UsageError(kTags, "expects one FILE.mp3");
   const std::string& path = files[0];
   if (int status = RequireInput(path, kMp3OpenError); status != kExitOk) return status;
-  vexalo::TagFields fields;
-  std::vector<unsigned char> block(vexalo::kLyricsCapacity);
-  if (!vexalo::ReadTagFields(path, fields, block, options))
-    return FailWith(" Not MP3 File ", path + ": the tag library cannot read it");
-  if (!vexalo::FileHasLayer3Audio(path)) return FailWith(kNotMp3FileError, path + ": no MPEG audio frame found");
+  if (int status = RequireMpegAudio(path); status != kExitOk) return status;
+  vexalo::SongTagReading reading;
+  std::string why;
+  if (!vexalo::ReadSongTags(path, reading, options, &why)) return FailWith(kMp3OpenError, path + ": " + why);
+  const vexalo::TagFields& fields = reading.fields;
   for (int item = 0; item < vexalo::kTagItemCount; ++item)
     std::printf("%s: %.*s\n", kLabels[item], static_cast<int>(fields.Text(item).size()), fields.Text(item).data());
   return vexalo::cli::kExitOk;
@@ -46,9 +45,12 @@ const vexalo::cli::Subcommand kTags{
     "tags", "print the tag fields the editor reads from an MP3 file",
     "Usage: vexalo-sync tags FILE.mp3 [--latin1-tags]\n"
     "Prints Track, Title, Artist, Album, Year, Genre and Comment, one a line, in UTF-8, as the\n"
-    "editor reads them from the file's ID3 tag: frames in UTF-16 and UTF-8 in full, and frames\n"
-    "marked ISO-8859-1 whose bytes are CP949 Hangul (as older Korean players wrote them) as that\n"
-    "Hangul, unless --latin1-tags asks for ISO-8859-1 throughout.\n",
+    "editor reads them from the file's ID3 tags: an ID3v2.2, 2.3 or 2.4 tag in front (or, without\n"
+    "one, appended after the audio), with unsynchronisation, extended headers and compressed\n"
+    "frames, broken frames skipped; fields it lacks from an ID3v1 tag. Frames in UTF-16 and UTF-8\n"
+    "read in full (UTF-16 without a byte order mark as little-endian), and frames marked\n"
+    "ISO-8859-1 whose bytes are CP949 Hangul (as older Korean players wrote them) as that Hangul,\n"
+    "unless --latin1-tags asks for ISO-8859-1 throughout. FILE must hold MPEG audio.\n",
     Run};
 const vexalo::cli::Registrar kRegistrar(kTags);
 

@@ -9,6 +9,7 @@
 #include "common/input_file.h"
 #include "common/safe_file.h"
 #include "sync/sync_text.h"
+#include "tags/mpeg_audio_probe.h"
 
 namespace vexalo::cli {
 
@@ -30,6 +31,14 @@ int RequireOutput(const std::string& path, const std::string& message, std::stri
   }
   std::string why;
   return ResolveOutputPath(path, target, why) ? kExitOk : FailWith(message, path + ": " + why);
+}
+
+int RequireMpegAudio(const std::string& path) {
+  return FileHasLayer3Audio(path) ? kExitOk : FailWith(kNotMp3FileError, path + ": no MPEG audio frame found");
+}
+
+void PrintNotes(const std::vector<std::string>& notes) {
+  for (const std::string& note : notes) std::fprintf(stderr, "note: %s\n", note.c_str());
 }
 
 std::string LeadingFrameProblem(const std::string& path) {

@@ -25,6 +25,12 @@ int RequireInput(const std::string& path, const std::string& message);
 // `target` the file to write (a link's target); otherwise prints `message` and "PATH: why" and
 // returns kExitError.
 int RequireOutput(const std::string& path, const std::string& message, std::string& target);
+// kExitOk when the file holds MPEG audio (Layer III frames after its ID3v2 tag), as every command
+// that takes an MP3 file asks the same way; otherwise prints " Not MP3 File !!! " and why.
+int RequireMpegAudio(const std::string& path);
+// Prints each note on standard error, "note: " before it.
+void PrintNotes(const std::vector<std::string>& notes);
+
 // "" when FILE's leading TXXX frame, if it has one, lies within the file; otherwise
 // "PATH: why". A frame cut short would be read back with zeros for the missing bytes.
 std::string LeadingFrameProblem(const std::string& path);

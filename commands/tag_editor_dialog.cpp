@@ -34,30 +34,53 @@ void Tell(const std::string& text) {
 void TagEditorDialog::Show() {
   m_showing = true;
   TagEditorTexts texts = TagEditorTextsFromSlots(CurrentTagFields);
-  for (const FieldControl& field : kFieldControls) m_controls.SetFieldText(field.id, texts.*field.text);
+  for (const FieldControl& field : kFieldControls) {
+    m_controls.SetFieldText(field.id, texts.*field.text);
+    m_slotTexts[field.id] = texts.*field.text;
+    m_shownTexts[field.id] = m_controls.GetFieldText(field.id);
+  }
 
   std::vector<std::string> names;
-  names.reserve(kGenreCount);
+  names.reserve(kGenreCount + 1);
   for (int genre : GenreListOrder()) names.emplace_back(GenreNames[genre]);
-  m_controls.FillGenreList(names);
-
-  int index = SelectGenreListIndex(CurrentTagFields.Text(kTagGenre));
-  m_controls.SelectGenre(index);
+  m_fileGenre = std::string(CurrentTagFields.Text(kTagGenre));
+  m_genrePicked = false;
+  int index = m_fileGenre.empty() ? -1 : SelectGenreListIndex(m_fileGenre);
   if (index >= 0) CurrentGenre = GenreListOrder()[index];
+  m_fileGenreListed = !m_fileGenre.empty() && index < 0;
+  if (m_fileGenreListed) {
+    names.insert(names.begin(), m_fileGenre);
+    index = 0;
+  }
+  m_controls.FillGenreList(names);
+  m_controls.SelectGenre(index);
   m_controls.ShowDialog();
 }
 
 void TagEditorDialog::OnGenreSelChange() {
   std::string name = m_controls.SelectedGenreText();
+  if (m_fileGenreListed && name == m_fileGenre) {
+    m_genrePicked = false;
+    return;
+  }
   if (name.size() > kGenreNameBytes - 1) name.resize(kGenreNameBytes - 1);
   int genre = FindGenreByName(name);
-  if (genre >= 0) CurrentGenre = genre;
+  if (genre >= 0) {
+    CurrentGenre = genre;
+    m_genrePicked = true;
+  }
 }
 
 void TagEditorDialog::OnOk() {
   TagEditorTexts texts;
-  for (const FieldControl& field : kFieldControls) texts.*field.text = m_controls.GetFieldText(field.id);
-  FillTagSlots(texts, CurrentGenre, CurrentTagFields);
+  for (const FieldControl& field : kFieldControls) {
+    const std::string shown = m_controls.GetFieldText(field.id);
+    texts.*field.text = shown == m_shownTexts[field.id] ? m_slotTexts[field.id] : shown;
+  }
+  if (m_genrePicked)
+    FillTagSlots(texts, CurrentGenre, CurrentTagFields);
+  else
+    FillTagSlots(texts, std::string_view(m_fileGenre), CurrentTagFields);
 
   if (CurrentMp3Path.empty()) {
     Tell(kNoMp3FileText);

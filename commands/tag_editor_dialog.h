@@ -3,6 +3,7 @@
 // twice. The window implements TagEditorControls with its own widgets. UI thread only.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -49,12 +50,15 @@ class TagEditorDialog {
   explicit TagEditorDialog(TagEditorControls& controls) : m_controls(controls) {}
 
   // Sets the showing flag, fills the controls from the tag fields, selects the file's genre and
-  // shows the dialog.
+  // shows the dialog. A genre the list does not name heads the list as the file has it; a file
+  // without a genre selects none.
   void Show();
   // The user picked another entry of the genre list.
   void OnGenreSelChange();
   // Fills the tag fields from the controls and writes them into the open MP3 file; a missing
-  // file or a failed write is reported. The dialog then closes.
+  // file or a failed write is reported. A control the user left as it was gives the slot's own
+  // text back, and a genre the user did not pick stays the file's: the writer then leaves their
+  // frames alone. The dialog then closes.
   void OnOk();
   // Closes the dialog; the tag fields keep what they held.
   void OnCancel();
@@ -68,6 +72,12 @@ class TagEditorDialog {
 
   TagEditorControls& m_controls;
   bool m_showing = false;
+  // Per edit control: the slot's text it was filled with, and what it held once filled.
+  std::map<int, std::string> m_slotTexts;
+  std::map<int, std::string> m_shownTexts;
+  std::string m_fileGenre;       // the Genre slot when the dialog was shown
+  bool m_fileGenreListed = false;  // it heads the list as an entry of its own
+  bool m_genrePicked = false;      // the user picked a list genre since
 };
 
 // The view's one tag editor, registered when the view is set up and cleared at shutdown.

@@ -2,17 +2,21 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
 #include <ctime>
+#include <thread>
 #include <vector>
 
 namespace vexalo {
@@ -49,6 +53,9 @@ int Sync(int fd, SyncTarget what) {
 // Old leftovers (".NAME.vexalo-XXXXXX", without the writer's process) are taken for abandoned
 // once they have not changed for this long.
 constexpr std::time_t kOldLeftoverSeconds = 600;
+// A dead writer's leftover of another file in the folder is left this long first: its writer may
+// run in another process namespace, where its number means nothing here.
+constexpr std::time_t kOtherLeftoverSeconds = 60;
 // Names are cut so that the temporary name still fits the file system's 255 bytes.
 constexpr std::size_t kNameBytesInTemporary = 100;
 
@@ -62,6 +69,75 @@ bool AllCharsAre(const std::string& s, std::size_t from, std::size_t to, int (*t
 }
 
 }  // namespace
+
+const char* const kFileChangedWhileSaving = "the file changed while it was being saved; nothing was written";
+
+bool RewriteLock::Acquire(const std::string& path, int waitMillis) {
+  Release();
+  m_path = path;
+  m_why.clear();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMillis);
+  for (;;) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno == ENOENT) return true;
+      m_why = "cannot open '" + path + "': " + std::strerror(errno);
+      return false;
+    }
+    bool locked = false;
+    for (;;) {
+      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        locked = true;
+        break;
+      }
+      if (errno == EINTR) continue;
+      if (errno != EWOULDBLOCK) {
+        m_why = "cannot lock '" + path + "': " + std::strerror(errno);
+        break;
+      }
+      if (std::chrono::steady_clock::now() >= until) {
+        m_why = "'" + path + "' is being saved by another program; nothing was written";
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!locked) {
+      ::close(fd);
+      return false;
+    }
+    // The writer before us may have put a new file under the name while we waited: that one is
+    // the file to read and lock.
+    struct stat held {}, named {};
+    if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino) {
+      m_fd = fd;
+      m_dev = held.st_dev;
+      m_ino = held.st_ino;
+      m_size = static_cast<unsigned long long>(held.st_size);
+      m_mtimeSec = held.st_mtim.tv_sec;
+      m_mtimeNsec = held.st_mtim.tv_nsec;
+      return true;
+    }
+    ::close(fd);
+    if (std::chrono::steady_clock::now() >= until) {
+      m_why = "'" + path + "' is being saved by another program; nothing was written";
+      return false;
+    }
+  }
+}
+
+void RewriteLock::Release() {
+  if (m_fd >= 0) ::close(m_fd);
+  m_fd = -1;
+}
+
+bool RewriteLock::Unchanged() const {
+  if (m_fd < 0) return !FileExists(m_path);
+  struct stat now {};
+  return ::stat(m_path.c_str(), &now) == 0 && static_cast<unsigned long long>(now.st_dev) == m_dev &&
+         static_cast<unsigned long long>(now.st_ino) == m_ino && static_cast<unsigned long long>(now.st_size) == m_size &&
+         now.st_mtim.tv_sec == m_mtimeSec && now.st_mtim.tv_nsec == m_mtimeNsec;
+}
 
 void SetSyncStep(SyncStep step) { g_syncStep.store(step); }
 void SetUnnamedTemporaryFiles(bool allowed) { g_unnamedAllowed.store(allowed); }
@@ -91,10 +167,11 @@ std::string AtomicFileWriter::TemporaryName() const {
   return name;
 }
 
-// Removes the named temporary files of this target that writers which no longer run left behind
-// (killed between linking and renaming, or on a file system without unnamed files).
+// Removes the named temporary files that writers which no longer run left behind (killed between
+// linking and renaming, or on a file system without unnamed files): those of this target at once,
+// those of other files of the folder once they are a minute old, each said on standard error.
 void AtomicFileWriter::RemoveLeftovers() const {
-  const std::string prefix = "." + m_name.substr(0, kNameBytesInTemporary) + ".vexalo-";
+  const std::string ours = "." + m_name.substr(0, kNameBytesInTemporary) + ".vexalo-";
   const int fd = ::dup(m_dirFd);
   if (fd < 0) return;
   DIR* dir = ::fdopendir(fd);
@@ -102,26 +179,33 @@ void AtomicFileWriter::RemoveLeftovers() const {
     ::close(fd);
     return;
   }
+  const std::time_t now = std::time(nullptr);
   std::vector<std::string> abandoned;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
-    if (name.compare(0, prefix.size(), prefix) != 0) continue;
-    const std::size_t rest = prefix.size();
+    const std::size_t mark = name.rfind(".vexalo-");
+    if (name.size() < 2 || name[0] != '.' || mark == std::string::npos || mark == 0) continue;
+    const bool ofThisTarget = name.compare(0, ours.size(), ours) == 0 && mark + 8 == ours.size();
+    const std::size_t rest = mark + 8;
     const std::size_t dash = name.find('-', rest);
     struct stat st {};
     if (::fstatat(m_dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    const std::time_t age = now - st.st_mtime;
     if (dash != std::string::npos && name.size() == dash + 7 && AllCharsAre(name, rest, dash, ::isdigit) &&
         AllCharsAre(name, dash + 1, name.size(), ::isalnum)) {
       const long pid = std::strtol(name.c_str() + rest, nullptr, 10);
-      if (pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
-        abandoned.push_back(name);
-    } else if (name.size() == rest + 6 && AllCharsAre(name, rest, name.size(), ::isalnum) &&
-               std::time(nullptr) - st.st_mtime > kOldLeftoverSeconds) {
+      const bool dead = pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+      if (dead && (ofThisTarget || age > kOtherLeftoverSeconds)) abandoned.push_back(name);
+    } else if (ofThisTarget && name.size() == rest + 6 && AllCharsAre(name, rest, name.size(), ::isalnum) &&
+               age > kOldLeftoverSeconds) {
       abandoned.push_back(name);
     }
   }
   ::closedir(dir);
-  for (const auto& name : abandoned) ::unlinkat(m_dirFd, name.c_str(), 0);
+  for (const auto& name : abandoned)
+    if (::unlinkat(m_dirFd, name.c_str(), 0) == 0)
+      std::fprintf(stderr, "removed '%s/%s', a temporary file that an interrupted save left behind\n", m_folder.c_str(),
+                   name.c_str());
 }
 
 bool AtomicFileWriter::Open(const std::string& target) {
@@ -275,6 +359,7 @@ bool AtomicFileWriter::Commit() {
   // before the rename can show it.
   const bool durable = replacing || m_durable;
   if (durable && Sync(m_fd, SyncTarget::kFile) != 0) return FailWrite(errno);
+  if (m_guard && !m_guard->Unchanged()) return Fail(kFileChangedWhileSaving);
   if (!LinkIntoPlace(replacing)) return false;
   // Makes the new name last; the content is in place whatever this reports.
   if (durable) (void)Sync(m_dirFd, SyncTarget::kFolder);

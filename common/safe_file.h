@@ -26,6 +26,40 @@ void SetSyncStep(SyncStep step);
 // every writer use a named one, as on a file system without them.
 void SetUnnamedTemporaryFiles(bool allowed);
 
+// What a rewrite says when another program changed its file between the read and the rename.
+extern const char* const kFileChangedWhileSaving;
+
+// Holds a file that is read and then rewritten: an exclusive advisory lock (flock) on it from
+// before the read until the new content is in place, so that two writers of one file take turns
+// instead of one losing the other's change, and the file's identity as it was read (device,
+// inode, size, modification time), which the rewrite checks again before it puts its new content
+// in place, for a program that changes the file without asking for the lock.
+class RewriteLock {
+ public:
+  RewriteLock() = default;
+  ~RewriteLock() { Release(); }
+  RewriteLock(const RewriteLock&) = delete;
+  RewriteLock& operator=(const RewriteLock&) = delete;
+
+  // Waits up to `waitMillis` for the lock on the file `path` names, taking it again when the
+  // file was replaced while it waited (the previous writer's new content is then the one read).
+  // True when held, and also when no file exists under `path` (nothing to keep). False, with
+  // Why() set, when the file cannot be opened or another writer keeps it past the wait.
+  bool Acquire(const std::string& path, int waitMillis = 30000);
+  void Release();
+  bool Held() const { return m_fd >= 0; }
+  // True when the file under the path is still the one that was locked, unchanged since.
+  bool Unchanged() const;
+  const std::string& Why() const { return m_why; }
+
+ private:
+  std::string m_path;
+  int m_fd = -1;
+  unsigned long long m_dev = 0, m_ino = 0, m_size = 0;
+  long long m_mtimeSec = 0, m_mtimeNsec = 0;
+  std::string m_why;
+};
+
 // Writes a file's new content beside it and puts it in place on Commit. The content goes to an
 // unnamed file (O_TMPFILE) that appears under the target's name only when it is complete, so a
 // killed writer leaves nothing; where the file system lacks unnamed files a hidden named file
@@ -53,6 +87,9 @@ class AtomicFileWriter {
   // failure before the new content is in place, in which case the target is untouched.
   bool Commit();
   void Abort();
+  // Makes Commit refuse, with kFileChangedWhileSaving, when the file `lock` holds has changed
+  // since it was locked. The lock must outlive the commit.
+  void Guard(const RewriteLock& lock) { m_guard = &lock; }
   // Whether a new file (one that replaces nothing) is synced to disk on commit.
   void SetDurable(bool durable) { m_durable = durable; }
   bool Failed() const { return m_failed; }
@@ -75,6 +112,7 @@ class AtomicFileWriter {
   int m_fd = -1;
   bool m_failed = false;
   bool m_durable = true;
+  const RewriteLock* m_guard = nullptr;
   std::string m_error;
 };
 

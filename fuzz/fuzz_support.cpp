@@ -91,4 +91,9 @@ void NoSync() {
   SetSyncStep([](int, SyncTarget) { return 0; });
 }
 
+std::string SyncsafeBytes(std::size_t v) {
+  return {static_cast<char>((v >> 21) & 0x7F), static_cast<char>((v >> 14) & 0x7F), static_cast<char>((v >> 7) & 0x7F),
+          static_cast<char>(v & 0x7F)};
+}
+
 }  // namespace vexalo::fuzz

@@ -22,6 +22,9 @@ namespace vexalo::fuzz {
 // The first bytes of `s` in hexadecimal, for a broken property's message.
 std::string Hex(std::string_view s, std::size_t most = 256);
 
+// A syncsafe number as an ID3v2 header holds it (four bytes of seven bits).
+std::string SyncsafeBytes(std::size_t value);
+
 // A path in this process's scratch folder, made on first use and removed at exit.
 std::string ScratchPath(const std::string& name);
 void WriteFile(const std::string& path, std::string_view bytes);

@@ -1,7 +1,7 @@
 // The SyncMP3 writer and reader over any source file: a save either writes nothing or gives a
-// file whose block reads back byte for byte, whose audio is the source's, whose tag fields read
-// as the source's did, and which a second save (to a new file or in place) leaves unchanged.
-#include <id3tag.h>
+// file whose block reads back byte for byte, whose bytes after the old front tag are the source's,
+// whose tag fields read as the source's did, and which a second save (to a new file or in place)
+// leaves unchanged.
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,24 +11,13 @@
 
 #include "fuzz/fuzz_support.h"
 #include "syncmp3/syncmp3_file.h"
+#include "tags/id3v2_source.h"
 #include "tags/tag_fields.h"
 
 using namespace vexalo;
 using namespace vexalo::fuzz;
 
 namespace {
-
-// Where the source's ID3v2 tag ends (0 without one): what follows is audio the writer keeps.
-// npos for a header whose size is not syncsafe, whose end nobody knows.
-std::size_t TagEnd(const std::string& s) {
-  if (s.size() < 3 || s.compare(0, 3, "ID3") != 0) return 0;
-  if (s.size() < 10) return std::string::npos;
-  auto b = [&](int i) { return static_cast<unsigned char>(s[i]); };
-  if ((b(6) | b(7) | b(8) | b(9)) & 0x80) return std::string::npos;
-  const std::size_t size = std::size_t{b(6)} << 21 | std::size_t{b(7)} << 14 | std::size_t{b(8)} << 7 | b(9);
-  const std::size_t footer = b(3) == 4 && (b(5) & 0x10) ? 10 : 0;
-  return std::min(s.size(), 10 + size + footer);
-}
 
 // The seven fields as the editor reads them; false when the file cannot be read.
 bool ReadFields(const std::string& path, TagFields& fields) {
@@ -40,25 +29,6 @@ std::string Shown(const TagFields& fields) {
   std::string all;
   for (int item = 0; item < kTagItemCount; ++item) all += std::string(fields.Text(item)) + "|";
   return all;
-}
-
-// A genre written as a reference, "(17)", reads as it stands from a v2.4 tag but by its name
-// from the v2.3 tag the writer makes of it.
-bool GenreIsV24Reference(const std::string& source, const std::string& path) {
-  TagFields fields;
-  return source.size() >= 4 && source[3] == 4 && ReadFields(path, fields) && fields.Text(kTagGenre).substr(0, 1) == "(";
-}
-
-// True when the reader shows the ID3v1 tag at the file's end because it does not take the ID3v2
-// tag: it cannot read it, or the ID3v2 tag reaches into the last 128 bytes.
-bool ShowsOnlyId3v1(const std::string& s) {
-  if (s.size() < 128 || s.compare(s.size() - 128, 3, "TAG") != 0) return false;
-  const std::size_t end = TagEnd(s);
-  if (end == std::string::npos || end > s.size() - 128) return true;
-  id3_tag* tag = id3_tag_parse(reinterpret_cast<const id3_byte_t*>(s.data()), s.size());
-  if (!tag) return true;
-  id3_tag_delete(tag);
-  return false;
 }
 
 }  // namespace
@@ -114,22 +84,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(std::memcmp(sign.data(), "SO\x87\xD6\x12", 6) == 0, "the sign reads " + Hex(std::string_view(reinterpret_cast<const char*>(sign.data()), 8)));
   }
 
-  // The audio behind the source's tag is the new file's end, untouched.
-  const std::size_t audio = TagEnd(source);
-  FUZZ_CHECK(audio == std::string::npos || written.size() >= source.size() - audio &&
-                 written.compare(written.size() - (source.size() - audio), std::string::npos, source, audio) == 0,
+  // Everything after the source's front tag (the whole source without one) is the new file's end,
+  // untouched: the audio and every tag after it.
+  const Id3Layout layout = LocateTags(MemoryReader(source), source.size());
+  const std::size_t kept = static_cast<std::size_t>(layout.frontBytes);
+  FUZZ_CHECK(written.size() >= source.size() - kept && written.compare(written.size() - (source.size() - kept), std::string::npos, source, kept) == 0,
              "the audio is kept");
 
-  // Every field that the source's ID3v2 tag shows reads the same from the new file. Where the
-  // reader did not take the source's ID3v2 tag but found an ID3v1 tag, it showed that one; the
-  // new tag, which it takes, hides it as any readable ID3v2 tag does.
-  if (audio > 0 && audio != std::string::npos && !ShowsOnlyId3v1(source)) {
+  // Every field reads the same from the new file when the source had an ID3v2 tag (in front or
+  // after the audio): its frames went over whole. An ID3v1-only source's fields become frames
+  // of the ID3v1 bytes as they stand, which may read otherwise (zero bytes inside a field).
+  if (layout.frontBytes != 0 || layout.trailingBytes != 0) {
     TagFields before, after;
     FUZZ_CHECK(ReadFields(src, before) && ReadFields(out, after));
-    const bool genre = !GenreIsV24Reference(source, src);
     for (int item = 0; item < kTagItemCount; ++item)
-      if (!before.Text(item).empty() && (item != kTagGenre || genre))
-        FUZZ_CHECK(after.Text(item) == before.Text(item), "source " + Shown(before) + "\nsaved  " + Shown(after));
+      FUZZ_CHECK(after.Text(item) == before.Text(item), "source " + Shown(before) + "\nsaved  " + Shown(after));
   }
 
   // Saving the same block again changes nothing, to a new file or in place.

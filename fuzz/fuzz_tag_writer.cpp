@@ -1,6 +1,6 @@
 // The tag editor's writer over any file: a write is either refused with the file untouched and
-// nothing left beside it, or the file then reads back with every field as the editor set it and
-// the bytes after its tag as they were.
+// nothing left beside it, or the file then reads back with every field as the editor set it, its
+// audio as it was, and its ID3v1 tag still at the end.
 #include <array>
 #include <string>
 
@@ -8,27 +8,14 @@
 #include "fuzz/fuzz_support.h"
 #include "sync/sync_table.h"
 #include "tags/genre_names.h"
+#include "tags/id3v2_source.h"
 #include "tags/id3v2_writer.h"
+#include "tags/song_tags.h"
 #include "tags/tag_editor_logic.h"
 #include "tags/tag_fields.h"
 
 using namespace vexalo;
 using namespace vexalo::fuzz;
-
-namespace {
-
-// Where the file's ID3v2 tag ends, as the writer measures it (0 without a tag), a v2.4 footer
-// included.
-std::size_t TagEnd(const std::string& s) {
-  if (s.size() < 10 || s.compare(0, 3, "ID3") != 0) return 0;
-  auto b = [&](int i) { return static_cast<unsigned char>(s[i]); };
-  if ((b(6) | b(7) | b(8) | b(9)) & 0x80) return 0;
-  const std::size_t size = std::size_t{b(6)} << 21 | std::size_t{b(7)} << 14 | std::size_t{b(8)} << 7 | b(9);
-  const std::size_t footer = b(3) == 4 && (b(5) & 0x10) ? 10 : 0;
-  return std::min(s.size(), 10 + size + footer);
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   NoSync();
@@ -82,18 +69,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string expected(set.Text(item));
     const std::string_view have = got.Text(item);
     bool same = have == expected;
-    // The reader joins a year with the date and time frames after it: "1999-05-03T10:20".
-    if (item == kTagYear && !same && expected.size() == 4 && have.size() > 4 && have.substr(0, 4) == expected)
-      same = have[4] == '-' || have[4] == 'T';
+    // A v2.4 year reads as a time stamp.
+    if (item == kTagYear && !same) same = !have.empty() && have == TimeStampText(expected);
     FUZZ_CHECK(same, "item " + std::to_string(item) + " reads " + Hex(have) + "\ninstead of " + Hex(expected));
   }
   FUZZ_CHECK(GenreForSlot(got.Text(kTagGenre)) == genre,
              "genre " + std::to_string(genre) + " reads as " + std::string(got.Text(kTagGenre)));
 
-  // The bytes after the tag are the ones that followed the old tag.
-  const std::size_t before = TagEnd(original), after = TagEnd(now);
-  FUZZ_CHECK(now.size() - after == original.size() - before &&
-                 now.compare(after, std::string::npos, original, before) == 0,
+  // The audio is the audio that was: after the new front tag, the bytes that stood between the
+  // old tags.
+  const Id3Layout was = LocateTags(MemoryReader(original), original.size());
+  const Id3Layout is = LocateTags(MemoryReader(now), now.size());
+  const std::size_t audio = static_cast<std::size_t>(was.audioEnd - was.audioStart);
+  FUZZ_CHECK(now.compare(static_cast<std::size_t>(is.frontBytes), audio, original, static_cast<std::size_t>(was.audioStart), audio) == 0,
              "the audio is kept");
+  FUZZ_CHECK(!was.hasV1 || now.compare(now.size() - 128, 3, "TAG") == 0, "the ID3v1 tag stays at the end");
   return 0;
 }

@@ -15,17 +15,20 @@ unsigned char Byte(std::string_view s, std::size_t i) { return static_cast<unsig
 
 bool IsBreak(char c) { return c == '\r' || c == '\n'; }
 
-// The frame's strings in one encoding: ISO-8859-1 when every one of them fits, else UTF-16.
 struct FrameStrings {
   unsigned char encoding = kId3Latin1;
   std::vector<std::string> encoded;  // each without terminator
 };
 
+bool IsUtf8BeyondAscii(std::string_view bytes);
+
+// The frame's strings in one encoding: ISO-8859-1 when every one of them fits, and its bytes would
+// not be taken for UTF-8 by a reader (as this one takes them); else UTF-16.
 FrameStrings EncodeStrings(const std::vector<std::string>& utf8) {
   FrameStrings result;
   for (const std::string& s : utf8) {
     std::optional<std::string> latin1 = Utf8ToLatin1(s);
-    if (!latin1) {
+    if (!latin1 || IsUtf8BeyondAscii(*latin1)) {
       result.encoding = kId3Utf16;
       break;
     }
@@ -42,10 +45,34 @@ std::string Terminator(unsigned char encoding) {
   return encoding == kId3Utf16 || encoding == kId3Utf16Be ? std::string(2, '\0') : std::string(1, '\0');
 }
 
+// Whether bytes marked ISO-8859-1 are UTF-8 beyond ASCII: a writer that put UTF-8 there.
+bool IsUtf8BeyondAscii(std::string_view bytes) {
+  bool beyond = false;
+  for (std::size_t i = 0; i < bytes.size();) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    char32_t c = 0;
+    const std::size_t n = NextUtf8(bytes, i, c);
+    if (n == 0) return false;
+    beyond = true;
+    i += n;
+  }
+  return beyond;
+}
+
+// How a frame's strings are read: the byte order of UTF-16 strings without a mark (the
+// description's, or little-endian), and whether ISO-8859-1 text turned out to be UTF-8.
+struct StringReading {
+  bool bigEndianUnmarked = false;
+  bool utf8InLatin1 = false;
+};
+
 // One string of the frame's encoding from `pos`: up to its terminator, or to the end when
 // `terminated` is false or no terminator comes. Returns UTF-8; pos moves past the terminator.
 bool ReadString(std::string_view body, std::size_t& pos, unsigned char encoding, bool terminated,
-                std::string& utf8) {
+                std::string& utf8, StringReading& reading) {
   const bool wide = encoding == kId3Utf16 || encoding == kId3Utf16Be;
   std::size_t end = pos;
   std::size_t next = body.size();
@@ -70,14 +97,20 @@ bool ReadString(std::string_view body, std::size_t& pos, unsigned char encoding,
   pos = next;
   switch (encoding) {
     case kId3Latin1:
-      utf8 = Latin1ToUtf8(raw);
+      if (IsUtf8BeyondAscii(raw)) {
+        utf8 = std::string(raw);
+        reading.utf8InLatin1 = true;
+      } else {
+        utf8 = Latin1ToUtf8(raw);
+      }
       break;
     case kId3Utf16: {
-      bool bigEndian = false;
+      bool bigEndian = reading.bigEndianUnmarked;
       if (raw.size() >= 2 && Byte(raw, 0) == 0xFE && Byte(raw, 1) == 0xFF) {
         bigEndian = true;
         raw.remove_prefix(2);
       } else if (raw.size() >= 2 && Byte(raw, 0) == 0xFF && Byte(raw, 1) == 0xFE) {
+        bigEndian = false;
         raw.remove_prefix(2);
       }
       utf8 = Utf16ToUtf8(raw, bigEndian);
@@ -88,7 +121,14 @@ bool ReadString(std::string_view body, std::size_t& pos, unsigned char encoding,
       utf8 = Utf16ToUtf8(raw, true);
       break;
     default:
-      utf8 = std::string(raw);
+      // UTF-8 as far as it is UTF-8: a byte that begins no character stands as U+FFFD.
+      utf8.clear();
+      for (std::size_t i = 0; i < raw.size();) {
+        char32_t c = 0;
+        const std::size_t n = NextUtf8(raw, i, c);
+        AppendUtf8(utf8, n == 0 ? 0xFFFD : c);
+        i += n == 0 ? 1 : n;
+      }
       break;
   }
   return true;
@@ -97,7 +137,7 @@ bool ReadString(std::string_view body, std::size_t& pos, unsigned char encoding,
 // Encoding, language and description: the head both frames share (SYLT has two bytes between
 // language and description, given as `between`).
 bool ReadHead(std::string_view body, std::size_t between, ParsedLyricsFrame& out, std::size_t& pos,
-              std::string& why) {
+              std::string& why, StringReading& reading) {
   if (body.size() < 4 + between) {
     why = "the frame is too short";
     return false;
@@ -109,7 +149,10 @@ bool ReadHead(std::string_view body, std::size_t between, ParsedLyricsFrame& out
   }
   out.key.language = LyricsLanguageOrDefault(body.substr(1, 3));
   pos = 4 + between;
-  if (!ReadString(body, pos, out.encoding, true, out.key.description)) {
+  // UTF-16 strings without a mark of their own read in the order of the description's.
+  reading.bigEndianUnmarked = out.encoding == kId3Utf16 && body.size() >= pos + 2 && Byte(body, pos) == 0xFE &&
+                              Byte(body, pos + 1) == 0xFF;
+  if (!ReadString(body, pos, out.encoding, true, out.key.description, reading)) {
     why = "the frame's description has no end";
     return false;
   }
@@ -140,8 +183,12 @@ std::string BuildSyltBody(std::string_view editorText, const LyricsFrameKey& key
   std::vector<std::string> strings;
   strings.reserve(groups.size() + 1);
   strings.push_back(key.description);
-  for (std::size_t k = 0; k < groups.size(); ++k)
-    strings.push_back((k == 0 ? "" : "\n") + groups[k].text);
+  // Every entry after the first opens its line with a line break; the first needs one only when its
+  // text begins with an empty line, which a reader would otherwise take for that opening break.
+  for (std::size_t k = 0; k < groups.size(); ++k) {
+    const std::string& text = groups[k].text;
+    strings.push_back((k == 0 && (text.empty() || !IsBreak(text[0])) ? "" : "\n") + text);
+  }
   const FrameStrings encoded = EncodeStrings(strings);
   const std::string end = Terminator(encoded.encoding);
 
@@ -192,7 +239,8 @@ std::optional<LyricsFrameKey> LyricsFrameKeyOf(std::string_view id, std::string_
   ParsedLyricsFrame parsed;
   std::size_t pos = 0;
   std::string why;
-  if (!ReadHead(dataHead, id == "SYLT" ? 2 : 0, parsed, pos, why)) return std::nullopt;
+  StringReading reading;
+  if (!ReadHead(dataHead, id == "SYLT" ? 2 : 0, parsed, pos, why, reading)) return std::nullopt;
   // The language as the frame holds it, so that only a frame of exactly this key is replaced.
   parsed.key.language = std::string(dataHead.substr(1, 3));
   for (char& c : parsed.key.language)
@@ -212,19 +260,24 @@ SyncMp3ExtraFrames LyricsFramesForSave(std::string_view editorText, const LrcTag
   extra.replaces = [key, sylt, uslt](std::string_view id, std::string_view head) {
     if (!((id == "SYLT" && sylt) || (id == "USLT" && uslt))) return false;
     const std::optional<LyricsFrameKey> found = LyricsFrameKeyOf(id, head);
-    return found && *found == key;
+    return found && found->description == key.description;
   };
   return extra;
 }
 
-bool ParseSyltBody(std::string_view body, ParsedLyricsFrame& out, std::string& why) {
+bool ParseSyltBody(std::string_view body, ParsedLyricsFrame& out, std::string& why, double millisPerMpegFrame) {
   out = ParsedLyricsFrame{};
   std::size_t pos = 0;
-  if (!ReadHead(body, 2, out, pos, why)) return false;
+  StringReading reading;
+  if (!ReadHead(body, 2, out, pos, why, reading)) return false;
   out.timeFormat = Byte(body, 4);
   out.contentType = Byte(body, 5);
-  if (out.timeFormat != kSyltMillisFormat) {
-    why = "its times are MPEG frames, not milliseconds";
+  if (out.timeFormat == kSyltMpegFramesFormat && millisPerMpegFrame <= 0) {
+    why = "its times are MPEG frames, and the length of the audio's frames is not known";
+    return false;
+  }
+  if (out.timeFormat != kSyltMillisFormat && out.timeFormat != kSyltMpegFramesFormat) {
+    why = "its time stamp format " + std::to_string(out.timeFormat) + " is neither MPEG frames nor milliseconds";
     return false;
   }
   struct Entry {
@@ -234,14 +287,24 @@ bool ParseSyltBody(std::string_view body, ParsedLyricsFrame& out, std::string& w
   std::vector<Entry> entries;
   while (pos < body.size()) {
     Entry entry;
-    if (!ReadString(body, pos, out.encoding, true, entry.text) || pos + 4 > body.size()) {
-      why = "entry " + std::to_string(entries.size() + 1) + " is cut off";
-      return false;
+    const std::size_t from = pos;
+    if (!ReadString(body, pos, out.encoding, true, entry.text, reading) || pos + 4 > body.size()) {
+      // A last entry cut short: the complete ones before it are kept.
+      out.cutBytes = body.size() - from;
+      break;
     }
-    entry.millis = static_cast<std::uint32_t>(Byte(body, pos)) << 24 | Byte(body, pos + 1) << 16 |
-                   Byte(body, pos + 2) << 8 | Byte(body, pos + 3);
+    std::uint64_t stamp = static_cast<std::uint32_t>(Byte(body, pos)) << 24 | Byte(body, pos + 1) << 16 |
+                          Byte(body, pos + 2) << 8 | Byte(body, pos + 3);
+    if (out.timeFormat == kSyltMpegFramesFormat)
+      stamp = static_cast<std::uint64_t>(static_cast<double>(stamp) * millisPerMpegFrame + 0.5);
+    entry.millis = static_cast<std::uint32_t>(std::min<std::uint64_t>(stamp, kMaxLongTagMillis));
     pos += 4;
     entries.push_back(std::move(entry));
+  }
+  out.utf8InLatin1 = reading.utf8InLatin1;
+  if (entries.empty() && out.cutBytes != 0) {
+    why = "entry 1 is cut off";
+    return false;
   }
   out.entries = entries.size();
   const bool anyBreak = std::any_of(entries.begin(), entries.end(), [](const Entry& e) {
@@ -287,9 +350,11 @@ bool ParseSyltBody(std::string_view body, ParsedLyricsFrame& out, std::string& w
 bool ParseUsltBody(std::string_view body, ParsedLyricsFrame& out, std::string& why) {
   out = ParsedLyricsFrame{};
   std::size_t pos = 0;
-  if (!ReadHead(body, 0, out, pos, why)) return false;
+  StringReading reading;
+  if (!ReadHead(body, 0, out, pos, why, reading)) return false;
   std::string text;
-  ReadString(body, pos, out.encoding, false, text);
+  ReadString(body, pos, out.encoding, false, text, reading);
+  out.utf8InLatin1 = reading.utf8InLatin1;
   if (HasLrcStamps(text)) {
     LrcImport imported = LrcToEditorForm(text);
     out.lrc = true;

@@ -17,6 +17,7 @@
 namespace vexalo {
 
 inline constexpr char kDefaultLyricsLanguage[] = "eng";
+constexpr unsigned char kSyltMpegFramesFormat = 1;
 constexpr unsigned char kSyltMillisFormat = 2;
 constexpr unsigned char kSyltLyricsType = 1;
 
@@ -27,11 +28,14 @@ enum : unsigned char {
   kId3Utf8 = 3,     // v2.4 only
 };
 
-// A lyrics frame's language and description: ID3 keeps one frame per pair, and this program's
-// frames are the ones with its language and an empty description.
+// The short description this program gives its SYLT and USLT frames: a save tells its own frames
+// from other programs' by it, whatever their language, and replaces only those.
+inline constexpr char kOwnLyricsDescription[] = "Vexalo Caption Editor";
+
+// A lyrics frame's language and description: ID3 keeps one frame per pair.
 struct LyricsFrameKey {
-  std::string language = kDefaultLyricsLanguage;  // three ASCII letters
-  std::string description;                        // UTF-8
+  std::string language = kDefaultLyricsLanguage;   // three ASCII letters
+  std::string description = kOwnLyricsDescription;  // UTF-8
   bool operator==(const LyricsFrameKey&) const = default;
 };
 
@@ -40,7 +44,8 @@ std::string LyricsLanguageOrDefault(std::string_view language);
 
 // SYLT body: encoding, language, format 2 (milliseconds), type 1 (lyrics), the description, then
 // per group in time order its text without tags (lines joined by LF; each entry after the
-// first begins with LF) and its start time.
+// first begins with LF, and so does the first when its text begins with an empty line) and its
+// start time.
 std::string BuildSyltBody(std::string_view editorText, const LyricsFrameKey& key = {});
 // USLT body: encoding, language, description, the lyrics as plain LRC with LF line breaks.
 std::string BuildUsltBody(std::string_view editorText, const LrcTags& tags, const LyricsFrameKey& key = {});
@@ -55,10 +60,11 @@ struct LyricsFramesChoice {
   LyricsFrameKey key;
 };
 // The SYLT and USLT frames (v2.3) of the editor-form lyrics as chosen, in that order, replacing
-// the source's frames of the same kind, language and description: so saving again replaces
-// this program's frames, while other languages and descriptions are carried. A SYLT is written
-// only for lyrics with a time tag, a USLT only for lyrics at all; the source's frame of the
-// chosen key goes in either case, since it would no longer match the lyrics.
+// the source's frames of the same kind with the chosen description, in any language: so saving
+// again replaces this program's frames, while other programs' are carried whatever their
+// language. A SYLT is written only for lyrics with a time tag, a USLT only for lyrics at all; the
+// source's frames of the chosen description go in either case, since they would no longer match
+// the lyrics.
 SyncMp3ExtraFrames LyricsFramesForSave(std::string_view editorText, const LrcTags& tags,
                                        const LyricsFramesChoice& choice);
 // The language and description of a SYLT or USLT frame from the first bytes of its data, or
@@ -74,15 +80,20 @@ struct ParsedLyricsFrame {
   bool lrc = false;               // USLT only: the text holds LRC stamps
   std::string editorText;         // the lyrics in editor form
   LrcTags tags;                   // USLT holding LRC: its ID tags
+  std::size_t cutBytes = 0;  // SYLT only: bytes of a last entry cut short, left out
+  bool utf8InLatin1 = false;  // text marked ISO-8859-1 held UTF-8, and was read as such
 };
 
 // Reads a SYLT body into timed editor lyrics. An entry that begins a line (the first one, one
 // that begins with a line break or follows one that ended with one) opens a group; other
 // entries are word times inside the line, written as short tags. Frames without any line break
-// take each entry as a line. False, with `why`, for a body that does not hold together or
-// whose times are not milliseconds.
-bool ParseSyltBody(std::string_view body, ParsedLyricsFrame& out, std::string& why);
-// Reads a USLT body. LRC text becomes timed editor lyrics; other text stays as it is, untimed.
+// take each entry as a line. Times in MPEG frames count `millisPerMpegFrame` each. A last entry
+// cut short is left out (cutBytes says so). UTF-16 entries without a byte order mark take the
+// description's. False, with `why`, for a body whose head does not hold together, or whose times
+// are MPEG frames when their length is not known (0).
+bool ParseSyltBody(std::string_view body, ParsedLyricsFrame& out, std::string& why, double millisPerMpegFrame = 0);
+// Reads a USLT body. LRC text becomes timed editor lyrics; other text stays as it is, untimed. Text
+// marked ISO-8859-1 that is UTF-8 (and not plain ASCII) is read as UTF-8, in either frame.
 bool ParseUsltBody(std::string_view body, ParsedLyricsFrame& out, std::string& why);
 
 }  // namespace vexalo

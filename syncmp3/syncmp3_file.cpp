@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "common/safe_file.h"
-#include "syncmp3/id3v24_frames.h"
+#include "tags/id3v2_source.h"
+#include "tags/song_tags.h"
 
 namespace vexalo {
 
@@ -37,11 +38,6 @@ void PutBe32(unsigned char* p, std::uint32_t v) {
   p[1] = (v >> 16) & 0xFF;
   p[2] = (v >> 8) & 0xFF;
   p[3] = v & 0xFF;
-}
-
-std::uint32_t ReadSyncsafe(const unsigned char* p) {
-  return std::uint32_t(p[0]) << 21 | std::uint32_t(p[1]) << 14 | std::uint32_t(p[2]) << 7 |
-         std::uint32_t(p[3]);
 }
 
 void PutSyncsafe(unsigned char* p, std::uint32_t v) {
@@ -84,63 +80,40 @@ void AppendTextFrame(std::vector<unsigned char>& out, const char* id, const unsi
   out.insert(out.end(), text.begin(), text.end());
 }
 
-bool IsFrameIdByte(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-
-// Whether `extra` takes the place of the v2.3 frame whose header is `header` and whose data (of
-// `dataBytes`, after `inHeader` bytes already at hand) starts at `from`.
-bool Replaced(const SyncMp3ExtraFrames* extra, const SourceReader& read, std::string_view header,
-              std::uint64_t from, std::uint64_t dataBytes) {
-  if (!extra || !extra->replaces || header.size() < 10) return false;
-  // A compressed, encrypted or grouped frame's data does not start with its fields.
-  if (static_cast<unsigned char>(header[9]) & 0xE0) return false;
-  std::string head(header.substr(10));
-  if (head.size() < kFrameProbeBytes && dataBytes > 0) {
-    const std::size_t more = static_cast<std::size_t>(std::min<std::uint64_t>(dataBytes, kFrameProbeBytes - head.size()));
-    const std::size_t at = head.size();
-    head.resize(at + more);
-    if (!read(from, reinterpret_cast<unsigned char*>(head.data()) + at, more)) return false;
+// Whether a frame of the source's tag is one this program writes and a save replaces: the table's
+// TXXX frame, known by its data (the SyncTable's letters and number, or an empty table) or by the
+// flags only this writer gives it, and the lyrics frames `extra` claims.
+bool OursToReplace(const Id3Frame& frame, const SyncMp3ExtraFrames* extra) {
+  if (frame.id == "TXXX" && !frame.data.empty() && frame.data[0] == '\0' && (frame.format & 0xE0) == 0) {
+    if (frame.data.size() == 1 || frame.data.compare(1, 6, std::string_view("SO\x87\xD6\x12\0", 6)) == 0) return true;
+    if (frame.sourceFlags[0] == 0x20 && frame.sourceFlags[1] == 0x00) return true;
   }
-  return extra->replaces(header.substr(0, 4), head);
+  if (!extra || !extra->replaces) return false;
+  std::string plain;
+  if (!frame.PlainData(plain)) return false;
+  return extra->replaces(frame.id, std::string_view(plain).substr(0, std::min(plain.size(), kFrameProbeBytes)));
 }
 
-// The v2.3 frames from `pos` to `tagEnd` as pieces to copy, without those `extra` replaces, those
-// the tag reader would trip over (and so drop the whole tag) and SEEK frames, whose offset counts
-// from the end of a tag that moves; the padding follows as it is. Bytes where a frame should
-// begin that are neither a frame that fits the tag nor padding end the walk and are left out.
-bool CarryId3v23Frames(const SourceReader& read, std::uint64_t pos, std::uint64_t tagEnd,
-                       const SyncMp3ExtraFrames* extra, std::vector<TagPiece>& pieces, std::string& why) {
-  auto copy = [&](std::uint64_t from, std::uint64_t count) {
-    if (count == 0) return;
-    if (!pieces.empty() && pieces.back().bytes.empty() && pieces.back().from + pieces.back().count == from)
-      pieces.back().count += count;
-    else
-      pieces.push_back({{}, from, count});
-  };
-  while (pos < tagEnd) {
-    unsigned char h[10] = {};
-    const std::size_t have = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof h, tagEnd - pos));
-    if (!read(pos, h, have)) {
-      why = "cannot read the source's ID3v2 tag";
-      return false;
-    }
-    if (h[0] == 0) {
-      copy(pos, tagEnd - pos);
-      break;
-    }
-    if (have < sizeof h || !IsFrameIdByte(h[0]) || !IsFrameIdByte(h[1]) || !IsFrameIdByte(h[2]) ||
-        !IsFrameIdByte(h[3]))
-      break;
-    const std::uint64_t size = ReadBe32(h + 4);
-    if (size > tagEnd - pos - 10) break;
-    const TagPiece frame{{}, pos, 10 + size};
-    const bool kept = std::memcmp(h, "SEEK", 4) != 0 &&
-                      !Replaced(extra, read, std::string_view(reinterpret_cast<const char*>(h), sizeof h), pos + 10, size);
-    if (kept && TagReaderTakesPiece(read, frame, why))
-      copy(pos, 10 + size);
-    else if (!why.empty())
-      return false;
-    pos += 10 + size;
+// The frames of a tag read from the source that go into the new tag, and notes on what was left out.
+// False, with `why`, for a tag that cannot be carried without loss.
+bool CarriedFrames(const Id3Tag& tag, const SyncMp3ExtraFrames* extra, std::string& frames, std::string& why,
+                   std::vector<std::string>* notes) {
+  if (tag.cut) {
+    why = "the source's ID3v2 tag is damaged (it reaches past the file's end)";
+    return false;
   }
+  if (!tag.damaged.empty()) {
+    why = "the source's ID3v2 tag is damaged (" + tag.damaged + ")";
+    return false;
+  }
+  if (!tag.uncarriable.empty()) {
+    why = "the source's ID3v2 tag cannot be carried: " + tag.uncarriable + ", and would be lost";
+    return false;
+  }
+  for (const Id3Frame& frame : tag.frames)
+    if (!OursToReplace(frame, extra)) frames += frame.Bytes();
+  if (notes)
+    for (const std::string& skipped : tag.skipped) notes->push_back("left out " + skipped);
   return true;
 }
 
@@ -148,7 +121,8 @@ bool CarryId3v23Frames(const SourceReader& read, std::uint64_t pos, std::uint64_
 
 int WriteSyncMp3Tag(std::FILE* source, const std::string& destination,
                     std::span<const unsigned char> frame, bool inPlace, std::string* why,
-                    const std::string& sourceName, const SyncMp3ExtraFrames* extra) {
+                    const std::string& sourceName, const SyncMp3ExtraFrames* extra, const RewriteLock* guard,
+                    std::vector<std::string>* notes) {
   const std::string_view extraFrames = extra ? std::string_view(extra->frames) : std::string_view();
   const int fd = ::fileno(source);
   struct stat st {};
@@ -157,17 +131,7 @@ int WriteSyncMp3Tag(std::FILE* source, const std::string& destination,
     return kSyncMp3OpenError;
   }
   const std::uint64_t n = static_cast<std::uint64_t>(st.st_size);
-  const SourceReader read = [fd](std::uint64_t offset, unsigned char* out, std::size_t count) {
-    while (count > 0) {
-      const ssize_t got = ::pread(fd, out, count, static_cast<off_t>(offset));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) return false;
-      out += got;
-      offset += static_cast<std::uint64_t>(got);
-      count -= static_cast<std::size_t>(got);
-    }
-    return true;
-  };
+  const SourceReader read = DescriptorReader(fd);
   // The first 20 bytes; a shorter source leaves the rest zero.
   unsigned char head[20] = {};
   if (!read(0, head, static_cast<std::size_t>(std::min<std::uint64_t>(n, sizeof head)))) {
@@ -180,77 +144,48 @@ int WriteSyncMp3Tag(std::FILE* source, const std::string& destination,
   // follow the leading TXXX here), then the audio and whatever follows it.
   std::string start;
   std::vector<TagPiece> carried;
-  std::uint64_t carriedBytes = 0;
   std::array<unsigned char, kId3v1Bytes> v1{};
   bool keepV1 = false;
-  if (std::memcmp(head, "ID3", 3) == 0) {
-    // A frame put at offset 10 would land inside an extended header, be altered by readers that
-    // undo unsynchronisation, or carry the wrong identifier size for version 2: such tags are
-    // refused untouched rather than damaged.
-    if (head[3] < 3 || head[3] > 4) {
-      Say(why, "the source's ID3v2." + std::to_string(head[3]) + " tag cannot take the lyrics frame");
+  const Id3Layout layout = LocateTags(read, n);
+  if (std::memcmp(head, "ID3", 3) == 0 || layout.trailingBytes != 0) {
+    // The source's tag, in front or after the audio, becomes a v2.3 tag in front: its frames follow
+    // the lyrics frame, the table's earlier frame and lyrics frames of this program left out. A
+    // clean v2.3 tag keeps its frames' bytes and its padding; a tag after the audio stays where it
+    // is, as every byte after the new tag does.
+    const bool front = std::memcmp(head, "ID3", 3) == 0;
+    if (front && layout.frontBytes == 0) {
+      Say(why, head[3] < 2 || head[3] > 4 ? "the source's ID3v2." + std::to_string(head[3]) + " tag is of no version this writer knows"
+                                          : std::string("the source's ID3v2 tag is damaged (its size is not syncsafe)"));
       return kSyncMp3OpenError;
     }
-    if (head[5] & 0xC0) {
-      Say(why, "the source's ID3v2 tag uses unsynchronisation or an extended header");
+    Id3Tag tag;
+    std::string reason;
+    const std::uint64_t at = front ? 0 : layout.trailingStart;
+    const std::uint64_t limit = front ? n : layout.trailingStart + layout.trailingBytes;
+    if (!ReadId3Tag(read, at, limit, tag, reason)) {
+      Say(why, "the source's " + reason);
       return kSyncMp3OpenError;
     }
-    const std::uint64_t s = ReadSyncsafe(head + 6);
-    const std::uint64_t tagEnd = kId3HeaderBytes + s;
-    const bool leadingTxxx = std::memcmp(head + 10, "TXXX", 4) == 0;
-    std::uint64_t k = 0;
-    if (head[3] == 3) {
-      // Frame sizes are plain numbers in version 2.3: the frames after the lyrics frame and the
-      // padding go over as they are, the audio and an ID3v1 tag after them.
-      k = leadingTxxx ? std::uint64_t(ReadBe32(head + 14)) + 10 : 0;
-      if (k > s) {
-        Say(why, "the source's ID3v2 tag is damaged (its first frame reaches past the tag)");
-        return kSyncMp3OpenError;
-      }
-      // A revision of 255 makes the reader pass the tag by; flags v2.3 does not define mean
+    std::string frames;
+    if (!CarriedFrames(tag, extra, frames, reason, notes)) {
+      Say(why, reason);
+      return kSyncMp3OpenError;
+    }
+    const std::string padding = front ? tag.padding : std::string(10, '\0');
+    if (front && tag.asWritten) {
+      // A revision of 255 makes readers pass the tag by; flags v2.3 does not define mean
       // nothing and go.
       start.assign(reinterpret_cast<const char*>(head), 6);
       if (head[4] == 0xFF) start[4] = 0;
       start[5] = static_cast<char>(head[5] & 0x20);
-      if (tagEnd > n) {
-        Say(why, "the source's ID3v2 tag is damaged (it reaches past the file's end)");
-        return kSyncMp3OpenError;
-      }
-      std::string reason;
-      if (!CarryId3v23Frames(read, kId3HeaderBytes + k, tagEnd, extra, carried, reason)) {
-        Say(why, reason);
-        return kSyncMp3OpenError;
-      }
-      for (const TagPiece& piece : carried) carriedBytes += piece.bytes.size() + piece.count;
-      carried.push_back({{}, tagEnd, n - tagEnd});
     } else {
-      // A plain-sized lyrics frame is only valid in a version 2.3 tag, so a version 2.4 tag's
-      // frames are converted to it; its footer is left out.
-      const std::uint64_t footer = (head[5] & 0x10) ? 10 : 0;
-      if (tagEnd + footer > n) {
-        Say(why, "the source's ID3v2 tag is damaged (it reaches past the file's end)");
-        return kSyncMp3OpenError;
-      }
-      if (leadingTxxx) {
-        if (!Id3v24FrameSize(read, kId3HeaderBytes, tagEnd, k)) {
-          Say(why, "the source's ID3v2 tag is damaged (its first frame reaches past the tag)");
-          return kSyncMp3OpenError;
-        }
-        k += 10;
-      }
-      std::string reason;
-      if (!ConvertId3v24Frames(read, kId3HeaderBytes + k, tagEnd, carried, reason)) {
-        Say(why, reason);
-        return kSyncMp3OpenError;
-      }
-      std::erase_if(carried, [&](const TagPiece& piece) {
-        return Replaced(extra, read, piece.bytes, piece.from, piece.count);
-      });
-      for (const TagPiece& piece : carried) carriedBytes += piece.bytes.size() + piece.count;
-      start = {'I', 'D', '3', 0x03, 0x00, static_cast<char>(head[5] & 0x20)};
-      carried.push_back({{}, tagEnd + footer, n - tagEnd - footer});
+      start = {'I', 'D', '3', 0x03, 0x00, static_cast<char>(front ? head[5] & 0x20 : 0)};
+      if (notes)
+        notes->push_back(!front ? std::string("the frames of the source's ID3v2 tag after the audio are written into the new tag in front")
+                         : tag.version == 3 ? std::string("the source's ID3v2.3 tag is written without unsynchronisation and extended header")
+                                            : "the source's ID3v2." + std::to_string(tag.version) + " tag is written as ID3v2.3");
     }
-    const std::uint64_t newSize = carriedBytes + frame.size() + extraFrames.size();
+    const std::uint64_t newSize = frame.size() + extraFrames.size() + frames.size() + padding.size();
     if (newSize > kMaxSyncsafe) {
       Say(why, "the source's ID3v2 tag is too large");
       return kSyncMp3OpenError;
@@ -259,6 +194,10 @@ int WriteSyncMp3Tag(std::FILE* source, const std::string& destination,
     PutSyncsafe(reinterpret_cast<unsigned char*>(start.data()) + 6, static_cast<std::uint32_t>(newSize));
     start.append(reinterpret_cast<const char*>(frame.data()), frame.size());
     start.append(extraFrames);
+    start += frames;
+    start += padding;
+    const std::uint64_t from = front ? std::min(tag.bytes, n) : 0;
+    carried.push_back({{}, from, n - from});
   } else {
     bool hasV1 = false;
     if (n >= kId3v1Bytes) {
@@ -293,6 +232,7 @@ int WriteSyncMp3Tag(std::FILE* source, const std::string& destination,
   // copy, so the new content is on disk before it shows; a brand-new destination leaves every
   // existing file untouched whatever happens, and is flushed like a copy.
   AtomicFileWriter out;
+  if (guard) out.Guard(*guard);
   out.SetDurable(inPlace || FileExists(destination));
   bool written = out.Open(destination) && out.Write(start.data(), start.size());
   for (const TagPiece& piece : carried)
@@ -308,7 +248,8 @@ int WriteSyncMp3Tag(std::FILE* source, const std::string& destination,
   if (frame.size() >= 11 && std::memcmp(frame.data(), "TXXX", 4) == 0) {
     const auto* text = reinterpret_cast<const char*>(frame.data()) + 11;
     const std::string_view description(text, ::strnlen(text, frame.size() - 11));
-    if (!TagReaderShowsLyricsFrame(out.ReadablePath(), description)) {
+    SongTagReading reading;
+    if (!ReadSongTags(out.ReadablePath(), reading, TagTextOptions{}) || reading.syncSign != description) {
       Say(why, "the source's ID3v2 tag cannot take the lyrics frame: the tag reader would not see it in the new tag");
       return kSyncMp3OpenError;
     }
@@ -322,7 +263,7 @@ int WriteSyncMp3Tag(std::FILE* source, const std::string& destination,
 
 int SaveSyncMp3File(const std::string& source, const std::string& destination, bool inPlace,
                     std::span<const unsigned char, kSyncBlockBytes> block, std::string* why,
-                    const SyncMp3ExtraFrames* extra) {
+                    const SyncMp3ExtraFrames* extra, std::vector<std::string>* notes) {
   if (!IsRegularFile(source)) {
     Say(why, source + ": " + (FileExists(source) ? "not a regular file" : "no such file"));
     return kSyncMp3OpenError;
@@ -352,6 +293,13 @@ int SaveSyncMp3File(const std::string& source, const std::string& destination, b
     std::free(real);
   }
 
+  // From before the source is read until the new file is in place: a writer of the same file
+  // waits its turn, and reads what this one wrote.
+  RewriteLock lock;
+  if (!lock.Acquire(target)) {
+    Say(why, lock.Why());
+    return kSyncMp3WriteError;
+  }
   std::FILE* src = std::fopen(source.c_str(), "rb");
   if (!src) {
     Say(why, source + ": " + ErrnoText());
@@ -367,14 +315,14 @@ int SaveSyncMp3File(const std::string& source, const std::string& destination, b
   std::memcpy(frame.data() + 11, block.data(), length);
   const int result =
       WriteSyncMp3Tag(src, target, std::span<const unsigned char>(frame.data(), length + 11),
-                      inPlace, why, source, extra);
+                      inPlace, why, source, extra, &lock, notes);
   std::fclose(src);
   return result;
 }
 
 int SaveSyncMp3File(const std::string& source, const std::string& destination, bool inPlace,
-                    std::string* why, const SyncMp3ExtraFrames* extra) {
-  return SaveSyncMp3File(source, destination, inPlace, SyncBlockBuffer, why, extra);
+                    std::string* why, const SyncMp3ExtraFrames* extra, std::vector<std::string>* notes) {
+  return SaveSyncMp3File(source, destination, inPlace, SyncBlockBuffer, why, extra, notes);
 }
 
 int ReadSyncMp3Block(const std::string& path, std::span<unsigned char, kSyncBlockBytes> block,

@@ -1,6 +1,6 @@
 // syncmp3/: lyrics inside MP3 files: the SyncMP3 writer and reader (the SyncTable block in the
-// tag's leading TXXX frame), the ID3v2.4 frames carried over as 2.3, and the SYLT and USLT lyrics
-// frames other players read. Above common/ and sync/.
+// tag's leading TXXX frame, the source's other frames carried over as ID3v2.3), and the SYLT and
+// USLT lyrics frames other players read. Above common/, sync/ and tags/.
 //
 // SyncMP3 files: a copy of an MP3 file whose ID3v2 tag begins with a TXXX frame that carries the
 // SyncTable block. The writer never touches the audio; the reader takes the block back out.
@@ -12,7 +12,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "common/safe_file.h"
 #include "sync/sync_table.h"
 
 namespace vexalo {
@@ -32,9 +34,9 @@ enum : int {
 
 // Frames the writer puts right after the leading TXXX frame (whole ID3v2.3 frames), and the
 // frames of the source's tag they take the place of: `replaces` is asked about every frame of
-// the source with its identifier and the first bytes of its data (at most kFrameProbeBytes; a
-// compressed or encrypted frame is never asked about), and a frame it answers true for is left
-// out. Every other frame is carried over.
+// the source with its identifier and the first bytes of its data (at most kFrameProbeBytes, with
+// compression undone; an encrypted frame is never asked about), and a frame it answers true for
+// is left out. Every other frame is carried over.
 struct SyncMp3ExtraFrames {
   std::string frames;
   std::function<bool(std::string_view id, std::string_view dataHead)> replaces;
@@ -45,23 +47,31 @@ constexpr std::size_t kFrameProbeBytes = 512;
 // always written to a temporary file beside it and renamed into place, so a failure leaves no
 // partial file and an existing file (the source itself in place) untouched. A destination that
 // is the source under any spelling counts as in place. `why`, when given, receives a short reason
-// on failure.
+// on failure. An existing destination is locked from before the source is read until the new
+// file is in place (RewriteLock), and one another program changed meanwhile is left as it is.
+// `notes`, when given, receives what the user should know (frames left out as unreadable, a tag
+// written as another version).
 int SaveSyncMp3File(const std::string& source, const std::string& destination, bool inPlace,
                     std::span<const unsigned char, kSyncBlockBytes> block, std::string* why = nullptr,
-                    const SyncMp3ExtraFrames* extra = nullptr);
+                    const SyncMp3ExtraFrames* extra = nullptr, std::vector<std::string>* notes = nullptr);
 // The same with the block in SyncBlockBuffer.
 int SaveSyncMp3File(const std::string& source, const std::string& destination, bool inPlace,
-                    std::string* why = nullptr, const SyncMp3ExtraFrames* extra = nullptr);
+                    std::string* why = nullptr, const SyncMp3ExtraFrames* extra = nullptr,
+                    std::vector<std::string>* notes = nullptr);
 
 // Writes the destination from an open source stream and a built TXXX frame; the caller closes
-// the source. kSyncMp3Saved, or kSyncMp3OpenError (the source cannot be read, or its ID3v2 tag
-// cannot take a leading frame: its first frame reaches past the tag, it is version 2, it uses
-// unsynchronisation or an extended header, or the tag reader would not see the frame in the new
-// tag) or kSyncMp3WriteError; on failure the destination is untouched and nothing is left behind.
-// Frames of the source's tag that the tag reader would trip over are left out (id3v24_frames.h).
+// the source. The source's ID3v2 tag (in front, or after the audio) is read whole and its frames
+// follow the new TXXX frame as ID3v2.3 frames (tags/id3v2_source.h): a clean v2.3 tag's frames
+// byte for byte with its padding, a v2.2 or v2.4 tag's converted, unsynchronisation undone and an
+// extended header dropped; the table's earlier TXXX frame (known by its data, never by where it
+// stands) and what `extra` replaces are left out. A tag after the audio stays where it is. Returns
+// kSyncMp3Saved, or kSyncMp3OpenError (the source cannot be read, its tag is damaged or holds a
+// frame that cannot be carried, or the tag reader would not see the lyrics frame in the new tag)
+// or kSyncMp3WriteError; on failure the destination is untouched and nothing is left behind.
 int WriteSyncMp3Tag(std::FILE* source, const std::string& destination,
                     std::span<const unsigned char> frame, bool inPlace, std::string* why = nullptr,
-                    const std::string& sourceName = "the source", const SyncMp3ExtraFrames* extra = nullptr);
+                    const std::string& sourceName = "the source", const SyncMp3ExtraFrames* extra = nullptr,
+                    const RewriteLock* guard = nullptr, std::vector<std::string>* notes = nullptr);
 
 // 1 when the file could be opened, whether or not it held a block; 0 otherwise. When the file's
 // first frame is a TXXX frame, its data after the encoding byte (at most kSyncBlockBytes) is left

@@ -27,6 +27,19 @@ const char GenreNames[kGenreCount][kGenreNameBytes] = {
 
 namespace {
 
+constexpr int kExtendedGenreCount = 192;
+const char* const kExtendedGenreNames[kExtendedGenreCount - kGenreCount] = {
+    "Goa", "Drum & Bass", "Club-House", "Hardcore", "Terror", "Indie", "BritPop", "Afro-Punk",
+    "Polsk Punk", "Beat", "Christian Gangsta Rap", "Heavy Metal", "Black Metal", "Crossover",
+    "Contemporary Christian", "Christian Rock", "Merengue", "Salsa", "Thrash Metal", "Anime", "JPop",
+    "Synthpop", "Abstract", "Art Rock", "Baroque", "Bhangra", "Big Beat", "Breakbeat", "Chillout",
+    "Downtempo", "Dub", "EBM", "Eclectic", "Electro", "Electroclash", "Emo", "Experimental", "Garage",
+    "Global", "IDM", "Illbient", "Industro-Goth", "Jam Band", "Krautrock", "Leftfield", "Lounge",
+    "Math Rock", "New Romantic", "Nu-Breakz", "Post-Punk", "Post-Rock", "Psytrance", "Shoegaze",
+    "Space Rock", "Trop Rock", "World Music", "Neoclassical", "Audiobook", "Audio Theatre",
+    "Neue Deutsche Welle", "Podcast", "Indie Rock", "G-Funk", "Dubstep", "Garage Rock", "Psybient",
+};
+
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Weight classes of a sorted list box: blanks and punctuation before digits, digits before
@@ -61,6 +74,12 @@ int CompareWeighted(std::string_view a, std::string_view b) {
 }
 
 }  // namespace
+
+const char* GenreNameOfNumber(int genre) {
+  if (genre >= 0 && genre < kGenreCount) return GenreNames[genre];
+  if (genre >= kGenreCount && genre < kExtendedGenreCount) return kExtendedGenreNames[genre - kGenreCount];
+  return nullptr;
+}
 
 bool GenreListLess(std::string_view a, std::string_view b) {
   int c = CompareWeighted(a, b);

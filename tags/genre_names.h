@@ -14,6 +14,10 @@ constexpr std::size_t kGenreNameBytes = 32;  // at most 31 characters and a zero
 // Indexed by the ID3v1 genre number.
 extern const char GenreNames[kGenreCount][kGenreNameBytes];
 
+// The name of an ID3v1 genre number as tags are read: the list's own name for 0 to 125, the names
+// Winamp added for 126 to 191 (which the editor's list does not offer), nullptr beyond.
+const char* GenreNameOfNumber(int genre);
+
 // The list's sort rule: true when `a` stands before `b` in the sorted genre list.
 bool GenreListLess(std::string_view a, std::string_view b);
 // Genre numbers in the order the sorted list shows them (list index -> genre number).

@@ -15,7 +15,10 @@
 #include <vector>
 
 #include "common/safe_file.h"
+#include "common/text_codec.h"
 #include "tags/genre_names.h"
+#include "tags/mpeg_song_tags.h"
+#include "tags/song_tags.h"
 
 namespace vexalo {
 
@@ -114,16 +117,6 @@ int PlainDataOffset(unsigned char formatFlags, int majorVersion) {
   return offset;
 }
 
-// Either year frame counts as the year's frame in both versions: libid3tag ignores TYER in a
-// v2.4 tag and presents a v2.3 TDRC ahead of a later TYER, so leaving the other one in front
-// would hide the edited year from the next reading.
-int ItemOfFrameId(std::string_view id) {
-  if (id == "TDRC") return kTagYear;
-  for (int item = 0; item < kTagItemCount; ++item)
-    if (id == kTagFrameIds[item]) return item;
-  return -1;
-}
-
 // True when the COMM frame at `frame` (header and body) has an empty short description. Only
 // such a frame is the editor's comment: the reader shows the first of them, and frames with a
 // description (players' private data such as gapless timing) are carried over untouched.
@@ -150,101 +143,6 @@ bool CommHasEmptyDescription(std::string_view frame, int majorVersion) {
 }
 
 
-// Decodes one string of the frame text encoding `encoding` from data[pos...] up to its
-// terminator (or the end), as code points; pos moves past the terminator.
-void DecodeString(std::string_view data, int encoding, std::size_t& pos, std::u32string& out) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(data[i]); };
-  if (encoding == 0) {
-    while (pos < data.size() && data[pos] != '\0') out.push_back(byte(pos++));
-    if (pos < data.size()) ++pos;
-    return;
-  }
-  if (encoding == 3) {
-    while (pos < data.size() && data[pos] != '\0') {
-      unsigned char c = byte(pos);
-      int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-      if (extra < 0 || pos + extra >= data.size()) {
-        out.push_back(0xFFFD);
-        ++pos;
-        continue;
-      }
-      char32_t cp = extra == 0 ? c : (c & (0x3F >> extra));
-      for (int k = 1; k <= extra; ++k) cp = (cp << 6) | (byte(pos + k) & 0x3F);
-      out.push_back(cp);
-      pos += extra + 1;
-    }
-    if (pos < data.size()) ++pos;
-    return;
-  }
-  bool little = false;  // UTF-16 without a byte order mark is read big-endian
-  if (encoding == 1 && pos + 1 < data.size()) {
-    if (byte(pos) == 0xFF && byte(pos + 1) == 0xFE) {
-      little = true;
-      pos += 2;
-    } else if (byte(pos) == 0xFE && byte(pos + 1) == 0xFF) {
-      pos += 2;
-    }
-  }
-  char32_t high = 0;
-  while (pos + 1 < data.size()) {
-    char32_t unit = little ? (byte(pos) | (byte(pos + 1) << 8)) : ((byte(pos) << 8) | byte(pos + 1));
-    pos += 2;
-    if (unit == 0) return;
-    if (unit >= 0xD800 && unit < 0xDC00) {
-      high = unit;
-      continue;
-    }
-    if (unit >= 0xDC00 && unit < 0xE000 && high) unit = 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00);
-    high = 0;
-    out.push_back(unit);
-  }
-  pos = data.size();
-}
-
-// The text the reader shows of a frame's data (the first string of a text frame, the text after
-// a COMM's description), as UTF-8. False when the data cannot be read.
-bool ShownText(std::string_view data, bool comment, const TagTextOptions& options, std::string& shown) {
-  if (data.empty()) return false;
-  int encoding = static_cast<unsigned char>(data[0]);
-  if (encoding > 3) return false;
-  std::size_t pos = 1;
-  std::u32string text;
-  if (comment) {
-    if (data.size() < 4) return false;
-    pos = 4;
-    std::u32string description;
-    DecodeString(data, encoding, pos, description);
-  }
-  DecodeString(data, encoding, pos, text);
-  if (!comment)
-    for (char32_t& c : text)
-      if (c == '\n') c = ' ';  // the library shows a text frame's line breaks as blanks
-  shown = TagTextToUtf8(text, encoding, options);
-  return true;
-}
-
-// True when the old frame of `item` should stay as it is: the slot still holds what the reader
-// showed of it, and writing the frame anew from the slot would change it (Hangul in UTF-16 or
-// in legacy CP949 bytes, a second artist, a line break). Pressing OK to change one field then
-// never touches the others.
-bool KeepsUntouchedFrame(std::string_view frame, int item, const TagFields& fields, int majorVersion,
-                         const TagTextOptions& options) {
-  if (item == kTagGenre) return false;  // always the genre chosen in the list
-  int offset = PlainDataOffset(static_cast<unsigned char>(frame[9]), majorVersion);
-  if (offset < 0 || frame.size() < 10 + static_cast<std::size_t>(offset)) return false;
-  const std::string_view data = frame.substr(10 + offset);
-  std::string shown;
-  if (!ShownText(data, item == kTagComment, options, shown)) return false;
-  TagFields asShown;
-  asShown.SetText(item, shown);
-  std::size_t n = static_cast<std::size_t>(std::clamp<std::int32_t>(
-      fields.length[item], 0, static_cast<std::int32_t>(kTagSlotBytes - 1)));
-  if (asShown.Text(item) != std::string_view(fields.text[item], n)) return false;
-  std::string anew;
-  std::size_t readPos = 0;
-  PutTagFrame(TagFrameMode::kReplace, item, fields, majorVersion, frame, readPos, anew, options);
-  return std::string_view(anew).substr(10) != data;
-}
 }  // namespace
 
 void PutTagFrame(TagFrameMode mode, int item, const TagFields& fields, int majorVersion,
@@ -290,130 +188,7 @@ TagWriteResult Refuse(TagWriteResult result, std::string* why, const std::string
   return result;
 }
 
-std::string TagOfFrames(std::string_view headerStart, std::string_view frames) {
-  std::string tag(headerStart);
-  AppendSyncsafe(tag, static_cast<std::uint32_t>(frames.size()));
-  tag += frames;
-  return tag;
-}
-
-}  // namespace
-
-TagWriteResult BuildId3v2Tag(std::string_view head, std::uint64_t fileSize,
-                             const TagFields& fields, TagRewrite& rewrite, std::string* why,
-                             const TagTextOptions& options) {
-  rewrite = TagRewrite{};
-  std::size_t unused = 0;
-  if (head.size() < 3 || head.substr(0, 3) != "ID3") {
-    std::string frames;
-    for (int item : kAddOrder) PutTagFrame(TagFrameMode::kAdd, item, fields, 3, {}, unused, frames, options);
-    rewrite.tag = TagOfFrames(std::string_view("ID3\x03\x00\x00", 6), frames);
-    rewrite.keepFrom = 0;
-    return TagWriteResult::kWritten;
-  }
-
-  const std::string damaged = "the ID3v2 tag is damaged: ";
-  if (head.size() < 10) return Refuse(TagWriteResult::kBadTag, why, damaged + "its header is cut short");
-  const int version = static_cast<unsigned char>(head[3]);
-  const unsigned char flags = static_cast<unsigned char>(head[5]);
-  if (version != 3 && version != 4)
-    return Refuse(TagWriteResult::kUnsupportedTag, why,
-                  "ID3v2." + std::to_string(version) + " tags are not rewritten, only versions 2.3 and 2.4");
-  // Unsynchronisation and an extended header would both need rewriting along with the frames.
-  if (flags & 0x80) return Refuse(TagWriteResult::kUnsupportedTag, why, "the ID3v2 tag uses unsynchronisation");
-  if (flags & 0x40) return Refuse(TagWriteResult::kUnsupportedTag, why, "the ID3v2 tag has an extended header");
-  if (!IsSyncsafe(Bytes(head, 6))) return Refuse(TagWriteResult::kBadTag, why, damaged + "its size is not syncsafe");
-  const std::uint32_t tagSize = ReadSyncsafe(Bytes(head, 6));
-  const std::uint64_t footer = (version == 4 && (flags & 0x10)) ? 10 : 0;
-  const std::uint64_t oldEnd = 10 + std::uint64_t{tagSize} + footer;
-  if (oldEnd > fileSize || head.size() < 10 + std::size_t{tagSize})
-    return Refuse(TagWriteResult::kBadTag, why, damaged + "it reaches past the file's end");
-
-  std::string_view old = head.substr(10, tagSize);
-  std::string frames;
-  frames.reserve(old.size() + kTagItemCount * (10 + kTagSlotBytes + 4));
-  bool met[kTagItemCount] = {};
-  std::size_t pos = 0;
-  while (pos < old.size()) {
-    if (old[pos] == '\0') break;  // padding: dropped
-    const std::string at = " at byte " + std::to_string(10 + pos);
-    if (old.size() - pos < 10) return Refuse(TagWriteResult::kBadTag, why, damaged + "a frame header is cut short" + at);
-    const unsigned char* header = Bytes(old, pos);
-    std::uint32_t size = 0;
-    if (!FrameSize(header, version, size))
-      return Refuse(TagWriteResult::kBadTag, why, damaged + "a frame size is not syncsafe" + at);
-    if (size > old.size() - pos - 10)
-      return Refuse(TagWriteResult::kBadTag, why, damaged + "a frame reaches past the tag's end" + at);
-    int item = ItemOfFrameId(old.substr(pos, 4));
-    if (item == kTagComment && !CommHasEmptyDescription(old.substr(pos, 10 + size), version)) item = -1;
-    const bool itemsFrame = item >= 0 && !met[item];
-    if (itemsFrame) met[item] = true;
-    if (itemsFrame && !KeepsUntouchedFrame(old.substr(pos, 10 + size), item, fields, version, options)) {
-      PutTagFrame(TagFrameMode::kReplace, item, fields, version, old, pos, frames, options);
-    } else {
-      if (size == 0) return Refuse(TagWriteResult::kBadTag, why, damaged + "a frame of size 0" + at);
-      frames.append(old.substr(pos, 8));
-      if (header[9] & LayoutFlags(version))
-        frames.append(old.substr(pos + 8, 2));
-      else
-        frames.append(2, '\0');
-      frames.append(old.substr(pos + 10, size));
-      pos += 10 + static_cast<std::size_t>(size);
-    }
-  }
-  for (int item : kAddOrder) {
-    if (met[item]) continue;
-    PutTagFrame(TagFrameMode::kAdd, item, fields, version, {}, unused, frames, options);
-  }
-  if (frames.size() > kMaxSyncsafe) return Refuse(TagWriteResult::kUnsupportedTag, why, "the new ID3v2 tag is too large");
-
-  // The reader passes a tag of revision 255 by as no tag at all.
-  std::string headerStart(head.substr(0, 6));
-  if (static_cast<unsigned char>(headerStart[4]) == 0xFF) headerStart[4] = '\0';
-  rewrite.tag = TagOfFrames(headerStart, frames);
-  if (footer) {
-    rewrite.tag.append("3DI");
-    rewrite.tag.append(head.substr(3, 3));
-    AppendSyncsafe(rewrite.tag, static_cast<std::uint32_t>(frames.size()));
-  }
-  rewrite.keepFrom = oldEnd;
-  return TagWriteResult::kWritten;
-}
-
-namespace {
-
-bool ReadAt(int fd, void* buf, std::size_t bytes, std::uint64_t offset) {
-  auto* p = static_cast<unsigned char*>(buf);
-  while (bytes > 0) {
-    ssize_t n = ::pread(fd, p, bytes, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    bytes -= static_cast<std::size_t>(n);
-    offset += static_cast<std::uint64_t>(n);
-  }
-  return true;
-}
-
-struct FdCloser {
-  int fd;
-  ~FdCloser() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-}  // namespace
-
-namespace {
-
 const char* const kItemNames[kTagItemCount] = {"Track", "Title", "Artist", "Album", "Year", "Genre", "Comment"};
-
-bool ReadTag(const std::string& path, TagReading& reading, const TagTextOptions& options) {
-  std::array<unsigned char, 64> sign{};
-  if (ReadTagFields(path, reading.fields, sign, options) != 1) return false;
-  reading.sign.assign(reinterpret_cast<const char*>(sign.data()), ::strnlen(reinterpret_cast<const char*>(sign.data()), sign.size()));
-  return true;
-}
 
 // A text in quotes, line breaks and other control characters spelt out so they show.
 std::string Quoted(std::string_view text) {
@@ -438,7 +213,276 @@ std::string Quoted(std::string_view text) {
   return out + "'";
 }
 
+std::string_view SlotText(const TagFields& fields, int item) {
+  const std::size_t n = static_cast<std::size_t>(
+      std::clamp<std::int32_t>(fields.length[item], 0, static_cast<std::int32_t>(kTagSlotBytes - 1)));
+  return std::string_view(fields.text[item], ::strnlen(fields.text[item], n));
+}
+
+// The frames of a v2.4 tag body with syncsafe sizes, as they stand; false when one of them does not
+// walk so (a plain size, a frame past the tag's end, bytes that begin no frame).
+bool RawV24Frames(std::string_view body, std::vector<std::string>& frames, std::vector<std::string>& notes) {
+  std::size_t pos = 0;
+  while (pos < body.size() && body[pos] != '\0') {
+    if (body.size() - pos < 10) return false;
+    const unsigned char* header = Bytes(body, pos);
+    for (int i = 0; i < 4; ++i)
+      if (!((header[i] >= 'A' && header[i] <= 'Z') || (header[i] >= '0' && header[i] <= '9'))) return false;
+    if (!IsSyncsafe(header + 4)) return false;
+    const std::uint32_t size = ReadSyncsafe(header + 4);
+    if (size > body.size() - pos - 10) return false;
+    if (size == 0)
+      notes.push_back("the empty " + std::string(body.substr(pos, 4)) + " frame at byte " + std::to_string(10 + pos) + " is left out");
+    else
+      frames.emplace_back(body.substr(pos, 10 + size));
+    pos += 10 + size;
+  }
+  return true;
+}
+
+// A text as ISO-8859-1 bytes, or false when a character has no ISO-8859-1 form.
+bool Latin1Of(std::string_view utf8, std::string& out) {
+  out.clear();
+  for (std::size_t i = 0; i < utf8.size();) {
+    char32_t c = 0;
+    const std::size_t n = NextUtf8(utf8, i, c);
+    if (n == 0 || c > 0xFF) return false;
+    out.push_back(static_cast<char>(c));
+    i += n;
+  }
+  return true;
+}
+
+// The ID3v1 genre number a Genre slot names: "(17)Rock", a name of the list or one Winamp added;
+// 255 for no genre; -1 for a text that is no ID3v1 genre.
+int Id3v1GenreOf(std::string_view slot) {
+  if (slot.empty()) return 255;
+  if (slot[0] == '(') {
+    const std::size_t close = slot.find(')');
+    int number = 0;
+    bool digits = close != std::string_view::npos && close > 1 && close < 5;
+    for (std::size_t i = 1; digits && i < close; ++i) {
+      digits = slot[i] >= '0' && slot[i] <= '9';
+      number = number * 10 + (slot[i] - '0');
+    }
+    if (digits && GenreNameOfNumber(number)) return number;
+  }
+  for (int number = 0; number < 256; ++number)
+    if (const char* name = GenreNameOfNumber(number); name && slot == name) return number;
+  return -1;
+}
+
+// The fields the user changed, written into the ID3v1 tag `v1` where they fit: ISO-8859-1 texts of
+// at most 30 bytes (4 for the year, 28 for a comment beside an ID3v1.1 track), a track number from
+// 1 to 255 where the comment leaves room for it, a genre of the ID3v1 list. A field that cannot
+// take its text keeps its old one, and a note says so.
+void UpdateId3v1(std::array<unsigned char, 128>& v1, const TagFields& fields, const bool edited[],
+                 std::vector<std::string>& notes) {
+  auto leave = [&](const char* what, std::string_view text, const std::string& why) {
+    notes.push_back(std::string("the ID3v1 tag's ") + what + " is left as it was: " + Quoted(text) + " " + why);
+  };
+  auto put = [&](int item, const char* what, std::size_t at, std::size_t room) {
+    if (!edited[item]) return;
+    const std::string_view text = SlotText(fields, item);
+    std::string bytes;
+    if (!Latin1Of(text, bytes)) return leave(what, text, "has no ISO-8859-1 form");
+    if (bytes.size() > room) return leave(what, text, "does not fit its " + std::to_string(room) + " bytes");
+    std::fill(v1.begin() + at, v1.begin() + at + room, 0);
+    std::memcpy(v1.data() + at, bytes.data(), bytes.size());
+  };
+  put(kTagTitle, "title", 3, 30);
+  put(kTagArtist, "artist", 33, 30);
+  put(kTagAlbum, "album", 63, 30);
+  put(kTagYear, "year", 93, 4);
+  // An ID3v1.1 tag keeps its track in the comment's last byte, after a zero.
+  const bool hasTrack = v1[125] == 0 && v1[126] != 0;
+  put(kTagComment, "comment", 97, hasTrack ? 28 : 30);
+  if (edited[kTagTrack]) {
+    const std::string_view text = SlotText(fields, kTagTrack);
+    std::size_t digits = 0;
+    int number = 0;
+    while (digits < text.size() && digits < 4 && text[digits] >= '0' && text[digits] <= '9')
+      number = number * 10 + (text[digits++] - '0');
+    const bool plain = digits == text.size() || (digits > 0 && text[digits] == '/');
+    if (!text.empty() && (!plain || number < 1 || number > 255)) {
+      leave("track", text, "is no number from 1 to 255");
+    } else if (v1[125] != 0 || (v1[126] != 0 && !hasTrack)) {
+      leave("track", text, "finds no room beside its 30-byte comment");
+    } else {
+      v1[125] = 0;
+      v1[126] = static_cast<unsigned char>(text.empty() ? 0 : number);
+    }
+  }
+  if (edited[kTagGenre]) {
+    const int genre = Id3v1GenreOf(SlotText(fields, kTagGenre));
+    if (genre < 0)
+      leave("genre", SlotText(fields, kTagGenre), "is no ID3v1 genre");
+    else
+      v1[127] = static_cast<unsigned char>(genre);
+  }
+}
+
+// A frame carried into the new tag: its bytes, the flag bytes cleared unless they say how its data
+// is laid out.
+void Carry(std::string_view frame, int version, std::string& out) {
+  out.append(frame.substr(0, 8));
+  if (static_cast<unsigned char>(frame[9]) & LayoutFlags(version))
+    out.append(frame.substr(8, 2));
+  else
+    out.append(2, '\0');
+  out.append(frame.substr(10));
+}
+
 }  // namespace
+
+TagWriteResult BuildId3v2Tag(const SourceReader& read, std::uint64_t fileSize, const TagFields& fields,
+                             TagRewrite& rewrite, std::string* why, const TagTextOptions& options,
+                             std::vector<std::string>* notes) {
+  rewrite = TagRewrite{};
+  std::vector<std::string> said;
+  // A field counts as changed when the file reads otherwise now.
+  SongTagReading before;
+  std::string problem;
+  if (!ReadMpegSongTags(read, fileSize, before, options, problem))
+    return Refuse(TagWriteResult::kCannotOpen, why, "cannot read the tag: " + problem);
+  bool edited[kTagItemCount] = {};
+  bool any = false;
+  for (int item = 0; item < kTagItemCount; ++item) {
+    edited[item] = SlotText(fields, item) != before.fields.Text(item);
+    any = any || edited[item];
+  }
+  if (!any) {
+    rewrite.unchanged = true;
+    return TagWriteResult::kWritten;
+  }
+
+  const std::string damaged = "the ID3v2 tag is damaged: ";
+  const Id3Layout layout = LocateTags(read, fileSize);
+  unsigned char start[10] = {};
+  const std::size_t startBytes = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, 10));
+  if (!read(0, start, startBytes)) return Refuse(TagWriteResult::kCannotOpen, why, "cannot read the file");
+  if (layout.frontBytes == 0 && startBytes >= 3 && std::memcmp(start, "ID3", 3) == 0) {
+    if (startBytes < 10) return Refuse(TagWriteResult::kBadTag, why, damaged + "its header is cut short");
+    if (start[3] < 2 || start[3] > 4)
+      return Refuse(TagWriteResult::kUnsupportedTag, why,
+                    "ID3v2." + std::to_string(start[3]) + " tags are not known; versions 2.2 to 2.4 are");
+    return Refuse(TagWriteResult::kBadTag, why, damaged + "its size is not syncsafe");
+  }
+
+  Id3Tag tag;
+  const bool trailing = layout.frontBytes == 0 && layout.trailingBytes != 0;
+  if (layout.frontBytes != 0 || trailing) {
+    const std::uint64_t at = trailing ? layout.trailingStart : 0;
+    const std::uint64_t limit = trailing ? layout.trailingStart + layout.trailingBytes : fileSize;
+    if (!ReadId3Tag(read, at, limit, tag, problem)) return Refuse(TagWriteResult::kBadTag, why, problem);
+    if (tag.cut) return Refuse(TagWriteResult::kBadTag, why, damaged + "it reaches past the file's end");
+    if (!tag.damaged.empty()) return Refuse(TagWriteResult::kBadTag, why, damaged + tag.damaged);
+    // What the tag's size takes in past its frames may be the audio's start: a rewrite in place
+    // would lose it.
+    if (!tag.stray.empty()) return Refuse(TagWriteResult::kBadTag, why, damaged + tag.stray);
+    if (!tag.uncarriable.empty())
+      return Refuse(TagWriteResult::kUnsupportedTag, why, tag.uncarriable + ", and would be lost");
+  }
+
+  // The old frames as they go into the new tag, in the new tag's version.
+  int version = 3;
+  std::string headerStart("ID3\x03\x00\x00", 6);
+  std::vector<std::string> frames;
+  bool footer = false;
+  bool inPlace = false;
+  if (!trailing && tag.version == 3 && tag.asWritten) {
+    inPlace = true;
+    headerStart.assign(reinterpret_cast<const char*>(start), 6);
+  } else if (!trailing && tag.version == 4 && !(tag.flags & 0xC0)) {
+    std::string body(static_cast<std::size_t>(tag.bytes - 10 - ((tag.flags & 0x10) ? 10 : 0)), '\0');
+    std::vector<std::string> raw, rawNotes;
+    if (read(10, reinterpret_cast<unsigned char*>(body.data()), body.size()) && RawV24Frames(body, raw, rawNotes)) {
+      inPlace = true;
+      version = 4;
+      headerStart.assign(reinterpret_cast<const char*>(start), 6);
+      frames = std::move(raw);
+      said.insert(said.end(), rawNotes.begin(), rawNotes.end());
+      footer = tag.flags & 0x10;
+    }
+  }
+  if (version == 3) {
+    for (const Id3Frame& frame : tag.frames) frames.push_back(frame.Bytes());
+    for (const std::string& s : tag.skipped) said.push_back("left out " + s);
+    if (!inPlace && tag.version != 0) {
+      said.push_back(trailing ? std::string("the ID3v2 tag after the audio is written as an ID3v2.3 tag in front")
+                     : tag.version == 3 ? std::string("the ID3v2.3 tag is written without unsynchronisation and extended header")
+                                        : "the ID3v2." + std::to_string(tag.version) + " tag is written as ID3v2.3");
+      headerStart[5] = static_cast<char>(tag.flags & 0x20);
+    }
+  }
+  // The reader passes a tag of revision 255 by as no tag at all.
+  if (static_cast<unsigned char>(headerStart[4]) == 0xFF) headerStart[4] = '\0';
+
+  // The frame of each item the reader showed: the first of its kind (for the year the first
+  // TDRC, else the first TYER; for the comment the first COMM without a short description).
+  int target[kTagItemCount];
+  std::fill(std::begin(target), std::end(target), -1);
+  for (int k = 0; k < static_cast<int>(frames.size()); ++k) {
+    const std::string_view id = std::string_view(frames[k]).substr(0, 4);
+    int item = -1;
+    for (int i : {kTagTrack, kTagTitle, kTagArtist, kTagAlbum, kTagGenre})
+      if (id == kTagFrameIds[i]) item = i;
+    if (id == "COMM" && CommHasEmptyDescription(frames[k], version)) item = kTagComment;
+    if (item >= 0 && target[item] < 0) target[item] = k;
+  }
+  for (const char* id : {"TDRC", "TYER"}) {
+    for (int k = 0; k < static_cast<int>(frames.size()) && target[kTagYear] < 0; ++k)
+      if (std::string_view(frames[k]).substr(0, 4) == id) target[kTagYear] = k;
+  }
+
+  std::string out;
+  for (int k = 0; k < static_cast<int>(frames.size()); ++k) {
+    const int item = static_cast<int>(std::find(std::begin(target), std::end(target), k) - std::begin(target));
+    if (item < kTagItemCount && edited[item]) {
+      std::size_t pos = 0;
+      PutTagFrame(TagFrameMode::kReplace, item, fields, version, frames[k], pos, out, options);
+    } else {
+      Carry(frames[k], version, out);
+    }
+  }
+  std::size_t unused = 0;
+  for (int item : kAddOrder)
+    if (edited[item] && target[item] < 0) PutTagFrame(TagFrameMode::kAdd, item, fields, version, {}, unused, out, options);
+  if (out.size() > kMaxSyncsafe) return Refuse(TagWriteResult::kUnsupportedTag, why, "the new ID3v2 tag is too large");
+
+  rewrite.tag = headerStart;
+  AppendSyncsafe(rewrite.tag, static_cast<std::uint32_t>(out.size()));
+  rewrite.tag += out;
+  if (footer) {
+    rewrite.tag.append("3DI");
+    rewrite.tag.append(headerStart.substr(3, 3));
+    AppendSyncsafe(rewrite.tag, static_cast<std::uint32_t>(out.size()));
+  }
+
+  // The rest of the file: the audio and what follows it, without a tag that moved to the front,
+  // and the ID3v1 tag with the changed fields.
+  rewrite.keepFrom = layout.frontBytes;
+  const std::uint64_t end = layout.hasV1 ? fileSize - 128 : fileSize;
+  if (trailing) {
+    rewrite.rest.push_back({{}, 0, layout.trailingStart});
+    rewrite.rest.push_back({{}, layout.trailingStart + layout.trailingBytes, end - layout.trailingStart - layout.trailingBytes});
+  } else {
+    rewrite.rest.push_back({{}, rewrite.keepFrom, end - rewrite.keepFrom});
+  }
+  if (layout.hasV1) {
+    std::array<unsigned char, 128> v1{};
+    if (!read(fileSize - 128, v1.data(), v1.size())) return Refuse(TagWriteResult::kCannotOpen, why, "cannot read the ID3v1 tag");
+    UpdateId3v1(v1, fields, edited, said);
+    rewrite.rest.push_back({std::string(reinterpret_cast<const char*>(v1.data()), v1.size()), 0, 0});
+  }
+  if (notes) notes->insert(notes->end(), said.begin(), said.end());
+  return TagWriteResult::kWritten;
+}
+
+TagWriteResult BuildId3v2Tag(std::string_view file, const TagFields& fields, TagRewrite& rewrite, std::string* why,
+                             const TagTextOptions& options, std::vector<std::string>* notes) {
+  return BuildId3v2Tag(MemoryReader(file), file.size(), fields, rewrite, why, options, notes);
+}
 
 std::string ReadBackMismatch(const TagReading& expected, const std::string& signBefore,
                              const TagReading& got) {
@@ -446,9 +490,8 @@ std::string ReadBackMismatch(const TagReading& expected, const std::string& sign
     const std::string_view want = expected.fields.Text(item);
     const std::string_view have = got.fields.Text(item);
     bool same = have == want;
-    // The reader joins a year with the date and time frames that follow it: "1999-05-03T10:20".
-    if (item == kTagYear && !same && want.size() == 4 && have.size() > 4 && have.substr(0, 4) == want)
-      same = have[4] == '-' || have[4] == 'T';
+    // A v2.4 year reads as a time stamp ("1999-5" as "1999-05").
+    if (item == kTagYear && !same) same = have == TimeStampText(want) && !have.empty();
     // A genre reads by its name ("Rock" for "(17)Rock"): what counts is the genre the editor's
     // list selects from it.
     if (item == kTagGenre && !same) same = GenreForSlot(have) == GenreForSlot(want);
@@ -458,8 +501,27 @@ std::string ReadBackMismatch(const TagReading& expected, const std::string& sign
   return {};
 }
 
+namespace {
+
+struct FdCloser {
+  int fd;
+  ~FdCloser() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+bool ReadTag(const std::string& path, TagReading& reading, const TagTextOptions& options) {
+  SongTagReading read;
+  if (!ReadSongTags(path, read, options)) return false;
+  reading.fields = read.fields;
+  reading.sign = read.syncSign;
+  return true;
+}
+
+}  // namespace
+
 TagWriteResult WriteId3v2Tag(const std::string& path, const TagFields& fields, std::string* why,
-                             const TagTextOptions& options) {
+                             const TagTextOptions& options, std::vector<std::string>* notes) {
   auto refuse = [&](TagWriteResult result, const std::string& reason) { return Refuse(result, why, reason); };
   // Through a symbolic link the real file is rewritten, not the link replaced by a copy.
   char* resolved = ::realpath(path.c_str(), nullptr);
@@ -472,42 +534,36 @@ TagWriteResult WriteId3v2Tag(const std::string& path, const TagFields& fields, s
     return refuse(TagWriteResult::kCannotOpen, "cannot open " + Quoted(path) + ": " + std::strerror(errno));
   if (!S_ISREG(st.st_mode)) return refuse(TagWriteResult::kCannotOpen, Quoted(path) + " is not a regular file");
   if (IsReadOnlyFile(target)) return refuse(TagWriteResult::kReadOnly, Quoted(path) + " is read-only");
+  // Held from the read to the rename: another writer of this file waits its turn and then reads
+  // what this one wrote.
+  RewriteLock lock;
+  if (!lock.Acquire(target)) return refuse(TagWriteResult::kWriteFailed, lock.Why());
   FdCloser file{::open(target.c_str(), O_RDWR | O_CLOEXEC)};
   if (file.fd < 0)
     return refuse(TagWriteResult::kCannotOpen, "cannot open " + Quoted(path) + " for writing: " + std::strerror(errno));
   if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode))
     return refuse(TagWriteResult::kCannotOpen, Quoted(path) + " is not a regular file");
   const std::uint64_t fileSize = static_cast<std::uint64_t>(st.st_size);
-  const std::string cannotRead = "cannot read " + Quoted(path) + ": ";
-
-  std::string head(static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, 10)), '\0');
-  if (!ReadAt(file.fd, head.data(), head.size(), 0)) return refuse(TagWriteResult::kCannotOpen, cannotRead + std::strerror(errno));
-  if (head.size() == 10 && head.compare(0, 3, "ID3") == 0 && IsSyncsafe(Bytes(head, 6))) {
-    std::uint64_t tagEnd = std::min<std::uint64_t>(10 + ReadSyncsafe(Bytes(head, 6)), fileSize);
-    head.resize(static_cast<std::size_t>(tagEnd));
-    if (!ReadAt(file.fd, head.data() + 10, head.size() - 10, 10))
-      return refuse(TagWriteResult::kCannotOpen, cannotRead + std::strerror(errno));
-  }
 
   TagRewrite rewrite;
-  TagWriteResult built = BuildId3v2Tag(head, fileSize, fields, rewrite, why, options);
+  std::vector<std::string> said;
+  const TagWriteResult built = BuildId3v2Tag(DescriptorReader(file.fd), fileSize, fields, rewrite, why, options, &said);
   if (built != TagWriteResult::kWritten) return built;
-  head = std::string();
+  if (rewrite.unchanged) return TagWriteResult::kWritten;
 
   TagReading before, expected;
-  if (!ReadTag(target, before, options)) return refuse(TagWriteResult::kCannotOpen, cannotRead + "the tag reader cannot open it");
+  if (!ReadTag(target, before, options)) return refuse(TagWriteResult::kCannotOpen, "cannot read " + Quoted(path));
   // The new tag must read as the editor set it, not merely as its own frames read.
-  for (int item = 0; item < kTagItemCount; ++item) {
-    const std::size_t n = static_cast<std::size_t>(
-        std::clamp<std::int32_t>(fields.length[item], 0, static_cast<std::int32_t>(kTagSlotBytes - 1)));
-    expected.fields.SetText(item, std::string_view(fields.text[item], ::strnlen(fields.text[item], n)));
-  }
+  for (int item = 0; item < kTagItemCount; ++item) expected.fields.SetText(item, SlotText(fields, item));
 
   AtomicFileWriter writer;
+  writer.Guard(lock);
   if (!writer.Open(target)) return refuse(TagWriteResult::kCannotCreate, writer.Error());
-  if (!writer.Write(rewrite.tag.data(), rewrite.tag.size()) ||
-      !writer.CopyFrom(file.fd, rewrite.keepFrom, fileSize - rewrite.keepFrom, target))
-    return refuse(TagWriteResult::kWriteFailed, writer.Error());
+  bool written = writer.Write(rewrite.tag.data(), rewrite.tag.size());
+  for (const TagPiece& piece : rewrite.rest)
+    written = written && writer.Write(piece.bytes.data(), piece.bytes.size()) &&
+              writer.CopyFrom(file.fd, piece.from, piece.count, target);
+  if (!written) return refuse(TagWriteResult::kWriteFailed, writer.Error());
   // The new file is read back as the next opening will read it, before it replaces the old one.
   TagReading got;
   if (!ReadTag(writer.ReadablePath(), got, options))
@@ -515,6 +571,7 @@ TagWriteResult WriteId3v2Tag(const std::string& path, const TagFields& fields, s
   const std::string mismatch = ReadBackMismatch(expected, before.sign, got);
   if (!mismatch.empty()) return refuse(TagWriteResult::kReadBackFailed, "the new tag would not read back as written: " + mismatch);
   if (!writer.Commit()) return refuse(TagWriteResult::kWriteFailed, writer.Error());
+  if (notes) notes->insert(notes->end(), said.begin(), said.end());
   return TagWriteResult::kWritten;
 }
 

@@ -1,19 +1,23 @@
-// The tag editor's own ID3v2 writer: replaces or adds the frames TRCK, TIT2, TPE1, TALB, TYER,
-// COMM and TCON of an MP3 file's tag, carries every other frame over, and rewrites the file
-// safely (temporary file and rename). The comment's frame is the first COMM with an empty short
-// description, the one the reader shows; COMM frames with a description are carried over. A
-// frame whose slot still holds what the reader showed of it is kept byte for byte; an edited
-// text is written in ISO-8859-1 when it can be, else in UTF-16 with a byte-order mark (or CP949
-// marked ISO-8859-1, when the options ask for it: see EncodeTagText). Before the
-// new file replaces the old one it is read back with the tag reader; a tag that would not read
-// as written is refused.
+// The tag editor's own ID3v2 writer: writes the fields the user changed into an MP3 file's tag
+// and nothing else. A field that reads as it did before keeps its frame byte for byte (or stays
+// without one); a changed field replaces the frame the reader showed (TRCK, TIT2, TPE1, TALB, the
+// year's TDRC or TYER, TCON, and the first COMM with an empty short description), where it
+// stands, or is added at the end. Every other frame is carried over. A v2.3 or v2.4 tag in front is
+// rewritten in its own version; a v2.2 tag, one with unsynchronisation or an extended header, or
+// a tag appended after the audio becomes a v2.3 tag in front (id3v2_source.h). The fields changed
+// are also written into an ID3v1 tag at the end where they fit. An edited text is written in
+// ISO-8859-1 when it can be, else in UTF-16 with a byte-order mark (or CP949 marked ISO-8859-1,
+// when the options ask for it: see EncodeTagText). Before the new file replaces the old one it is
+// read back; a tag that would not read as written is refused, and the file is left untouched.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "tags/id3v2_source.h"
 #include "tags/tag_fields.h"
 
 namespace vexalo {
@@ -23,16 +27,15 @@ inline constexpr char kReadOnlyErrorText[] = "MP3 file Read-Only Error !!!";
 inline constexpr char kTagWriteErrorText[] = " ID3 Tag Write Error !!! ";
 
 enum class TagWriteResult {
-  kWritten,         // the file now holds the new tag
+  kWritten,         // the file now holds the new tag (or needed no change)
   kCannotOpen,      // missing, not a regular file, or not openable for reading and writing
   kReadOnly,        // the file is marked read-only (no owner write bit)
   kCannotCreate,    // the temporary file beside it cannot be created
-  kBadTag,          // the old tag cannot be walked (frame size 0, past the tag, truncated tag)
-  kUnsupportedTag,  // a tag this writer cannot rewrite correctly (extended header,
-                    // unsynchronisation, version other than 2.3 or 2.4, tag too big)
+  kBadTag,          // the old tag is damaged: its size, or a frame that reaches past its end
+  kUnsupportedTag,  // a tag this writer cannot rewrite without loss (a frame without a v2.3
+                    // form, a version it does not know, a tag too big)
   kWriteFailed,     // writing the new file failed (disk full, ...); the file is untouched
-  kReadBackFailed,  // the new tag would not read back as written (a carried frame the reader
-                    // trips over once its flags are cleared, ...); the file is untouched
+  kReadBackFailed,  // the new tag would not read back as written; the file is untouched
 };
 
 // The message text for a failure (kReadOnlyErrorText or kTagWriteErrorText); nullptr for
@@ -44,7 +47,7 @@ enum class TagFrameMode { kReplace, kAdd };
 // Frame identifiers by item number (TagItem order), as written into a v2.3 tag.
 extern const char kTagFrameIds[kTagItemCount][5];
 // The identifier written for `item` into a tag of `majorVersion`: the year is TDRC in v2.4,
-// which has no TYER frame, and TYER otherwise. A tag's first TYER or TDRC is the year's frame.
+// which has no TYER frame, and TYER otherwise.
 const char* TagFrameId(int item, int majorVersion);
 
 // Appends the frame of `item` (its text is fields.length[item] bytes of its slot) to `out`, the
@@ -55,19 +58,27 @@ void PutTagFrame(TagFrameMode mode, int item, const TagFields& fields, int major
                  std::string_view oldFrames, std::size_t& readPos, std::string& out,
                  const TagTextOptions& options = TagTextOptionsFromSettings());
 
-// The new start of a file: `tag` replaces the file's first `keepFrom` bytes, the rest follows
-// unchanged.
+// The new file: `tag` in front, then the pieces (bytes of their own, then a range of the old
+// file). `keepFrom` is where the old file's bytes after its front tag begin (0 without one).
 struct TagRewrite {
   std::string tag;
   std::uint64_t keepFrom = 0;
+  std::vector<TagPiece> rest;
+  bool unchanged = false;  // no field was changed: nothing to write
 };
 
-// Builds the new tag from the file's first bytes `head` (at least the whole old tag, or the
-// whole file when it is shorter) and the file's size. Pure: touches no file. `why`, when given,
-// receives the reason of a refusal.
-TagWriteResult BuildId3v2Tag(std::string_view head, std::uint64_t fileSize,
-                             const TagFields& fields, TagRewrite& rewrite, std::string* why = nullptr,
-                             const TagTextOptions& options = TagTextOptionsFromSettings());
+// Builds the new file from the old one (`read`, `fileSize` bytes) and the fields as the editor
+// set them; a field counts as changed when it reads otherwise in the old file. Pure: touches no
+// file. `why` receives the reason of a refusal, `notes` what the user should know (an ID3v1
+// field left as it was, frames skipped as unreadable).
+TagWriteResult BuildId3v2Tag(const SourceReader& read, std::uint64_t fileSize, const TagFields& fields,
+                             TagRewrite& rewrite, std::string* why = nullptr,
+                             const TagTextOptions& options = TagTextOptionsFromSettings(),
+                             std::vector<std::string>* notes = nullptr);
+// The same for a file held in memory whole.
+TagWriteResult BuildId3v2Tag(std::string_view file, const TagFields& fields, TagRewrite& rewrite,
+                             std::string* why = nullptr, const TagTextOptions& options = TagTextOptionsFromSettings(),
+                             std::vector<std::string>* notes = nullptr);
 
 // What the reader showed of a tag: the seven fields and the SyncMP3 sign (the first TXXX
 // frame's description).
@@ -83,8 +94,9 @@ std::string ReadBackMismatch(const TagReading& expected, const std::string& sign
                              const TagReading& got);
 
 // Rewrites the file at `path` with the new tag. On any failure the file is untouched and `why`,
-// when given, receives what failed and why.
+// when given, receives what failed and why; `notes` receives what the user should know.
 TagWriteResult WriteId3v2Tag(const std::string& path, const TagFields& fields, std::string* why = nullptr,
-                             const TagTextOptions& options = TagTextOptionsFromSettings());
+                             const TagTextOptions& options = TagTextOptionsFromSettings(),
+                             std::vector<std::string>* notes = nullptr);
 
 }  // namespace vexalo

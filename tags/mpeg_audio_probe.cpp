@@ -41,17 +41,21 @@ std::uint32_t Layer3FrameBytes(const unsigned char* h) {
 namespace {
 
 // The search over `window`, the file's bytes from offset `base` on (base is where its ID3v2 tag
-// ends).
-bool SearchFrames(std::string_view window, std::uint64_t base, std::uint64_t fileSize) {
+// ends); `found`, when given, receives where the first frame of the pair begins in the window.
+bool SearchFrames(std::string_view window, std::uint64_t base, std::uint64_t fileSize, std::size_t* found = nullptr) {
   auto at = [&](std::size_t i) { return reinterpret_cast<const unsigned char*>(window.data()) + i; };
   for (std::size_t pos = 0; pos + 4 <= window.size() && pos < kSearchBytes; ++pos) {
     const std::uint32_t bytes = Layer3FrameBytes(at(pos));
     if (bytes < 4) continue;
     const std::size_t next = pos + bytes;
-    if (base + next == fileSize) return true;
-    if (next + 4 <= window.size()) {
-      if (Layer3FrameBytes(at(next)) >= 4 && ((at(next)[1] ^ at(pos)[1]) & 0x18) == 0) return true;
-      if (base + next + 128 == fileSize && window.substr(next, 3) == "TAG") return true;
+    bool pair = base + next == fileSize;
+    if (!pair && next + 4 <= window.size()) {
+      pair = (Layer3FrameBytes(at(next)) >= 4 && ((at(next)[1] ^ at(pos)[1]) & 0x18) == 0) ||
+             (base + next + 128 == fileSize && window.substr(next, 3) == "TAG");
+    }
+    if (pair) {
+      if (found) *found = pos;
+      return true;
     }
   }
   return false;
@@ -65,20 +69,46 @@ bool HasLayer3Audio(std::string_view s, std::uint64_t fileSize) {
   return SearchFrames(s.substr(static_cast<std::size_t>(start)), start, fileSize);
 }
 
-bool FileHasLayer3Audio(const std::string& path) {
+namespace {
+
+// The search window after the file's ID3v2 tag; false when the file cannot be read or the tag
+// leaves nothing after it.
+bool AudioWindow(const std::string& path, std::string& window, std::uint64_t& start, std::uint64_t& size) {
   InputFile in;
   if (!in.Open(path)) return false;
   // The tag's header says where the audio begins; only the search window after it is read.
   char header[10] = {};
   const ssize_t got = in.ReadAt(header, sizeof header, 0);
   if (got < 0) return false;
-  const std::uint64_t start = TagEnd(std::string_view(header, static_cast<std::size_t>(got)));
+  start = TagEnd(std::string_view(header, static_cast<std::size_t>(got)));
   if (start >= in.Size()) return false;
-  std::string window(static_cast<std::size_t>(std::min<std::uint64_t>(kSearchBytes + 8192, in.Size() - start)), '\0');
+  window.assign(static_cast<std::size_t>(std::min<std::uint64_t>(kSearchBytes + 8192, in.Size() - start)), '\0');
   const ssize_t read = in.ReadAt(window.data(), window.size(), start);
   if (read < 0) return false;
   window.resize(static_cast<std::size_t>(read));
-  return SearchFrames(window, start, in.Size());
+  size = in.Size();
+  return true;
+}
+
+}  // namespace
+
+bool FileHasLayer3Audio(const std::string& path) {
+  std::string window;
+  std::uint64_t start = 0, size = 0;
+  return AudioWindow(path, window, start, size) && SearchFrames(window, start, size);
+}
+
+double MillisPerMpegFrame(const std::string& path) {
+  std::string window;
+  std::uint64_t start = 0, size = 0;
+  std::size_t at = 0;
+  if (!AudioWindow(path, window, start, size) || !SearchFrames(window, start, size, &at)) return 0;
+  static const int kRates[3][3] = {{44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
+  const auto* h = reinterpret_cast<const unsigned char*>(window.data()) + at;
+  const int version = (h[1] >> 3) & 3;
+  const int row = version == 3 ? 0 : version == 2 ? 1 : 2;
+  const int rate = kRates[row][(h[2] >> 2) & 3];
+  return (version == 3 ? 1152.0 : 576.0) * 1000.0 / rate;
 }
 
 bool LooksLikeMp3File(const std::string& path) {

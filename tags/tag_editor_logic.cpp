@@ -21,6 +21,7 @@ TagEditorTexts TagEditorTextsFromSlots(const TagFields& fields) {
 }
 
 int GenreAfterShowing(const TagFields& fields, int currentGenre) {
+  if (fields.Text(kTagGenre).empty()) return currentGenre;
   int genre = GenreForSlot(fields.Text(kTagGenre));
   return genre < 0 ? currentGenre : genre;
 }
@@ -33,6 +34,10 @@ std::string GenreSlotText(int genre) {
 }
 
 void FillTagSlots(const TagEditorTexts& texts, int genre, TagFields& fields) {
+  FillTagSlots(texts, GenreSlotText(genre), fields);
+}
+
+void FillTagSlots(const TagEditorTexts& texts, std::string_view genreSlot, TagFields& fields) {
   fields.Clear();
   fields.SetText(kTagTrack, texts.track);
   fields.SetText(kTagTitle, texts.title);
@@ -40,7 +45,7 @@ void FillTagSlots(const TagEditorTexts& texts, int genre, TagFields& fields) {
   fields.SetText(kTagAlbum, texts.album);
   fields.SetText(kTagYear, texts.year);
   fields.SetText(kTagComment, texts.comment);
-  fields.SetText(kTagGenre, GenreSlotText(genre));
+  fields.SetText(kTagGenre, genreSlot);
   fields.SetLengthsFromTexts();
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "tags/tag_fields.h"
 
@@ -29,7 +30,7 @@ struct TagEditorTexts {
 TagEditorTexts TagEditorTextsFromSlots(const TagFields& fields);
 
 // The genre number the dialog holds after showing: the file's genre when the list finds it,
-// otherwise `currentGenre` unchanged.
+// otherwise (no genre, or one the list does not name) `currentGenre` unchanged.
 int GenreAfterShowing(const TagFields& fields, int currentGenre);
 
 // The Genre slot text for a genre number: "(%d)%s", e.g. "(17)Rock". A number outside 0-125
@@ -37,7 +38,10 @@ int GenreAfterShowing(const TagFields& fields, int currentGenre);
 std::string GenreSlotText(int genre);
 
 // OK: clears the seven slots, stores the six texts (each cut at 511 bytes), sets the Genre slot
-// to GenreSlotText(genre) and every length to its text's length.
+// to `genreSlot` (a list genre as GenreSlotText gives it, or the file's own text when the user
+// left the genre as it was) and every length to its text's length.
+void FillTagSlots(const TagEditorTexts& texts, std::string_view genreSlot, TagFields& fields);
+// The same with a genre of the list: GenreSlotText(genre).
 void FillTagSlots(const TagEditorTexts& texts, int genre, TagFields& fields);
 
 }  // namespace vexalo

@@ -1,9 +1,10 @@
-// tags/: the ID3 tag of the open song: the seven tag fields read through libid3tag, the genre list,
-// the tag editor's logic without its window, the tag writer and the check that a file holds MPEG
-// audio. Above common/ only.
+// tags/: the tags of the open song: where a file's ID3 tags stand and their frames as ID3v2.3
+// frames, the seven tag fields read through TagLib behind the song-file port (song_tags.h), the
+// genre list, the tag editor's logic without its window, the tag writer and the check that a file
+// holds MPEG audio. Above common/ only.
 //
-// The seven tag texts of the open MP3 file (TagFields) and how they are read from the file's
-// ID3 tag through libid3tag when the file is opened.
+// The seven tag texts of the open MP3 file (TagFields) and how they are read from the file's tags
+// when the file is opened.
 #pragma once
 
 #include <cstddef>
@@ -71,10 +72,10 @@ struct TagFrameText {
 };
 TagFrameText EncodeTagText(std::string_view utf8, const TagTextOptions& options);
 
-// Reads the file's tag through libid3tag into `fields` and leaves the SyncMP3 sign (the first
-// TXXX frame's description, without its zero) at the start of `blockBuffer`, which is cleared
-// first. Returns 1 when libid3tag could open the file, 0 otherwise (also for anything but a
-// regular file, such as a folder); on 0 neither `fields` nor `blockBuffer` is touched.
+// Reads the file's tags (ReadSongTags) into `fields` and leaves the SyncMP3 sign (the first TXXX
+// frame's description, without its zero) at the start of `blockBuffer`, which is cleared first.
+// Returns 1 when the file could be read, 0 otherwise (also for anything but a regular file, such
+// as a folder); on 0 neither `fields` nor `blockBuffer` is touched.
 int ReadTagFields(const std::string& path, TagFields& fields, std::span<unsigned char> blockBuffer,
                   const TagTextOptions& options = TagTextOptionsFromSettings());
 

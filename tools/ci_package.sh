@@ -29,7 +29,7 @@ for path in ./usr/bin/vexalo-caption ./usr/bin/vexalo-sync ./usr/share/vexalo-ca
   grep -qx "$path" <<<"$contents" || fail "$deb lacks $path"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libmad0 libid3tag0 libsdl2 libwxgtk3.2 fonts-nanum; do
+for lib in libmad0 libtag1v5 libsdl2 libwxgtk3.2 fonts-nanum; do
   grep -q "$lib" <<<"$depends" || fail "Depends has no $lib: $depends"
 done
 

@@ -35,12 +35,13 @@ options() {
     # The tag library allocates the inflated length a compressed frame declares (up to 4 GB) before
     # inflating; the pages are never touched, so only a real RSS growth counts for these two.
     syncmp3 | tag_writer) echo "-malloc_limit_mb=4200" ;;
+    lyrics_frames) echo "-max_len=8192" ;;
     *) echo "" ;;
   esac
 }
 seeds() {
   echo "fuzz/corpus/$1"
-  case $1 in syncmp3 | tag_writer | decode) echo tests/fixtures ;; esac
+  case $1 in syncmp3 | tag_writer | decode | id3v2_source | song_tags) echo tests/fixtures ;; esac
 }
 
 run() {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the whole test suite and the kill -9 and disk-full checks of in-place
-# rewrites, then the same core tests under AddressSanitizer with UndefinedBehaviorSanitizer and
+# Sets up, builds and runs the whole test suite, the check over other programs' ID3 files and the
+# kill -9 and disk-full checks of in-place rewrites, then the same core tests under AddressSanitizer with UndefinedBehaviorSanitizer and
 # under ThreadSanitizer, and the fuzzers on their corpora.
 # VEXALO_QUICK=1 skips the sanitizer builds and the fuzzers.
 set -euo pipefail
@@ -13,6 +13,7 @@ jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j "$jobs")
+bash tools/ci_peers.sh build/cli/vexalo-sync
 bash tools/ci_crash.sh build/cli/vexalo-sync 20
 bash tools/ci_diskfull.sh build/cli/vexalo-sync
 

@@ -154,16 +154,15 @@ TEST_F(BadInput, FilesWithoutMp3AudioAreRefused) {
   // Per command, the message for a file that holds no MPEG audio (or no lyrics, for the two
   // commands that look for those).
   const std::map<std::string, std::string> notMp3 = {
-      {"tags", "Not MP3 File !!!"},   {"set-tags", "Not MP3 File"},  {"decode", "Not MP3 File !!!"},
+      {"tags", "Not MP3 File !!!"},   {"set-tags", "Not MP3 File !!!"},  {"decode", "Not MP3 File !!!"},
       {"play", "Not MP3 File !!!"},   {"embed", "Not MP3 File !!!"}, {"extract", "no embedded lyrics"},
       {"panel", "no lyrics block"},
   };
   for (const char* name : {"random.bin", "empty.bin", "sparse.bin", "tag-cut.mp3"}) {
     for (const auto& command : Mp3Commands()) {
-      std::string message = notMp3.at(command[0]);
-      // A cut tag still begins with "ID3": the tag writer meets its end and says so.
-      if (command[0] == "set-tags" && std::string(name) == "tag-cut.mp3") message = "ID3 Tag Write Error !!!";
-      Expect(With(command, P(name)), message);
+      // A tag that claims more bytes than the file has leaves no audio after it: every command
+      // takes it for no MP3 file alike.
+      Expect(With(command, P(name)), notMp3.at(command[0]));
     }
   }
 }

@@ -152,8 +152,13 @@ TEST_F(SyncCommands, EmbedEmptyLyricsGivesAnEmptyFrame) {
   const std::string out = P("out.mp3");
   ASSERT_EQ(RunSyncTool({"embed", FixturePath("stereo_44k.mp3"), Put("e.snc", ""), "-o", out}).status, 0);
   EXPECT_EQ(Get(out).substr(0, 21), std::string("ID3\x03\x00\x00\x00\x00\x00\x15TXXX\x00\x00\x00\x01\x20\x00\x00", 21));
-  auto x = RunSyncTool({"extract", out});
-  EXPECT_EQ(x.status, 1);  // an empty frame holds no block
+  // An empty table is lyrics of no lines: extract says so and gives nothing, in every format.
+  for (const char* format : {"snc", "lrc", "srt"}) {
+    auto x = RunSyncTool({"extract", out, "--format", format, "-o", P(std::string("back.") + format)});
+    EXPECT_EQ(x.status, 0) << format << ": " << x.err;
+    EXPECT_NE(x.err.find("no lyrics"), std::string::npos) << x.err;
+    EXPECT_EQ(Get(P(std::string("back.") + format)), "") << format;
+  }
 }
 
 TEST_F(SyncCommands, EmbedBadSources) {
@@ -272,4 +277,76 @@ TEST_F(SyncCommands, PanelRefusesDamagedBlocks) {
   EXPECT_EQ(r.status, 1);
   r = RunSyncTool({"panel", dir.string(), "--at", "0:01.000"});
   EXPECT_EQ(r.status, 1);
+}
+
+namespace {
+
+std::string Syncsafe32(std::size_t v) {
+  return {static_cast<char>((v >> 21) & 0x7F), static_cast<char>((v >> 14) & 0x7F), static_cast<char>((v >> 7) & 0x7F),
+          static_cast<char>(v & 0x7F)};
+}
+
+// A v2.3 tag of the given frames in front of a song.
+std::string Tagged(const std::string& frames) {
+  std::string audio;
+  EXPECT_TRUE(vexalo::ReadWholeFile(FixturePath("stereo_44k.mp3"), audio));
+  return std::string("ID3\x03\x00\x00", 6) + Syncsafe32(frames.size()) + frames + audio;
+}
+
+std::string Frame23(const std::string& id, const std::string& body) {
+  const auto n = static_cast<std::uint32_t>(body.size());
+  return id + std::string{static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8), static_cast<char>(n)} +
+         std::string(2, '\0') + body;
+}
+
+}  // namespace
+
+// A USLT frame marked ISO-8859-1 that holds UTF-8 (as some programs write it) is read as UTF-8,
+// and a note says so.
+TEST_F(SyncCommands, ExtractReadsUtf8MarkedIso88591AsUtf8AndSaysSo) {
+  const std::string song = Put("song.mp3", Tagged(Frame23("USLT", std::string("\0eng\0", 5) + "[00:01.00]love \xEC\x82\xAC\xEB\x9E\x91\n")));
+  auto r = RunSyncTool({"extract", song, "--format", "lrc"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("[00:01.00]love \xEC\x82\xAC\xEB\x9E\x91"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("note: the USLT frame's text is marked ISO-8859-1 but is UTF-8, and is read as UTF-8"), std::string::npos)
+      << r.err;
+  // Plain ISO-8859-1 stays ISO-8859-1, without a note.
+  const std::string latin = Put("latin.mp3", Tagged(Frame23("USLT", std::string("\0eng\0", 5) + "[00:01.00]caf\xE9\n")));
+  r = RunSyncTool({"extract", latin, "--format", "lrc"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+}
+
+// A USLT frame with an encoding byte that is no encoding holds nothing a reader can show; set-tags
+// and embed keep it byte for byte while they do their work.
+TEST_F(SyncCommands, AFrameWithABadEncodingByteIsKeptByteForByte) {
+  const std::string bad = Frame23("USLT", std::string("\x07" "engxx\0words", 11));
+  const std::string song = Put("song.mp3", Tagged(Frame23("TIT2", std::string("\0Old", 4)) + bad));
+  auto r = RunSyncTool({"set-tags", song, "--title", "New"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(Get(song).find(bad), std::string::npos);
+  EXPECT_NE(RunSyncTool({"tags", song}).out.find("Title: New\n"), std::string::npos);
+  const std::string lyrics = Put("l.snc", kLyrics);
+  r = RunSyncTool({"embed", song, lyrics, "-o", P("out.mp3")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(Get(P("out.mp3")).find(bad), std::string::npos);
+  EXPECT_EQ(RunSyncTool({"extract", P("out.mp3")}).out, kLyrics);
+}
+
+// decode, tags and embed agree on what an MP3 file is: a 2 KB file whose tag claims 10 MB leaves
+// no audio after its tag, and every one of them says so.
+TEST_F(SyncCommands, EveryCommandTakesTheSameFilesForMp3Files) {
+  std::string bytes = Tagged(Frame23("TIT2", std::string("\0Old", 4))).substr(0, 2048);
+  const std::size_t claimed = 10u << 20;
+  bytes.replace(6, 4, Syncsafe32(claimed));
+  const std::string song = Put("claims.mp3", bytes);
+  const std::string lyrics = Put("l.snc", kLyrics);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"decode", song}, {"tags", song}, {"set-tags", song, "--title", "X"},
+        {"embed", song, lyrics, "-o", P("out.mp3")}}) {
+    auto r = RunSyncTool(args);
+    EXPECT_EQ(r.status, 1) << args[0];
+    EXPECT_EQ(r.err, "Not MP3 File !!!\n  " + song + ": no MPEG audio frame found\n") << args[0];
+  }
+  EXPECT_EQ(Get(song), bytes);
 }

@@ -116,9 +116,8 @@ TEST_F(TagsCliTest, SetTagsWritesWhatMutagenReadsAndKeepsAudioAndPicture) {
     }
     // The editor's own reading sees what was written.
     ToolResult t = RunSyncTool({"tags", p});
-    // libid3tag turns "(113)" into a name only in a v2.3 tag.
-    EXPECT_EQ(t.out, std::string("Track: 5\nTitle: New Title\nArtist: New Artist\nAlbum: New Album\nYear: 2021\n") +
-                         (v24 ? "Genre: (113)Tango\n" : "Genre: Tango\n") + "Comment: Fine\n");
+    EXPECT_EQ(t.out, "Track: 5\nTitle: New Title\nArtist: New Artist\nAlbum: New Album\nYear: 2021\nGenre: Tango\n"
+                     "Comment: Fine\n");
   }
 }
 
@@ -130,7 +129,7 @@ TEST_F(TagsCliTest, SetTagsKeepsTheCommentsLanguageAndOtherFrames) {
   EXPECT_NE(frames.find("COMM=deu//neu\n"), std::string::npos) << frames;
   EXPECT_NE(frames.find("COMM=eng/note/described\n"), std::string::npos) << frames;
   EXPECT_NE(frames.find("TIT2=Old Title\n"), std::string::npos) << frames;
-  EXPECT_NE(frames.find("TCON=(9)Metal\n"), std::string::npos) << frames;  // the file's genre, selected
+  EXPECT_NE(frames.find("TCON=(9)\n"), std::string::npos) << frames;  // the file's genre, as it was
   EXPECT_EQ(Python("import sys, mutagen.id3\nprint(mutagen.id3.ID3(sys.argv[1])['TXXX:mood'].text[0])\n", p),
             "calm\n");
 }
@@ -253,22 +252,34 @@ TEST_F(TagsCliTest, SetTagsOnEmbeddedLyricsKeepsThemExtractable) {
   }
 }
 
-TEST_F(TagsCliTest, SetTagsWithoutGenrePicksWhatTheDialogSelects) {
+// The genre is written only when given: a number or a name of the list as "(17)Rock", any other
+// text as it is; without --genre the file's genre frame stays byte for byte, and a file without one
+// gets none.
+TEST_F(TagsCliTest, SetTagsWritesTheGenreOnlyWhenGiven) {
   struct Case {
     const char* name;
     std::string tag;
-    const char* genre;
+    std::vector<std::string> options;
+    std::string expect;  // the TCON frame afterwards, "" for none
   } cases[] = {
-      {"NumberedGenre", Tag(3, TextFrame(3, "TCON", "(17)")), "(17)Rock"},
-      {"GenreName", Tag(3, TextFrame(3, "TCON", "psychadelic")), "(67)Psychadelic"},
-      {"NoGenre", Tag(3, TextFrame(3, "TIT2", "x")), "(123)A capella"},
-      {"UnknownGenreKeepsTheStartingGenre", Tag(3, TextFrame(3, "TCON", "Zydeco")), "(0)Blues"},
+      {"NumberedGenreKept", Tag(3, TextFrame(3, "TCON", "(17)")), {}, TextFrame(3, "TCON", "(17)")},
+      {"FreeTextKept", Tag(3, TextFrame(3, "TCON", "K-Pop")), {}, TextFrame(3, "TCON", "K-Pop")},
+      {"NoGenreGetsNone", Tag(3, TextFrame(3, "TIT2", "x")), {}, ""},
+      {"GivenNumber", Tag(3, TextFrame(3, "TCON", "K-Pop")), {"--genre", "67"}, TextFrame(3, "TCON", "(67)Psychadelic")},
+      {"GivenName", Tag(3, TextFrame(3, "TIT2", "x")), {"--genre", "rock"}, TextFrame(3, "TCON", "(17)Rock")},
+      {"GivenFreeText", Tag(3, TextFrame(3, "TCON", "(17)")), {"--genre", "Pop/Trip-Hop"}, TextFrame(3, "TCON", "Pop/Trip-Hop")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string p = Put("g.mp3", c.tag + FakeAudio());
-    ASSERT_EQ(RunSyncTool({"set-tags", p}).status, 0);
-    EXPECT_NE(Get(p).find(TextFrame(3, "TCON", c.genre)), std::string::npos);
+    std::vector<std::string> args = {"set-tags", p, "--title", "T"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ToolResult r = RunSyncTool(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    if (c.expect.empty())
+      EXPECT_EQ(Get(p).find("TCON"), std::string::npos);
+    else
+      EXPECT_NE(Get(p).find(c.expect), std::string::npos);
   }
 }
 
@@ -290,8 +301,7 @@ TEST_F(TagsCliTest, SetTagsUsageErrorsTouchNothing) {
       {"set-tags"},
       {"set-tags", p, "--genre", "126"},
       {"set-tags", p, "--genre", "-1"},
-      {"set-tags", p, "--genre", "7x"},
-      {"set-tags", p, "--genre", ""},
+      {"set-tags", p, "--genre", "+200"},
       {"set-tags", p, "--title"},
       {"set-tags", p, "--colour", "red"},
       {"set-tags", p, p},
@@ -308,21 +318,23 @@ TEST_F(TagsCliTest, SetTagsUsageErrorsTouchNothing) {
 TEST_F(TagsCliTest, SetTagsOnBadInputReportsAndLosesNothing) {
   const std::string audio = FakeAudio(3);
   std::string truncated = Tag(3, TextFrame(3, "TIT2", "x"), 100000).substr(0, 300);
-  std::string v1 = "TAG" + std::string(124, 'v') + "\x11";
+  std::string pastTheTag = Tag(3, TextFrame(3, "TIT2", "x") + TextFrame(3, "TPE1", "y"));
+  pastTheTag[10 + 11 + 7] = 90;
   struct Case {
     const char* name;
     std::string bytes;
     int status;
     std::string err;
   } cases[] = {
-      {"TruncatedTag", truncated + audio, 1,
-       "ID3 Tag Write Error !!!\n  the ID3v2 tag is damaged: it reaches past the file's end\n"},
-      {"FrameSizeZero", Tag(3, TextFrame(3, "TIT2", "x") + Frame(3, "PRIV", "")) + audio, 1,
-       "ID3 Tag Write Error !!!\n  the ID3v2 tag is damaged: a frame of size 0 at byte 22\n"},
-      {"ExtendedHeader", Tag(3, std::string("\0\0\0\6\0\0\0\0\0\0", 10), 0, 0x40) + audio, 1,
-       "ID3 Tag Write Error !!!\n  the ID3v2 tag has an extended header\n"},
-      {"NotMp3", Get(FixturePath("not_mp3.wav.mp3")), 1, "Not MP3 File\n  BAD: neither an ID3v2 tag nor MPEG audio found\n"},
-      {"EmptyFile", "", 1, "Not MP3 File\n  BAD: neither an ID3v2 tag nor MPEG audio found\n"},
+      // A tag that claims more than the file holds leaves no audio after it.
+      {"TruncatedTag", truncated + audio, 1, "Not MP3 File !!!\n  BAD: no MPEG audio frame found\n"},
+      {"FrameReachingPastTheTag", pastTheTag + audio, 1,
+       "ID3 Tag Write Error !!!\n  the ID3v2 tag is damaged: the TPE1 frame at byte 22 reaches past the tag's end\n"},
+      {"FrameWithoutV23Form", Tag(2, std::string("CRM\0\0\4abcd", 10)) + audio, 1,
+       "ID3 Tag Write Error !!!\n  the ID3v2.2 CRM frame at byte 10 has no ID3v2.3 form, and would be lost\n"},
+      {"NotMp3", Get(FixturePath("not_mp3.wav.mp3")), 1, "Not MP3 File !!!\n  BAD: no MPEG audio frame found\n"},
+      {"EmptyFile", "", 1, "Not MP3 File !!!\n  BAD: no MPEG audio frame found\n"},
+      {"TagOnly", Tag(3, TextFrame(3, "TIT2", "x")), 1, "Not MP3 File !!!\n  BAD: no MPEG audio frame found\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -362,12 +374,22 @@ TEST_F(TagsCliTest, SetTagsOnUntaggedAndId3v1OnlyFiles) {
   std::string p = Put("v1.mp3", audio + v1);
   ASSERT_EQ(RunSyncTool({"set-tags", p, "--artist", "A"}).status, 0);
   const std::string after = Get(p);
-  // The new tag in front holds the ID3v1 title it was read with; the old bytes follow whole.
-  EXPECT_EQ(after.substr(after.size() - audio.size() - v1.size()), audio + v1);
-  EXPECT_NE(after.find(TextFrame(3, "TIT2", "V1 Title")), std::string::npos);
-  EXPECT_NE(after.find(TextFrame(3, "TPE1", "A")), std::string::npos);
-  EXPECT_NE(after.find(TextFrame(3, "TCON", "(17)Rock")), std::string::npos);
-  EXPECT_EQ(after.compare(0, 4, std::string("ID3\3", 4)), 0);
+  // The new tag in front holds only the field given; the ID3v1 tag gets it too, and the rest of it
+  // (its title, its genre) stays.
+  std::string v1After = v1;
+  v1After[33] = 'A';
+  EXPECT_EQ(after.substr(after.size() - audio.size() - v1.size()), audio + v1After);
+  EXPECT_EQ(after.substr(0, after.size() - audio.size() - v1.size()), Tag(3, TextFrame(3, "TPE1", "A")));
+  ToolResult t = RunSyncTool({"tags", p});
+  EXPECT_EQ(t.out, "Track: \nTitle: V1 Title\nArtist: A\nAlbum: \nYear: \nGenre: Rock\nComment: \n");
+
+  // A file without any tag gets a tag of the given fields alone.
+  p = Put("plain.mp3", audio);
+  ASSERT_EQ(RunSyncTool({"set-tags", p, "--title", "T"}).status, 0);
+  EXPECT_EQ(Get(p), Tag(3, TextFrame(3, "TIT2", "T")) + audio);
+  // Nothing given: nothing changes.
+  ASSERT_EQ(RunSyncTool({"set-tags", p}).status, 0);
+  EXPECT_EQ(Get(p), Tag(3, TextFrame(3, "TIT2", "T")) + audio);
 }
 
 TEST_F(TagsCliTest, SetTagsHandlesA2MegabyteTag) {
@@ -382,6 +404,34 @@ TEST_F(TagsCliTest, SetTagsHandlesA2MegabyteTag) {
   const std::string after = Get(p);
   EXPECT_EQ(after.substr(10 + TextFrame(3, "TIT2", "Huge").size(), priv.size()), priv);
   EXPECT_EQ(after.substr(after.size() - audio.size()), audio);
+}
+
+}  // namespace
+
+namespace {
+
+// An edited year reads as written in mutagen, ffprobe and this program's own reader, whatever
+// year frames the file had: v2.3 TYER beside TDAT, a v2.4 recording time, none.
+TEST_F(TagsCliTest, AnEditedYearReadsInEveryReader) {
+  if (!HaveMutagen() || !HaveProgram("ffprobe")) GTEST_SKIP() << "needs mutagen and ffprobe";
+  struct Case {
+    const char* name;
+    std::string tag;
+  } cases[] = {
+      {"v2.3 year and date", Tag(3, TextFrame(3, "TYER", "1999") + TextFrame(3, "TDAT", "0305"))},
+      {"v2.4 recording time", Tag(4, TextFrame(4, "TDRC", "1999-05-03T10:20"))},
+      {"no year", Tag(3, TextFrame(3, "TIT2", "x"))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string p = Put("y.mp3", c.tag + Get(FixturePath("stereo_44k.mp3")));
+    ToolResult r = RunSyncTool({"set-tags", p, "--year", "2005"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(RunSyncTool({"tags", p}).out.find("Year: 2005\n"), std::string::npos);
+    EXPECT_EQ(Python("import sys, mutagen.id3\nprint(str(mutagen.id3.ID3(sys.argv[1])['TDRC'])[:4])\n", p), "2005\n");
+    ToolResult probe = RunProgram("ffprobe", {"-v", "error", "-show_entries", "format_tags=date", "-of", "default=nw=1:nk=1", p});
+    EXPECT_EQ(probe.out.substr(0, 4), "2005") << probe.out << probe.err;
+  }
 }
 
 }  // namespace

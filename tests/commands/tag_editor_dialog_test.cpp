@@ -2,11 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
 #include <map>
 
 #include "command_test_env.h"
 #include "common/control_ids.h"
 #include "tags/genre_names.h"
+#include "tags/id3_test_bytes.h"
 #include "tags/id3v2_writer.h"
 #include "tags/tag_editor_logic.h"
 #include "tags/tag_fields.h"
@@ -107,10 +109,21 @@ TEST_F(TagEditorDialogTest, GenreByNameAloneIsSelectedToo) {
   EXPECT_EQ(CurrentGenre, 17);
 }
 
-TEST_F(TagEditorDialogTest, UnknownGenreSelectsNothingAndKeepsTheCurrentGenre) {
+// A genre the list does not name heads the list as the file has it, selected, and the current
+// genre stays; a file without a genre selects nothing.
+TEST_F(TagEditorDialogTest, AGenreTheListDoesNotNameIsShownAsTheFileHasIt) {
   Slots("t", "Zydeco Fusion");
   CurrentGenre = 113;
   OnId3TagEditor();
+  ASSERT_EQ(controls.list.size(), static_cast<std::size_t>(kGenreCount) + 1);
+  EXPECT_EQ(controls.list[0], "Zydeco Fusion");
+  EXPECT_EQ(controls.selected, 0);
+  EXPECT_EQ(CurrentGenre, 113);
+  dialog.OnCancel();
+
+  Slots("t", "");
+  OnId3TagEditor();
+  EXPECT_EQ(controls.list.size(), static_cast<std::size_t>(kGenreCount));
   EXPECT_EQ(controls.selected, -1);
   EXPECT_EQ(CurrentGenre, 113);
 }
@@ -188,15 +201,78 @@ TEST_F(TagEditorDialogTest, OkWritesTheControlsIntoTheOpenFilesTag) {
   EXPECT_FALSE(dialog.IsShowing());
 }
 
-TEST_F(TagEditorDialogTest, FileWithoutGenreGetsTheListsFirstEntry) {
-  CurrentMp3Path = CopyFixture("stereo_44k.mp3", "plain.mp3");
-  CurrentTagFields.Clear();
+// OK changes only what the user changed: a genre the list does not name stays ("K-Pop" is no
+// "Blues"), a file without a genre gets none, and every untouched field keeps its frame byte for
+// byte; a genre picked from the list is written in its list form.
+TEST_F(TagEditorDialogTest, OkWritesOnlyWhatTheUserChanged) {
+  struct Case {
+    const char* name;
+    std::string tag;      // the file's tag
+    std::string picked;   // a list genre the user picks, or "" for none
+    std::string kept;     // frames that must stand in the new file as they were
+    std::string genre;    // the genre read afterwards
+  } cases[] = {
+      {"genre the list does not name", Tag(3, TextFrame(3, "TCON", "K-Pop") + TextFrame(3, "TPE1", "Band")), "",
+       TextFrame(3, "TCON", "K-Pop") + TextFrame(3, "TPE1", "Band"), "K-Pop"},
+      {"genre number", Tag(3, TextFrame(3, "TCON", "(17)")), "", TextFrame(3, "TCON", "(17)"), "Rock"},
+      {"no genre", Tag(3, TextFrame(3, "TPE1", "Band")), "", TextFrame(3, "TPE1", "Band"), ""},
+      {"no tag at all", "", "", "", ""},
+      {"genre picked", Tag(3, TextFrame(3, "TCON", "K-Pop")), "Tango", "", "Tango"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CurrentMp3Path = PathIn("song.mp3");
+    {
+      std::ofstream(CurrentMp3Path, std::ios::binary) << c.tag << Get(test::FixturePath("stereo_44k.mp3"));
+    }
+    unsigned char block[kLyricsCapacity] = {};
+    ASSERT_EQ(ReadTagFields(CurrentMp3Path, CurrentTagFields, block), 1);
+    OnId3TagEditor();
+    controls.fields[kIdcTagTitle] = "Only This Changed";
+    if (!c.picked.empty()) {
+      controls.Pick(c.picked);
+      dialog.OnGenreSelChange();
+    }
+    dialog.OnOk();
+    EXPECT_TRUE(view.messages.empty());
+    const std::string after = Get(CurrentMp3Path);
+    EXPECT_NE(after.find(c.kept), std::string::npos);
+    EXPECT_NE(after.find(TextFrame(3, "TIT2", "Only This Changed")), std::string::npos);
+    const TagFields f = ReadBack(CurrentMp3Path);
+    EXPECT_EQ(f.Text(kTagTitle), "Only This Changed");
+    EXPECT_EQ(f.Text(kTagGenre), c.genre);
+    if (c.genre.empty()) EXPECT_EQ(after.find("TCON"), std::string::npos);
+  }
+}
+
+// A control that gives its text back otherwise than it was given (a line break a one-line edit
+// drops) counts as untouched: the field keeps its frame.
+TEST_F(TagEditorDialogTest, AControlThatChangesItsTextItselfIsNoEdit) {
+  class FlatteningControls : public FakeTagControls {
+   public:
+    void SetFieldText(int id, const std::string& text) override {
+      std::string flat = text;
+      for (char& ch : flat)
+        if (ch == '\n') ch = ' ';
+      FakeTagControls::SetFieldText(id, flat);
+    }
+  } flat;
+  TagEditorDialog flatDialog{flat};
+  SetTagEditorDialog(&flatDialog);
+  CurrentMp3Path = PathIn("song.mp3");
+  const std::string artist = TextFrame(3, "TPE1", "two\nlines");
+  {
+    std::ofstream(CurrentMp3Path, std::ios::binary) << Tag(3, artist) << Get(test::FixturePath("stereo_44k.mp3"));
+  }
+  unsigned char block[kLyricsCapacity] = {};
+  ASSERT_EQ(ReadTagFields(CurrentMp3Path, CurrentTagFields, block), 1);
   OnId3TagEditor();
-  ASSERT_EQ(controls.selected, 0);
-  int first = GenreListOrder()[0];
-  EXPECT_EQ(CurrentGenre, first);
-  dialog.OnOk();
-  EXPECT_EQ(GenreForSlot(ReadBack(CurrentMp3Path).Text(kTagGenre)), first);
+  EXPECT_EQ(flat.fields[kIdcTagArtist], "two lines");
+  flat.fields[kIdcTagTitle] = "New";
+  flatDialog.OnOk();
+  EXPECT_NE(Get(CurrentMp3Path).find(artist), std::string::npos);
+  EXPECT_EQ(ReadBack(CurrentMp3Path).Text(kTagArtist), "two\nlines");
+  SetTagEditorDialog(&dialog);
 }
 
 TEST_F(TagEditorDialogTest, ReadOnlyFileIsReportedAndLeftAsItWas) {

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -175,17 +177,108 @@ TEST_F(SafeFileTest, LeftoversOfDeadWritersAreRemovedOthersKept) {
   const fs::path ofDead = dir / (".song.mp3.vexalo-" + std::to_string(dead) + "-Ab12Cd");
   const fs::path ofLiving = dir / (".song.mp3.vexalo-" + std::to_string(::getppid()) + "-Ab12Cd");
   const fs::path ofOtherFile = dir / (".other.mp3.vexalo-" + std::to_string(dead) + "-Ab12Cd");
+  const fs::path oldOfOtherFile = dir / (".old.mp3.vexalo-" + std::to_string(dead) + "-Ab12Cd");
+  const fs::path oldOfLivingOther = dir / (".old.mp3.vexalo-" + std::to_string(::getppid()) + "-Ab12Cd");
   const fs::path userFile = dir / ".song.mp3.vexalo-notes";
-  for (const auto& p : {ofDead, ofLiving, ofOtherFile, userFile}) Put(p, "leftover");
+  for (const auto& p : {ofDead, ofLiving, ofOtherFile, oldOfOtherFile, oldOfLivingOther, userFile}) Put(p, "leftover");
+  for (const auto& p : {oldOfOtherFile, oldOfLivingOther})
+    fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::seconds(61));
+  ::testing::internal::CaptureStderr();
   AtomicFileWriter w;
   ASSERT_TRUE(w.Open(target.string()));
   ASSERT_TRUE(w.Write("new", 3));
   ASSERT_TRUE(w.Commit());
+  const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(Get(target), "new");
   EXPECT_FALSE(fs::exists(ofDead));
   EXPECT_TRUE(fs::exists(ofLiving));
+  // Another file's leftover of a dead writer goes once it is a minute old.
   EXPECT_TRUE(fs::exists(ofOtherFile));
+  EXPECT_FALSE(fs::exists(oldOfOtherFile));
+  EXPECT_TRUE(fs::exists(oldOfLivingOther));
   EXPECT_TRUE(fs::exists(userFile));
+  EXPECT_NE(said.find("removed '" + dir.string() + "/" + ofDead.filename().string() + "', a temporary file that an interrupted save left behind"),
+            std::string::npos) << said;
+  EXPECT_NE(said.find(oldOfOtherFile.filename().string()), std::string::npos) << said;
+  EXPECT_EQ(said.find(ofOtherFile.filename().string()), std::string::npos) << said;
+}
+
+// Two writers of one file, each reading it, changing it and writing it back: with the lock held
+// from the read to the rename neither change is lost, whoever comes first.
+TEST_F(SafeFileTest, WritersHoldingTheLockTakeTurnsAndKeepEachOthersChanges) {
+  const fs::path target = dir / "song.mp3";
+  Put(target, "");
+  auto appendOne = [&](char letter) {
+    for (int n = 0; n < 40; ++n) {
+      RewriteLock lock;
+      if (!lock.Acquire(target.string())) ::_exit(2);
+      std::string text;
+      if (!ReadWholeFile(target.string(), text)) ::_exit(3);
+      text.push_back(letter);
+      AtomicFileWriter w;
+      w.Guard(lock);
+      if (!w.Open(target.string()) || !w.Write(text.data(), text.size()) || !w.Commit()) ::_exit(4);
+    }
+    ::_exit(0);
+  };
+  pid_t a = ::fork();
+  if (a == 0) appendOne('a');
+  pid_t b = ::fork();
+  if (b == 0) appendOne('b');
+  int sa = -1, sb = -1;
+  ASSERT_EQ(::waitpid(a, &sa, 0), a);
+  ASSERT_EQ(::waitpid(b, &sb, 0), b);
+  EXPECT_EQ(sa, 0);
+  EXPECT_EQ(sb, 0);
+  const std::string text = Get(target);
+  EXPECT_EQ(std::count(text.begin(), text.end(), 'a'), 40) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), 'b'), 40) << text;
+}
+
+// A program that changes the file without the lock, between the read and the rename: the rewrite
+// refuses and the other program's content stays. So does one that replaces the file.
+TEST_F(SafeFileTest, AFileChangedUnderAGuardedRewriteIsLeftAsTheOtherProgramMadeIt) {
+  const fs::path target = dir / "song.mp3";
+  for (bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "replaced" : "written in place");
+    Put(target, "as read");
+    RewriteLock lock;
+    ASSERT_TRUE(lock.Acquire(target.string()));
+    AtomicFileWriter w;
+    w.Guard(lock);
+    ASSERT_TRUE(w.Open(target.string()));
+    ASSERT_TRUE(w.Write("ours", 4));
+    if (replace) {
+      Put(dir / "other", "theirs!");
+      fs::rename(dir / "other", target);
+    } else {
+      Put(target, "theirs!");
+    }
+    EXPECT_FALSE(w.Commit());
+    EXPECT_EQ(w.Error(), "the file changed while it was being saved; nothing was written");
+    EXPECT_EQ(Get(target), "theirs!");
+    EXPECT_EQ(EntriesInDir(), 1);
+  }
+}
+
+TEST_F(SafeFileTest, ALockKeptByAnotherWriterEndsTheWaitWithAReason) {
+  const fs::path target = dir / "song.mp3";
+  Put(target, "x");
+  RewriteLock first;
+  ASSERT_TRUE(first.Acquire(target.string()));
+  RewriteLock second;
+  EXPECT_FALSE(second.Acquire(target.string(), 50));
+  EXPECT_EQ(second.Why(), "'" + target.string() + "' is being saved by another program; nothing was written");
+  first.Release();
+  EXPECT_TRUE(second.Acquire(target.string(), 50));
+  // A file that is not there yet has nothing to hold; one that appears before the commit counts
+  // as changed.
+  RewriteLock none;
+  EXPECT_TRUE(none.Acquire((dir / "new.mp3").string()));
+  EXPECT_FALSE(none.Held());
+  EXPECT_TRUE(none.Unchanged());
+  Put(dir / "new.mp3", "appeared");
+  EXPECT_FALSE(none.Unchanged());
 }
 
 TEST_F(SafeFileTest, ReplacingKeepsOwnerGroupAndMode) {

@@ -346,6 +346,7 @@ TEST_F(WholeView, AfterADeviceErrorTheWorkerOnlyWaitsForACommand) {
   SetAudioWaitLimit(30);  // buffers never complete: the fourth chunk's wait gives up
   OnPlay();
   ASSERT_TRUE(backend.WaitForQueued(3));
+  // Nothing to wait for: the worker must go on waiting for a command well past the 30 ms limit.
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   EXPECT_EQ(WorkerBusy.load(), 1);
   EXPECT_EQ(backend.QueuedSizes().size(), 3u);

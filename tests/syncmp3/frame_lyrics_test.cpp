@@ -19,6 +19,10 @@ namespace {
 
 std::string L(const char* digits) { return "\u00A7" + std::string(digits) + "\u00BB\r\n"; }
 
+std::string Be32(std::uint32_t v) {
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
 std::string Tag(int version, const std::string& frames) {
   const std::uint32_t n = static_cast<std::uint32_t>(frames.size());
   std::string tag = "ID3";
@@ -77,17 +81,17 @@ TEST_F(FrameLyricsTest, PlainUsltTextCountsOnlyWhenAskedFor) {
 TEST_F(FrameLyricsTest, PrefersLyricsOfTheChosenLanguageAndSkipsUnreadableFrames) {
   LyricsFrameKey korean;
   korean.language = "kor";
-  const std::string mpegTimes = std::string("\x00" "eng" "\x01\x01" "\x00" "x\x00\x00\x00\x00\x01", 13);
+  const std::string badEncoding = std::string("\x07" "eng" "\x02\x01" "\x00" "x\x00\x00\x00\x00\x01", 13);
   const std::string english = BuildSyltBody(L("00000100") + "english\r\n");
   const std::string hangul = BuildSyltBody(L("00000100") + std::string("한국어") + "\r\n", korean);
   const std::string path =
-      Write("many.mp3", Tag(3, BuildId3Frame("SYLT", mpegTimes) + BuildId3Frame("SYLT", english) +
+      Write("many.mp3", Tag(3, BuildId3Frame("SYLT", badEncoding) + BuildId3Frame("SYLT", english) +
                                    BuildId3Frame("SYLT", hangul)));
   FrameLyrics chosen = ReadFrameLyrics(path, korean);
   EXPECT_EQ(chosen.frame.editorText, L("00000100") + std::string("한국어") + "\r\n");
   EXPECT_EQ(chosen.frame.key.language, "kor");
   EXPECT_EQ(ReadFrameLyrics(path).frame.editorText, L("00000100") + "english\r\n");
-  EXPECT_EQ(ReadFrameLyrics(path).why, "SYLT: its times are MPEG frames, not milliseconds");
+  EXPECT_EQ(ReadFrameLyrics(path).why, "SYLT: the frame names an unknown text encoding");
 }
 
 TEST_F(FrameLyricsTest, FilesWithoutLyricsOrThatCannotBeReadGiveNone) {
@@ -117,4 +121,71 @@ TEST_F(FrameLyricsTest, ReadsFramesAnotherProgramWrote) {
   EXPECT_EQ(read.frame.key.description, "words");
   EXPECT_EQ(read.frame.editorText,
             L("00000100") + std::string("사랑") + "\u00AB" "000150\u00BB you\r\n" + L("00000300") + "next\r\n");
+}
+
+// Lyrics frames as other programs write them: times in MPEG frames, entries with and without
+// leading line breaks, every text encoding, version 2.2 and 2.4 frames, unsynchronised or
+// compressed, a tag after the audio, and a last entry cut short (the complete entries read, and a
+// note says so).
+TEST_F(FrameLyricsTest, ReadsLyricsFramesOfAnyWriter) {
+  auto entry = [](const std::string& text, std::uint32_t time) { return text + std::string(1, '\0') + Be32(time); };
+  const std::string head = std::string("\0eng\x02\x01" "d\0", 8);
+  const std::string plain = head + entry("one", 1000) + entry("two", 2000);
+  // A time of 0x1FF ms: its 0xFF is followed by a zero byte once unsynchronised.
+  const std::string unsynced = std::string("\0eng\x02\x01\0", 7) + entry("a", 0x1FF) + entry("b", 2000);
+  std::string unsyncedBytes;
+  for (char c : unsynced) {
+    unsyncedBytes.push_back(c);
+    if (c == '\xFF') unsyncedBytes.push_back('\0');
+  }
+  struct Case {
+    const char* name;
+    std::string file;
+    FrameLyricsSource source;
+    std::string editor;
+    std::string note;  // part of a note, or "" for none
+  } cases[] = {
+      {"times in MPEG frames of 26.12 ms (MPEG-1 at 44.1 kHz)",
+       Tag(3, BuildId3Frame("SYLT", std::string("\0eng\x01\x01\0", 7) + entry("one", 100) + entry("two", 200))) + audio,
+       FrameLyricsSource::kSylt, L("00000261") + "one\r\n" + L("00000522") + "two\r\n", "MPEG frames"},
+      {"a last entry cut short", Tag(3, BuildId3Frame("SYLT", plain + "thr")) + audio, FrameLyricsSource::kSylt,
+       L("00000100") + "one\r\n" + L("00000200") + "two\r\n", "its 2 complete entries are read"},
+      {"a last entry without its whole time", Tag(3, BuildId3Frame("SYLT", plain + entry("three", 3000).substr(0, 8))) + audio,
+       FrameLyricsSource::kSylt, L("00000100") + "one\r\n" + L("00000200") + "two\r\n", "cut short"},
+      {"UTF-16 entries without a mark take the description's big-endian order",
+       Tag(3, BuildId3Frame("SYLT", std::string("\1eng\x02\x01\xFE\xFF\0d\0\0", 12) + std::string("\0h\0i\0\0", 6) +
+                                        Be32(500))) + audio,
+       FrameLyricsSource::kSylt, L("00000050") + "hi\r\n", ""},
+      {"UTF-8 text marked ISO-8859-1",
+       Tag(3, BuildId3Frame("USLT", std::string("\0eng\0", 5) + "[00:01.00]\xEC\x82\xAC\xEB\x9E\x91")) + audio,
+       FrameLyricsSource::kUslt, L("00000100") + "사랑", "marked ISO-8859-1 but is UTF-8"},
+      {"version 2.2 SLT", Tag(2, std::string("SLT") + std::string(1, '\0') + std::string(1, '\0') +
+                                     std::string(1, static_cast<char>(plain.size())) + plain) + audio,
+       FrameLyricsSource::kSylt, L("00000100") + "one\r\n" + L("00000200") + "two\r\n", ""},
+      {"version 2.4 unsynchronised frame",
+       Tag(4, "SYLT" + std::string{0, 0, 0, static_cast<char>(unsyncedBytes.size())} + std::string("\0\x02", 2) + unsyncedBytes) +
+           audio,
+       FrameLyricsSource::kSylt, L("00000051") + "a\r\n" + L("00000200") + "b\r\n", ""},
+      {"tag after the audio", audio + [&] {
+         const std::string frame = BuildId3Frame("SYLT", plain, 4);
+         std::string t = Tag(4, frame);
+         t[5] = 0x10;
+         return t + "3DI" + t.substr(3, 7);
+       }(),
+       FrameLyricsSource::kSylt, L("00000100") + "one\r\n" + L("00000200") + "two\r\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = (dir / "other.mp3").string();
+    std::ofstream(path, std::ios::binary) << c.file;
+    const FrameLyrics read = ReadFrameLyrics(path, {}, true);
+    EXPECT_EQ(read.source, c.source) << read.why;
+    EXPECT_EQ(read.frame.editorText, c.editor);
+    std::string notes;
+    for (const std::string& n : read.notes) notes += n + "\n";
+    if (c.note.empty())
+      EXPECT_EQ(notes, "");
+    else
+      EXPECT_NE(notes.find(c.note), std::string::npos) << notes;
+  }
 }

@@ -126,8 +126,10 @@ TEST_F(LyricsFramesSaveTest, FramesFollowTheTxxxFrameWhichStaysByteExact) {
 }
 
 TEST_F(LyricsFramesSaveTest, SavingAgainReplacesThisProgramsFramesAndCarriesOthers) {
-  // A source with lyrics frames of other programs: another language, another description.
+  // A source with lyrics frames of other programs: in this program's language with an empty
+  // description, in another language, with another description.
   const std::string others = Utf8Frame("USLT", "kor", "", "other lyrics") +
+                             BuildId3Frame("SYLT", std::string("\3" "eng" "\x02\x01" "\0" "la\0\0\0\0\x10", 14), 4) +
                              BuildId3Frame("SYLT", std::string("\3" "eng" "\x02\x01" "karaoke\0", 14), 4) +
                              BuildId3Frame("TIT2", std::string("\3Title", 6), 4);
   const std::uint32_t n = static_cast<std::uint32_t>(others.size());
@@ -139,18 +141,24 @@ TEST_F(LyricsFramesSaveTest, SavingAgainReplacesThisProgramsFramesAndCarriesOthe
   Save(P("source.mp3"), P("once.mp3"), kFirst);
   Save(P("once.mp3"), P("twice.mp3"), kSecond);
   const std::vector<Frame> frames = FramesOf(Read(P("twice.mp3")));
-  EXPECT_EQ(Ids(frames), "TXXX SYLT USLT USLT SYLT TIT2");
+  EXPECT_EQ(Ids(frames), "TXXX SYLT USLT USLT SYLT SYLT TIT2");
   EXPECT_EQ(frames[1].data, BuildSyltBody(kSecond));
   EXPECT_EQ(frames[2].data, BuildUsltBody(kSecond, {}));
+  EXPECT_EQ(LyricsFrameKeyOf("SYLT", frames[1].data)->description, kOwnLyricsDescription);
   // The others went over from version 2.4 as version 2.3 text (UTF-16), keys unchanged.
   EXPECT_EQ(LyricsFrameKeyOf("USLT", frames[3].data)->language, "kor");
-  EXPECT_EQ(LyricsFrameKeyOf("SYLT", frames[4].data)->description, "karaoke");
+  EXPECT_EQ(LyricsFrameKeyOf("SYLT", frames[4].data)->language, "eng");
+  EXPECT_EQ(LyricsFrameKeyOf("SYLT", frames[4].data)->description, "");
+  EXPECT_EQ(LyricsFrameKeyOf("SYLT", frames[5].data)->description, "karaoke");
 
-  // Another language chosen: this program's English frames are another program's to it.
+  // Another language chosen: this program's frames are known by their description, whatever
+  // their language, and replaced.
   LyricsFramesChoice korean;
   korean.key.language = "kor";
   Save(P("twice.mp3"), P("korean.mp3"), kFirst, korean);
-  EXPECT_EQ(Ids(FramesOf(Read(P("korean.mp3")))), "TXXX SYLT USLT SYLT USLT SYLT TIT2");
+  const std::vector<Frame> again = FramesOf(Read(P("korean.mp3")));
+  EXPECT_EQ(Ids(again), "TXXX SYLT USLT USLT SYLT SYLT TIT2");
+  EXPECT_EQ(LyricsFrameKeyOf("SYLT", again[1].data)->language, "kor");
 }
 
 TEST_F(LyricsFramesSaveTest, FramesSwitchedOffAreNeitherWrittenNorRemoved) {

@@ -40,8 +40,11 @@ const std::string kLatinLyrics = L("00000150") + "Hello " + W("000200") + "world
 
 }  // namespace
 
+// The description this program gives its frames, with its terminator.
+const std::string kOwn = std::string(kOwnLyricsDescription) + std::string(1, '\0');
+
 TEST(SyltFrame, Latin1BodyHoldsOneEntryPerGroupInTimeOrder) {
-  const std::string expected = std::string("\x00" "eng" "\x02\x01" "\x00", 7) + "Intro" + std::string(1, '\0') +
+  const std::string expected = std::string("\x00" "eng" "\x02\x01", 6) + kOwn + "Intro" + std::string(1, '\0') +
                                Be32(500) + "\nHello world\nsecond line" + std::string(1, '\0') + Be32(1'500) +
                                "\n" + std::string(1, '\0') + Be32(62'300) + "\nend" + std::string(1, '\0') +
                                Be32(65'000);
@@ -52,7 +55,8 @@ TEST(SyltFrame, TextBeyondLatin1IsUtf16WithAByteOrderMarkOnEveryString) {
   LyricsFrameKey key;
   key.language = "KOR";
   const std::string body = BuildSyltBody(L("00000100") + std::string("가") + "\r\n" + L("00000200") + "b", key);
-  const std::string expected = Bytes({1}) + "kor" + Bytes({2, 1}) + "\xFF\xFE" + Bytes({0, 0}) + "\xFF\xFE" +
+  const std::string expected = Bytes({1}) + "kor" + Bytes({2, 1}) + "\xFF\xFE" + Wide(kOwnLyricsDescription) +
+                               Bytes({0, 0}) + "\xFF\xFE" +
                                Bytes({0x00, 0xAC}) + Bytes({0, 0}) + Be32(1'000) + "\xFF\xFE" + Wide("\nb") +
                                Bytes({0, 0}) + Be32(2'000);
   EXPECT_EQ(body, expected);
@@ -62,11 +66,12 @@ TEST(UsltFrame, HoldsThePlainLrcText) {
   LrcTags tags;
   tags.tags = {{"ti", "Song"}};
   const std::string body = BuildUsltBody(kLatinLyrics, tags);
-  EXPECT_EQ(body, std::string("\x00" "eng" "\x00", 5) +
+  EXPECT_EQ(body, std::string("\x00" "eng", 4) + kOwn +
                       "[ti:Song]\n[00:01.50]Hello world\nsecond line\n\n[00:00.50]Intro\n[01:02.30]\n[01:05.00]end");
   const std::string wide = BuildUsltBody(L("00000100") + std::string("사랑") + "\r\n", {});
-  EXPECT_EQ(wide.substr(0, 8), Bytes({1}) + "eng" + "\xFF\xFE" + Bytes({0, 0}));
-  EXPECT_EQ(wide.substr(8, 2), "\xFF\xFE");
+  const std::string head = Bytes({1}) + "eng" + "\xFF\xFE" + Wide(kOwnLyricsDescription) + Bytes({0, 0});
+  EXPECT_EQ(wide.substr(0, head.size()), head);
+  EXPECT_EQ(wide.substr(head.size(), 2), "\xFF\xFE");
 }
 
 TEST(LyricsFrames, WholeFramesCarryTheirSizeAsEachVersionWrites) {
@@ -140,8 +145,10 @@ TEST(SyltFrame, RefusesBodiesThatDoNotHoldTogether) {
   };
   const std::vector<Case> cases = {
       {"too short", std::string("\x00" "en", 3), "the frame is too short"},
-      {"MPEG frame times", std::string("\x00" "eng" "\x01\x01" "\x00" "a\x00\x00\x00\x00\x01", 13),
-       "its times are MPEG frames, not milliseconds"},
+      {"MPEG frame times of unknown length", std::string("\x00" "eng" "\x01\x01" "\x00" "a\x00\x00\x00\x00\x01", 13),
+       "its times are MPEG frames, and the length of the audio's frames is not known"},
+      {"time stamp format 3", std::string("\x00" "eng" "\x03\x01" "\x00" "a\x00\x00\x00\x00\x01", 13),
+       "its time stamp format 3 is neither MPEG frames nor milliseconds"},
       {"unknown encoding", std::string("\x07" "eng" "\x02\x01" "\x00", 7), "unknown text encoding"},
       {"description without end", std::string("\x00" "eng" "\x02\x01" "abc", 9), "description has no end"},
       {"entry without its time", std::string("\x00" "eng" "\x02\x01" "\x00" "a\x00\x00\x00", 11),
@@ -197,7 +204,7 @@ TEST(LyricsFrames, OtherProgramsReadTheFrames) {
        "s = t.getall('SYLT')\n"
        "assert len(s) == 1, s\n"
        "s = s[0]\n"
-       "assert (s.format, s.type, s.lang, s.desc) == (2, 1, 'eng', ''), (s.format, s.type, s.lang, s.desc)\n"
+       "assert (s.format, s.type, s.lang, s.desc) == (2, 1, 'eng', 'Vexalo Caption Editor'), (s.format, s.type, s.lang, s.desc)\n"
        "assert s.text == [('\\uc0ac\\ub791\\ud574 you', 1500), ('\\nbye', 62300)], s.text\n"
        "u = t.getall('USLT')\n"
        "assert len(u) == 1 and u[0].lang == 'eng', u\n"
@@ -209,4 +216,27 @@ TEST(LyricsFrames, OtherProgramsReadTheFrames) {
     EXPECT_NE(probe.out.find("bye"), std::string::npos) << probe.out << probe.err;
   }
   fs::remove(path);
+}
+
+// A group whose first line is blank keeps it through a frame: the first entry opens with a line
+// break too when its text does, so the reader's taking one break for the entry's own line start
+// leaves the blank line standing.
+TEST(SyltFrame, ABlankFirstLineSurvivesBuildingAndReading) {
+  struct Case {
+    const char* name;
+    std::string editor;
+  } cases[] = {
+      {"first group", L("00000100") + "\r\nafter a blank line\r\n" + L("00000200") + "second\r\n"},
+      {"only group", L("00000100") + "\r\n\r\ntwo blank lines\r\n"},
+      {"later group", L("00000100") + "first\r\n" + L("00000200") + "\r\nafter a blank line\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string body = BuildSyltBody(c.editor);
+    ParsedLyricsFrame parsed;
+    std::string why;
+    ASSERT_TRUE(ParseSyltBody(body, parsed, why)) << why;
+    EXPECT_EQ(parsed.editorText, c.editor);
+    EXPECT_EQ(BuildSyltBody(parsed.editorText), body);
+  }
 }

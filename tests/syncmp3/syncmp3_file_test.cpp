@@ -18,7 +18,7 @@
 #include "support/run_tool.h"
 #include "sync/sync_table.h"
 #include "sync/sync_text.h"
-#include "syncmp3/id3v24_frames.h"
+#include "tags/id3v2_source.h"
 #include "tags/id3_test_bytes.h"
 #include "tags/tag_fields.h"
 
@@ -219,7 +219,9 @@ TEST_F(SyncMp3Test, SavingAgainReplacesTheLeadingTxxxFrame) {
   EXPECT_TRUE(twice == src.substr(0, 6) + Syncsafe(s + frame.size()) + frame + src.substr(10));
 }
 
-TEST_F(SyncMp3Test, LeadingTxxxWithSyncsafeSizeFromAnotherProgramIsReplacedWhole) {
+// Another program's TXXX frame stays, wherever it stands: only the table's own frame, known by its
+// data, is replaced.
+TEST_F(SyncMp3Test, AnotherProgramsLeadingTxxxIsKept) {
   // Version 4 tag whose TXXX frame (200 bytes of data) has a syncsafe size, then a TIT2 frame.
   const std::string txxxData = std::string(1, '\0') + "desc" + std::string(1, '\0') + std::string(194, 'v');
   const std::string txxx = "TXXX" + Syncsafe(txxxData.size()) + std::string(2, '\0') + txxxData;
@@ -229,9 +231,14 @@ TEST_F(SyncMp3Test, LeadingTxxxWithSyncsafeSizeFromAnotherProgramIsReplacedWhole
   Put(P("in.mp3"), std::string("ID3\x04\x00\x00", 6) + Syncsafe(frames.size()) + frames + audio);
   const Block block = LyricsBlock(kLyrics);
   ASSERT_EQ(SaveSyncMp3File(P("in.mp3"), P("out.mp3"), false, block), kSyncMp3Saved);
-  const std::string rest = tit2 + std::string(20, '\0');
+  const std::string rest = "TXXX" + Be32(txxxData.size()) + std::string(2, '\0') + txxxData + tit2 + std::string(20, '\0');
   EXPECT_EQ(Get(P("out.mp3")), std::string("ID3\x03\x00\x00", 6) + Syncsafe(TxxxFrame(block).size() + rest.size()) +
                                    TxxxFrame(block) + rest + audio);
+  // Saving again replaces only the table's frame.
+  ASSERT_EQ(SaveSyncMp3File(P("out.mp3"), P("again.mp3"), false, LyricsBlock(kLongerLyrics)), kSyncMp3Saved);
+  const Block longer = LyricsBlock(kLongerLyrics);
+  EXPECT_EQ(Get(P("again.mp3")), std::string("ID3\x03\x00\x00", 6) + Syncsafe(TxxxFrame(longer).size() + rest.size()) +
+                                     TxxxFrame(longer) + rest + audio);
 }
 
 TEST_F(SyncMp3Test, LargeTagSizeIsWrittenSyncsafe) {
@@ -256,24 +263,77 @@ TEST_F(SyncMp3Test, DamagedLeadingFrameIsRefusedAndNothingWritten) {
   EXPECT_EQ(Entries(), 1);
 }
 
-TEST_F(SyncMp3Test, TagsThatCannotTakeALeadingFrameAreRefusedUntouched) {
+// Every tag version and layout takes the lyrics frame: a v2.2 tag's frames under their v2.3 names,
+// unsynchronisation undone, an extended header dropped (and one the flag announces but that is not
+// there passed by), and the frames of a tag after the audio carried to the new tag in front while
+// every byte after it stays as it was.
+TEST_F(SyncMp3Test, EveryTagVersionAndLayoutTakesTheLyricsFrame) {
+  using test::Frame;
+  const std::string audio = test::FakeAudio();
+  const std::string song = Frame(3, "TIT2", "\0Song"s);
+  const std::string v1 = "TAG" + std::string(125, '\0');
+  const std::string ff = Frame(3, "PRIV", "o\0\xFF\xE0z"s);
+  // The frame size counts the data as it is before unsynchronisation inserts its zero byte.
+  std::string ffUnsynced = ff;
+  ffUnsynced.insert(ffUnsynced.find('\xFF') + 1, 1, '\0');
+  const std::string v24Song = Frame(4, "TIT2", "\0Song"s);
+  std::string trailing = test::Tag(4, v24Song, 0, 0x10);
+  trailing += "3DI" + trailing.substr(3, 7);
   struct Case {
     const char* name;
-    std::string header;
+    std::string file;
+    std::string carried;  // the frames after the lyrics frame, then the padding
+    std::string after;    // the bytes after the new tag
+  } cases[] = {
+      {"version 2.2 with a picture", test::Tag(2, "TT2\0\0\5\0Song"s + "PIC\0\0\7\0PNG\3\0\x89"s) + audio,
+       song + Frame(3, "APIC", "\0image/png\0\3\0\x89"s), audio},
+      {"version 2.3 unsynchronised", test::Tag(3, song + ffUnsynced, 0, 0x80) + audio, song + ff, audio},
+      {"version 2.3 extended header", test::Tag(3, "\0\0\0\6\0\0\0\0\0\0"s + song, 4, 0x40) + audio,
+       song + std::string(4, '\0'), audio},
+      {"version 2.4 extended header", test::Tag(4, "\0\0\0\6\1\0"s + v24Song, 0, 0x40) + audio, song, audio},
+      {"extended header flag without the header", test::Tag(4, v24Song, 0, 0x40) + audio, song, audio},
+      {"tag after the audio, before an ID3v1 tag", audio + trailing + v1, song + std::string(10, '\0'),
+       audio + trailing + v1},
   };
-  const std::vector<Case> cases = {
-      {"version 2.2", std::string("ID3\x02\x00\x00", 6)},
-      {"unsynchronisation", std::string("ID3\x03\x00\x80", 6)},
-      {"extended header", std::string("ID3\x04\x00\x40", 6)},
+  const Block block = LyricsBlock(kLyrics);
+  const std::string txxx = TxxxFrame(block);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put(P("in.mp3"), c.file);
+    std::string why;
+    ASSERT_EQ(SaveSyncMp3File(P("in.mp3"), P("out.mp3"), false, block, &why), kSyncMp3Saved) << why;
+    const std::string tag = "ID3\x03\x00\x00"s + Syncsafe(txxx.size() + c.carried.size()) + txxx + c.carried;
+    EXPECT_EQ(test::Hex(Get(P("out.mp3"))), test::Hex(tag + c.after));
+    TagFields fields;
+    std::array<unsigned char, 64> sign{};
+    ASSERT_EQ(ReadTagFields(P("out.mp3"), fields, sign), 1);
+    EXPECT_EQ(fields.Text(kTagTitle), "Song");
+    EXPECT_EQ(sign[0], 'S');
+  }
+}
+
+// What would be lost is refused with the frame named, and nothing is written.
+TEST_F(SyncMp3Test, TagsThatWouldLoseAFrameAreRefusedUntouched) {
+  const std::string audio = test::FakeAudio();
+  std::string pastTheTag = test::Tag(3, test::Frame(3, "TIT2", "\0Song"s));
+  pastTheTag[17] = 40;
+  struct Case {
+    const char* name;
+    std::string file;
+    const char* why;
+  } cases[] = {
+      {"v2.2 frame without a v2.3 form", test::Tag(2, "CRM\0\0\4abcd"s) + audio, "the ID3v2.2 CRM frame at byte 10"},
+      {"frame past the tag's end", pastTheTag + audio, "the TIT2 frame at byte 10 reaches past the tag's end"},
+      {"tag past the file's end", test::Tag(3, "", 5000).substr(0, 100), "it reaches past the file's end"},
   };
   for (const auto& c : cases) {
-    const std::string src = c.header + Syncsafe(20) + std::string(20, '\x01') + "audio";
-    Put(P("in.mp3"), src);
+    SCOPED_TRACE(c.name);
+    Put(P("in.mp3"), c.file);
     std::string why;
-    EXPECT_EQ(SaveSyncMp3File(P("in.mp3"), P("in.mp3"), true, RawBlock(20), &why), kSyncMp3OpenError) << c.name;
-    EXPECT_FALSE(why.empty()) << c.name;
-    EXPECT_EQ(Get(P("in.mp3")), src) << c.name;
-    EXPECT_EQ(Entries(), 1) << c.name;
+    EXPECT_EQ(SaveSyncMp3File(P("in.mp3"), P("in.mp3"), true, RawBlock(20), &why), kSyncMp3OpenError);
+    EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    EXPECT_EQ(Get(P("in.mp3")), c.file);
+    EXPECT_EQ(Entries(), 1);
   }
 }
 
@@ -719,7 +779,13 @@ TEST_F(SyncMp3Test, Id3v24TagsFlagsAndRefusals) {
        "ID3\x03\x00\x00"s + Syncsafe(txxx.size() + tit2v3.size()) + txxx + tit2v3 + audio},
       {"experimental flag kept", test::Tag(4, tit2v4, 0, 0x20) + audio,
        "ID3\x03\x00\x20"s + Syncsafe(txxx.size() + tit2v3.size()) + txxx + tit2v3 + audio},
-      {"compressed without its length", test::Tag(4, Frame(4, "PRIV", "zz", 0, 0x08)) + audio, ""},
+      // Compressed data without its length: inflating tells it; data that does not inflate is no
+      // frame and goes.
+      {"compressed without its length", test::Tag(4, tit2v4 + Frame(4, "PRIV", CompressedFrameData("owner\0data").substr(4), 0, 0x08)) + audio,
+       "ID3\x03\x00\x00"s + Syncsafe(txxx.size() + tit2v3.size() + 10 + CompressedFrameData("owner\0data").size()) + txxx +
+           tit2v3 + Frame(3, "PRIV", CompressedFrameData("owner\0data"), 0, 0x80) + audio},
+      {"compressed data that does not inflate", test::Tag(4, tit2v4 + Frame(4, "PRIV", "zz", 0, 0x08)) + audio,
+       "ID3\x03\x00\x00"s + Syncsafe(txxx.size() + tit2v3.size()) + txxx + tit2v3 + audio},
       {"frame past the tag", test::Tag(4, Frame(4, "TIT2", "\0Song"s).substr(0, 12)) + audio, ""},
       {"tag past the file", test::Tag(4, tit2v4, 500).substr(0, 100), ""},
   };
@@ -740,10 +806,11 @@ TEST_F(SyncMp3Test, Id3v24TagsFlagsAndRefusals) {
   }
 }
 
-// A frame the tag reader (libid3tag) trips over makes it drop the whole tag, and MP3 open would
-// then find no lyrics: such frames are left out, as are bytes after the last frame that are
-// neither a frame nor padding, and a header the reader refuses is written as it accepts it.
-TEST_F(SyncMp3Test, FramesTheTagReaderCannotTakeAreLeftOut) {
+// Other programs' frames are kept whatever a reader makes of them (it passes by one it cannot
+// read, alone); only what is no frame goes: bytes after the last frame that begin none, an empty
+// frame, a grouped frame without its group byte, and a SEEK frame, whose offset the new tag would
+// move. A header of revision 255 is written as revision 0.
+TEST_F(SyncMp3Test, FramesAreKeptAndOnlyWhatIsNoFrameGoes) {
   using test::Frame;
   const std::string audio = test::FakeAudio();
   const std::string song3 = Frame(3, "TIT2", "\0Song"s), song4 = Frame(4, "TIT2", "\0Song"s);
@@ -751,29 +818,29 @@ TEST_F(SyncMp3Test, FramesTheTagReaderCannotTakeAreLeftOut) {
   const std::string secret4 = Frame(4, "TDRC", "\x80" "0123456789"s, 0x00, 0x04);
   const std::string secret3 = Frame(3, "TDRC", "\x80" "0123456789"s, 0x00, 0x40);
   const std::string odd3 = Frame(3, "TPE1", "\x05xx"s, 0x55, 0x55);
-  const std::string packed3 = Frame(3, "TXXX", CompressedFrameData("\0note\0"s + std::string(100000, 'a')), 0x00, 0x80);  // flags v2.3 does not define: kept whole
+  const std::string packed3 = Frame(3, "TXXX", CompressedFrameData("\0note\0"s + std::string(100000, 'a')), 0x00, 0x80);
+  const std::string huge3 = Frame(3, "TYER", "\xA0\xA0\xA0\xA0\x01"s, 0x00, 0xA0);
   struct Case {
     const char* name;
     std::string tag;      // the source's tag
     std::string carried;  // what follows the lyrics frame in the new tag
   } cases[] = {
-      {"v2.4 frame with a format flag v2.4 does not define",
-       "ID3\x04\x00\x00"s + test::Syncsafe(122) + "TIT2\0\0\0\x08\x03\xC3" "T\0\0\xADtulo"s + secret4 +
-           std::string(122 - 18 - secret4.size(), '\0'),
-       secret3 + std::string(122 - 18 - secret4.size(), '\0')},
+      {"v2.4 frame with a format flag v2.4 does not define", test::Tag(4, song4 + Frame(4, "TPE1", "\0Band"s, 0x00, 0x80)),
+       song3 + Frame(3, "TPE1", "\0Band"s)},
+      {"v2.4 encrypted frame", test::Tag(4, song4 + secret4, 20), song3 + secret3 + std::string(20, '\0')},
       {"v2.4 grouped frame whose text has no encoding",
-       test::Tag(4, song4 + Frame(4, "TPE1", "\x07\x09" "Band"s, 0x00, 0x40)), song3},
-      {"v2.3 frame with a bad text encoding", test::Tag(3, song3 + Frame(3, "TPE1", "\x05xx"s, 0x55, 0x00)), song3},
+       test::Tag(4, song4 + Frame(4, "TPE1", "\x07\x09" "Band"s, 0x00, 0x40)),
+       song3 + Frame(3, "TPE1", "\x07\x09" "Band"s, 0x00, 0x20)},
+      {"v2.3 frame with a bad text encoding", test::Tag(3, song3 + Frame(3, "TPE1", "\x05xx"s, 0x55, 0x00)),
+       song3 + Frame(3, "TPE1", "\x05xx"s, 0x55, 0x00)},
       {"v2.3 grouped frame without its group byte", test::Tag(3, song3 + Frame(3, "TPE1", "", 0x55, 0x20)), song3},
-      {"v2.3 grouped frame whose text has no encoding",
-       test::Tag(3, song3 + Frame(3, "TPE1", "\x00Band"s, 0x55, 0x20)), song3},
       {"v2.3 frame with undefined format flags", test::Tag(3, song3 + odd3), song3 + odd3},
       {"bytes after the last frame", test::Tag(3, song3 + "\x01junk after it"s), song3},
+      {"empty frame", test::Tag(3, Frame(3, "TENC", "") + song3), song3},
       {"v2.3 header of revision 255", "ID3\x03\xFF\x00"s + test::Syncsafe(song3.size()) + song3, song3},
-      {"v2.3 compressed frame declaring more than its data can inflate to (2.7 GB from one byte)",
-       test::Tag(3, song3 + Frame(3, "TYER", "\xA0\xA0\xA0\xA0\x01"s, 0x00, 0xA0)), song3},
+      {"v2.3 compressed frame declaring more than its data can inflate to", test::Tag(3, song3 + huge3), song3 + huge3},
       {"v2.3 compressed frame inflating 1000 times", test::Tag(3, song3 + packed3), song3 + packed3},
-      {"SEEK frame, whose offset the new tag would move", test::Tag(4, song4 + Frame(4, "SEEK", "\0\0\0\x10"s)), song3},
+      {"SEEK frame", test::Tag(4, song4 + Frame(4, "SEEK", "\0\0\0\x10"s)), song3},
   };
   const Block block = LyricsBlock(kLyrics + kLongerLyrics);
   const std::string txxx = TxxxFrame(block);
@@ -791,9 +858,7 @@ TEST_F(SyncMp3Test, FramesTheTagReaderCannotTakeAreLeftOut) {
     std::array<unsigned char, 64> sign{};
     ASSERT_EQ(ReadTagFields(P("out.mp3"), fields, sign), 1);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(sign.data()), 5), "SO\x87\xD6\x12"s);
-    if (c.carried.find("Song") != std::string::npos) {
-      EXPECT_EQ(fields.Text(kTagTitle), "Song");
-    }
+    EXPECT_EQ(fields.Text(kTagTitle), "Song");
     ASSERT_EQ(SaveSyncMp3File(P("out.mp3"), P("out.mp3"), true, block, &why), kSyncMp3Saved) << why;
     EXPECT_TRUE(Get(P("out.mp3")) == out);
   }

@@ -130,7 +130,7 @@ TEST(TagEditorLogic, ShowingKeepsCurrentGenreWhenNothingMatches) {
   f.SetText(kTagGenre, "Unheard Of");
   EXPECT_EQ(GenreAfterShowing(f, 5), 5);
   f.SetText(kTagGenre, "");
-  EXPECT_EQ(GenreAfterShowing(f, 5), 123);
+  EXPECT_EQ(GenreAfterShowing(f, 5), 5);  // no genre selects none
 }
 
 TEST(TagEditorLogic, GenreSlotIsNumberInParenthesesAndName) {

@@ -100,9 +100,8 @@ std::vector<BuildCase> BuildCases() {
        Tag(3, Frame(3, "TXXX", std::string("\x07\0d\0v", 5), 0x00, 0x20) + AddedFrames(3))},
       {"UndefinedFormatFlagsAreCleared", Tag(3, Frame(3, "PRIV", "x", 0x00, 0x1F)),
        Tag(3, Frame(3, "PRIV", "x") + AddedFrames(3))},
-      {"ReplacedFrameOfSizeZero", Tag(3, Frame(3, "TIT2", "")), Tag(3, TextFrame(3, "TIT2", "Song") +
-          TextFrame(3, "TRCK", "3") + TextFrame(3, "TPE1", "Band") + TextFrame(3, "TALB", "Disc") +
-          TextFrame(3, "TYER", "1999") + CommFrame(3, "eng", "Hi") + TextFrame(3, "TCON", "(17)Rock"))},
+      // An empty frame says nothing and is left out; the field then has no frame to replace.
+      {"FrameOfSizeZeroIsLeftOut", Tag(3, Frame(3, "TIT2", "")), Tag(3, AddedFrames(3))},
       {"V23TdrcCountsAsTheYear", Tag(3, TextFrame(3, "TDRC", "2001") + TextFrame(3, "TYER", "1999x")),
        Tag(3, TextFrame(3, "TYER", "1999") + TextFrame(3, "TYER", "1999x") + TextFrame(3, "TRCK", "3") +
                   TextFrame(3, "TIT2", "Song") + TextFrame(3, "TPE1", "Band") + TextFrame(3, "TALB", "Disc") +
@@ -129,25 +128,29 @@ TEST(BuildId3v2Tag, RewritesTagsByteForByte) {
     SCOPED_TRACE(c.name);
     std::string file = c.oldTag + audio;
     TagRewrite rewrite;
-    ASSERT_EQ(BuildId3v2Tag(file, file.size(), Sample(), rewrite), TagWriteResult::kWritten);
+    ASSERT_EQ(BuildId3v2Tag(file, Sample(), rewrite), TagWriteResult::kWritten);
     EXPECT_EQ(rewrite.tag, c.expectTag);
     EXPECT_EQ(rewrite.keepFrom, c.oldTag.size());
   }
 }
 
-TEST(BuildId3v2Tag, UntaggedFileGetsNewTagInFrontWithEmptyFrames) {
-  const std::string file = FakeAudio() + "TAG" + std::string(125, 'v');  // with an ID3v1 tag
+TEST(BuildId3v2Tag, UntaggedFileGetsANewTagInFrontWithTheGivenFieldsOnly) {
+  const std::string file = FakeAudio();
   TagRewrite rewrite;
-  ASSERT_EQ(BuildId3v2Tag(file, file.size(), Slots("", "", "", "", "", 113, ""), rewrite),
-            TagWriteResult::kWritten);
-  const std::string frames = TextFrame(3, "TRCK", "") + TextFrame(3, "TIT2", "") + TextFrame(3, "TPE1", "") +
-                             TextFrame(3, "TALB", "") + TextFrame(3, "TYER", "") + CommFrame(3, "eng", "") +
-                             TextFrame(3, "TCON", "(113)Tango");
-  EXPECT_EQ(rewrite.tag, Tag(3, frames));
+  ASSERT_EQ(BuildId3v2Tag(file, Slots("", "Song", "", "", "", 113, ""), rewrite), TagWriteResult::kWritten);
+  // Fields left empty that had no frame get none.
+  EXPECT_EQ(rewrite.tag, Tag(3, TextFrame(3, "TIT2", "Song") + TextFrame(3, "TCON", "(113)Tango")));
   EXPECT_EQ(rewrite.keepFrom, 0u);
-  // An empty text still yields its frame: size 1, or 5 for COMM.
-  EXPECT_EQ(rewrite.tag.substr(10, 10), std::string("TRCK\0\0\0\1\0\0", 10));
-  EXPECT_NE(rewrite.tag.find(std::string("COMM\0\0\0\5\0\0\0eng\0", 15)), std::string::npos);
+  ASSERT_EQ(rewrite.rest.size(), 1u);
+  EXPECT_EQ(rewrite.rest[0].from, 0u);
+  EXPECT_EQ(rewrite.rest[0].count, file.size());
+
+  // Nothing changed: nothing to write.
+  ASSERT_EQ(BuildId3v2Tag(file, Slots("", "", "", "", "", 0, ""), rewrite), TagWriteResult::kWritten);
+  EXPECT_FALSE(rewrite.unchanged);  // "(0)Blues" is a change
+  TagFields none;
+  ASSERT_EQ(BuildId3v2Tag(file, none, rewrite), TagWriteResult::kWritten);
+  EXPECT_TRUE(rewrite.unchanged);
 }
 
 TEST(BuildId3v2Tag, TextOfFullSlotIsWrittenWithVersionsSizeRule) {
@@ -157,7 +160,7 @@ TEST(BuildId3v2Tag, TextOfFullSlotIsWrittenWithVersionsSizeRule) {
     SCOPED_TRACE(version);
     std::string file = Tag(version, "") + FakeAudio();
     TagRewrite rewrite;
-    ASSERT_EQ(BuildId3v2Tag(file, file.size(), f, rewrite), TagWriteResult::kWritten);
+    ASSERT_EQ(BuildId3v2Tag(file, f, rewrite), TagWriteResult::kWritten);
     std::size_t at = rewrite.tag.find("TIT2");
     ASSERT_NE(at, std::string::npos);
     // 512 = 0x200: plain 00 00 02 00, syncsafe 00 00 04 00.
@@ -172,9 +175,10 @@ TEST(BuildId3v2Tag, LengthBeyondSlotIsBounded) {
   f.length[kTagArtist] = -5;
   std::string file = Tag(3, "") + FakeAudio();
   TagRewrite rewrite;
-  ASSERT_EQ(BuildId3v2Tag(file, file.size(), f, rewrite), TagWriteResult::kWritten);
+  ASSERT_EQ(BuildId3v2Tag(file, f, rewrite), TagWriteResult::kWritten);
   EXPECT_NE(rewrite.tag.find(std::string("TIT2\0\0\2\0\0\0\0Song", 15)), std::string::npos);
-  EXPECT_NE(rewrite.tag.find(std::string("TPE1\0\0\0\1\0\0\0", 11)), std::string::npos);
+  // A length below zero gives an empty text, which the empty tag already reads: no frame.
+  EXPECT_EQ(rewrite.tag.find("TPE1"), std::string::npos);
 }
 
 TEST(BuildId3v2Tag, KeepsUntouchedFramesThatIso88591CannotHold) {
@@ -210,7 +214,7 @@ TEST(BuildId3v2Tag, KeepsUntouchedFramesThatIso88591CannotHold) {
     f.SetLengthsFromTexts();
     std::string file = Tag(c.version, c.oldFrame) + FakeAudio();
     TagRewrite rewrite;
-    ASSERT_EQ(BuildId3v2Tag(file, file.size(), f, rewrite), TagWriteResult::kWritten);
+    ASSERT_EQ(BuildId3v2Tag(file, f, rewrite), TagWriteResult::kWritten);
     EXPECT_EQ(rewrite.tag.substr(10, c.expectFrame.size()), c.expectFrame);
     // The kept frame counts as the item's frame: no second one is added.
     const char* id = c.item == kTagComment ? "COMM" : TagFrameId(c.item, c.version);
@@ -224,39 +228,33 @@ struct RefusedCase {
   TagWriteResult expect;
 };
 
-TEST(BuildId3v2Tag, RefusesTagsItCannotWalkOrRewrite) {
+TEST(BuildId3v2Tag, RefusesTagsItCannotRewriteWithoutLoss) {
   const std::string audio = FakeAudio();
   std::string sizeTooBig = Tag(3, TextFrame(3, "PRIV", "abc"));
   sizeTooBig[10 + 4 + 3] = 13;  // the frame claims the whole tag: not below the tag size
   std::string reachesPast = Tag(3, TextFrame(3, "PRIV", "abcdef") + TextFrame(3, "TIT2", "x"));
   reachesPast[10 + 4 + 3] = 25;  // below the tag size (29), but past its end
   std::string truncated = Tag(3, TextFrame(3, "TIT2", "x"));
-  truncated[9] = 0x7F;  // tag size beyond the file's end
+  truncated[9] = 0x7F;  // the tag's size takes in the audio's start
   std::string notSyncsafe = Tag(3, TextFrame(3, "TIT2", "x"));
   notSyncsafe[8] = '\x80';
-  std::string v24PlainSize = Tag(4, Frame(4, "PRIV", std::string(200, 'p')));
-  v24PlainSize[10 + 7] = '\xC8';  // 200 as a plain byte: not syncsafe
   std::vector<RefusedCase> cases = {
-      {"CarriedFrameOfSizeZero", Tag(3, TextFrame(3, "TIT2", "x") + Frame(3, "PRIV", "")) + audio,
-       TagWriteResult::kBadTag},
       {"FrameSizeNotBelowTagSize", sizeTooBig + audio, TagWriteResult::kBadTag},
       {"FrameReachingPastTheTag", reachesPast + audio, TagWriteResult::kBadTag},
       {"HeaderCutShortByTagEnd", Tag(3, TextFrame(3, "TIT2", "x") + "PRIV\0") + audio, TagWriteResult::kBadTag},
-      {"TagLargerThanFile", truncated + audio, TagWriteResult::kBadTag},
+      {"TagTakingInTheAudio", truncated + audio, TagWriteResult::kBadTag},
+      {"TagLargerThanFile", Tag(3, TextFrame(3, "TIT2", "x"), 5000).substr(0, 100), TagWriteResult::kBadTag},
       {"HeaderShorterThanTenBytes", std::string("ID3\3\0", 5), TagWriteResult::kBadTag},
       {"TagSizeNotSyncsafe", notSyncsafe + audio, TagWriteResult::kBadTag},
-      {"V24FrameSizeNotSyncsafe", v24PlainSize + audio, TagWriteResult::kBadTag},
-      {"ExtendedHeader", Tag(3, std::string("\0\0\0\6\0\0\0\0\0\0", 10) + TextFrame(3, "TIT2", "x"), 0, 0x40) + audio,
-       TagWriteResult::kUnsupportedTag},
-      {"Unsynchronised", Tag(3, TextFrame(3, "TIT2", "x"), 0, 0x80) + audio, TagWriteResult::kUnsupportedTag},
-      {"Version22", Tag(2, "TT2\0\0\2\0x") + audio, TagWriteResult::kUnsupportedTag},
       {"Version25", Tag(5, TextFrame(3, "TIT2", "x")) + audio, TagWriteResult::kUnsupportedTag},
+      {"V22FrameWithoutV23Form", Tag(2, std::string("CRM\0\0\4abcd", 10)) + audio, TagWriteResult::kUnsupportedTag},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TagRewrite rewrite;
-    rewrite.tag = "stale";
-    EXPECT_EQ(BuildId3v2Tag(c.file, c.file.size(), Sample(), rewrite), c.expect);
+    std::string why;
+    EXPECT_EQ(BuildId3v2Tag(c.file, Sample(), rewrite, &why), c.expect);
+    EXPECT_FALSE(why.empty());
   }
 }
 
@@ -333,7 +331,7 @@ class WriteId3v2TagTest : public ::testing::Test {
 };
 
 TEST_F(WriteId3v2TagTest, RewritesFileAndKeepsPermissions) {
-  const std::string audio = FakeAudio(3) + "TAG" + std::string(125, 'z');
+  const std::string audio = FakeAudio(3);
   fs::path p = Put("song.mp3", Tag(3, TextFrame(3, "TIT2", "Old"), 300) + audio);
   ::chmod(p.c_str(), 0640);
   ASSERT_EQ(WriteId3v2Tag(p.string(), Sample()), TagWriteResult::kWritten);
@@ -386,14 +384,16 @@ TEST_F(WriteId3v2TagTest, FailuresLeaveFileUntouched) {
     std::string bytes;
     TagWriteResult expect;
   } cases[] = {
-      {"ZeroSizeFrame", Tag(3, Frame(3, "PRIV", "")) + audio, TagWriteResult::kBadTag},
+      {"StrayBytesAfterTheFrames", Tag(3, TextFrame(3, "TIT2", "x") + "junk") + audio, TagWriteResult::kBadTag},
       {"TruncatedTag", Tag(3, TextFrame(3, "TIT2", "x"), 100000).substr(0, 500), TagWriteResult::kBadTag},
-      {"Unsynchronised", Tag(3, TextFrame(3, "TIT2", "x"), 0, 0x80) + audio, TagWriteResult::kUnsupportedTag},
+      {"FrameWithoutV23Form", Tag(2, std::string("XYZ\0\0\4abcd", 10)) + audio, TagWriteResult::kUnsupportedTag},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::path p = Put("bad.mp3", c.bytes);
-    EXPECT_EQ(WriteId3v2Tag(p.string(), Sample()), c.expect);
+    std::string why;
+    EXPECT_EQ(WriteId3v2Tag(p.string(), Sample(), &why), c.expect);
+    EXPECT_FALSE(why.empty());
     EXPECT_EQ(Get(p), c.bytes);
     EXPECT_EQ(Entries(), 1);
   }
@@ -482,10 +482,9 @@ TEST_F(WriteId3v2TagTest, OkWithoutEditsKeepsWhatTheReaderCannotShow) {
     TagFields f;
     std::vector<unsigned char> block(64);
     ASSERT_EQ(ReadTagFields(p.string(), f, block), 1);
-    // Every text in full (UTF-8), and a blank for a line break in a text frame, as libid3tag
-    // shows it.
+    // Every text in full (UTF-8), line breaks included.
     EXPECT_EQ(f.Text(kTagTitle), "\xED\x95\x9C\xEA\xB5\xAD");
-    EXPECT_EQ(f.Text(kTagArtist), "\xED\x95\x9C x");
+    EXPECT_EQ(f.Text(kTagArtist), "\xED\x95\x9C\nx");
     EXPECT_EQ(f.Text(kTagAlbum), "Caf\xC3\xA9 \xE2\x82\xAC");
     EXPECT_EQ(f.Text(kTagComment), "\xED\x95\x9C\n\xED\x95\x9C");
     TagEditorTexts texts = TagEditorTextsFromSlots(f);
@@ -561,65 +560,44 @@ TEST_F(WriteId3v2TagTest, FailedWriteSaysWhyAndLeavesTheFile) {
   EXPECT_EQ(Entries(), 1);
 }
 
-// A carried COMM frame that the reader keeps aside while its flags hold bits it does not know,
-// and that breaks the whole tag for it once the flags are cleared: its encoding byte is 7.
-std::string CommWithBadEncoding(unsigned char flags1, unsigned char flags2) {
-  return Frame(3, "COMM", std::string("\x07engxx\0text", 11), flags1, flags2);
-}
-
-TEST_F(WriteId3v2TagTest, RefusesATagThatWouldNoLongerRead) {
-  for (unsigned char flags2 : {0x1F, 0x10}) {
-    SCOPED_TRACE(static_cast<int>(flags2));
-    const std::string bytes =
-        Tag(3, TextFrame(3, "TIT2", "Old") + CommWithBadEncoding(0, flags2) + TextFrame(3, "TPE1", "Band")) +
-        FakeAudio();
-    fs::path p = Put("song.mp3", bytes);
-    TagFields read;
-    std::vector<unsigned char> block(64);
-    ASSERT_EQ(ReadTagFields(p.string(), read, block), 1);
-    ASSERT_EQ(read.Text(kTagTitle), "Old");  // it reads before the write
-    std::string why;
-    EXPECT_EQ(WriteId3v2Tag(p.string(), Sample(), &why), TagWriteResult::kReadBackFailed);
-    EXPECT_EQ(why, "the new tag would not read back as written: Track reads '' instead of '3'");
-    EXPECT_EQ(Get(p), bytes);
-    EXPECT_EQ(Entries(), 1);
-  }
-}
-
-TEST_F(WriteId3v2TagTest, SetTagsRefusesATagThatWouldNoLongerReadAndSaysWhy) {
-  const std::string bytes = Tag(3, TextFrame(3, "TIT2", "Old") + CommWithBadEncoding(0, 0x1F)) + FakeAudio();
+// A frame whose text encoding byte is no encoding (7) holds nothing a reader can show: the readers
+// pass it by alone, and the writer keeps it byte for byte while the fields around it change.
+TEST_F(WriteId3v2TagTest, AFrameWithABadEncodingIsKeptAndTheRestReads) {
+  const std::string uslt = Frame(3, "USLT", std::string("\x07engxx\0text", 11));
+  const std::string comm = Frame(3, "COMM", std::string("\x07engxx\0text", 11));
+  const std::string bytes = Tag(3, TextFrame(3, "TIT2", "Old") + uslt + comm + TextFrame(3, "TPE1", "Band")) + FakeAudio();
   fs::path p = Put("song.mp3", bytes);
-  ToolResult r = RunSyncTool({"set-tags", p.string(), "--title", "New"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "ID3 Tag Write Error !!!\n  the new tag would not read back as written: Title reads '' "
-                   "instead of 'New'\n");
-  EXPECT_EQ(Get(p), bytes);
-  EXPECT_EQ(Entries(), 1);
+  TagFields read;
+  std::vector<unsigned char> block(64);
+  ASSERT_EQ(ReadTagFields(p.string(), read, block), 1);
+  EXPECT_EQ(read.Text(kTagTitle), "Old");
+  EXPECT_EQ(read.Text(kTagArtist), "Band");
+  std::string why;
+  ASSERT_EQ(WriteId3v2Tag(p.string(), Sample(), &why), TagWriteResult::kWritten) << why;
+  const std::string after = Get(p);
+  EXPECT_NE(after.find(uslt + comm), std::string::npos);
+  ASSERT_EQ(ReadTagFields(p.string(), read, block), 1);
+  EXPECT_EQ(read.Text(kTagTitle), "Song");
+  EXPECT_EQ(read.Text(kTagComment), "Hi");
 }
 
-// What the reader would show otherwise than it was set is refused, the file untouched: a v2.3
-// year is four characters, and a text frame shows a line break as a blank.
+// What the reader would show otherwise than it was set is refused, the file untouched: a v2.4
+// year is a time stamp, and a text that is nothing but a byte order mark reads empty.
 TEST_F(WriteId3v2TagTest, RefusesTextsThatWouldReadBackOtherwiseThanSet) {
-  const std::string bytes = Tag(3, TextFrame(3, "TIT2", "Old")) + FakeAudio();
   struct Case {
     const char* name;
+    int version;
     TagFields set;
     std::string why;
   } cases[] = {
-      {"five-digit year", Slots("3", "Song", "Band", "Disc", "19991", 17, "Hi"), "Year reads '1999' instead of '19991'"},
-      {"year of letters", Slots("3", "Song", "Band", "Disc", "abc", 17, "Hi"), "Year reads '' instead of 'abc'"},
-      {"line break in the track", Slots("1\n2", "Song", "Band", "Disc", "1999", 17, "Hi"),
-       "Track reads '1 2' instead of '1\\n2'"},
-      {"line break in the title", Slots("3", "a\nb", "Band", "Disc", "1999", 17, "Hi"),
-       "Title reads 'a b' instead of 'a\\nb'"},
-      {"line break in the artist", Slots("3", "Song", "a\nb", "Disc", "1999", 17, "Hi"),
-       "Artist reads 'a b' instead of 'a\\nb'"},
-      {"line break in the album", Slots("3", "Song", "Band", "a\nb", "1999", 17, "Hi"),
-       "Album reads 'a b' instead of 'a\\nb'"},
+      {"v2.4 year of letters", 4, Slots("3", "Song", "Band", "Disc", "abc", 17, "Hi"), "Year reads '' instead of 'abc'"},
+      {"title of a byte order mark", 3, Slots("3", "\xC3\xBE\xC3\xBF", "Band", "Disc", "1999", 17, "Hi"),
+       "Title reads '' instead of '\xC3\xBE\xC3\xBF'"},
   };
   const fs::path p = dir / "song.mp3";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    const std::string bytes = Tag(c.version, TextFrame(c.version, "TIT2", "Old")) + FakeAudio();
     Put("song.mp3", bytes);
     std::string why;
     EXPECT_EQ(WriteId3v2Tag(p.string(), c.set, &why), TagWriteResult::kReadBackFailed);
@@ -627,21 +605,31 @@ TEST_F(WriteId3v2TagTest, RefusesTextsThatWouldReadBackOtherwiseThanSet) {
     EXPECT_TRUE(Get(p) == bytes);
     EXPECT_EQ(Entries(), 1);
   }
-  ToolResult r = RunSyncTool({"set-tags", p.string(), "--year", "19991"});
+  const std::string bytes = Tag(4, TextFrame(4, "TIT2", "Old")) + FakeAudio();
+  Put("song.mp3", bytes);
+  ToolResult r = RunSyncTool({"set-tags", p.string(), "--year", "abc"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "ID3 Tag Write Error !!!\n  the new tag would not read back as written: Year reads '1999' "
-                   "instead of '19991'\n");
+  EXPECT_EQ(r.err, "ID3 Tag Write Error !!!\n  the new tag would not read back as written: Year reads '' "
+                   "instead of 'abc'\n");
   EXPECT_TRUE(Get(p) == bytes);
 
-  // A comment keeps its line breaks.
+  // Line breaks, a five-digit year and a v2.4 date read back as they were set.
   std::string why;
-  ASSERT_EQ(WriteId3v2Tag(p.string(), Slots("3", "Song", "Band", "Disc", "1999", 17, "two\nlines"), &why),
+  ASSERT_EQ(WriteId3v2Tag(p.string(), Slots("1\n2", "a\nb", "Band", "Disc", "1999-5-3", 17, "two\nlines"), &why),
             TagWriteResult::kWritten)
       << why;
   TagFields read;
   std::vector<unsigned char> block(64);
   ASSERT_EQ(ReadTagFields(p.string(), read, block), 1);
+  EXPECT_EQ(read.Text(kTagTrack), "1\n2");
+  EXPECT_EQ(read.Text(kTagTitle), "a\nb");
+  EXPECT_EQ(read.Text(kTagYear), "1999-05-03");
   EXPECT_EQ(read.Text(kTagComment), "two\nlines");
+  Put("song.mp3", Tag(3, TextFrame(3, "TIT2", "Old")) + FakeAudio());
+  ASSERT_EQ(WriteId3v2Tag(p.string(), Slots("3", "Song", "Band", "Disc", "19991", 17, "Hi"), &why), TagWriteResult::kWritten)
+      << why;
+  ASSERT_EQ(ReadTagFields(p.string(), read, block), 1);
+  EXPECT_EQ(read.Text(kTagYear), "19991");
 }
 
 // A tag of revision 255 is passed by as no tag at all: the new tag is written as revision 0.
@@ -680,11 +668,9 @@ TEST_F(WriteId3v2TagTest, EveryGenreReadsBackAsTheOneSet) {
   }
 }
 
-TEST_F(WriteId3v2TagTest, YearReadWithTheDateOfCarriedFramesIsWritten) {
-  // The reader joins TYER with TDAT and TIME; the edited year still reads back first.
-  const std::string bytes =
-      Tag(3, TextFrame(3, "TYER", "1999") + TextFrame(3, "TDAT", "0305") + TextFrame(3, "TIME", "1020")) +
-      FakeAudio();
+TEST_F(WriteId3v2TagTest, AnEditedYearKeepsTheDateAndTimeFramesBesideIt) {
+  const std::string date = TextFrame(3, "TDAT", "0305"), time = TextFrame(3, "TIME", "1020");
+  const std::string bytes = Tag(3, TextFrame(3, "TYER", "1999") + date + time) + FakeAudio();
   fs::path p = Put("song.mp3", bytes);
   std::string why;
   ASSERT_EQ(WriteId3v2Tag(p.string(), Slots("3", "Song", "Band", "Disc", "2005", 17, "Hi"), &why),
@@ -693,7 +679,8 @@ TEST_F(WriteId3v2TagTest, YearReadWithTheDateOfCarriedFramesIsWritten) {
   TagFields read;
   std::vector<unsigned char> block(64);
   ASSERT_EQ(ReadTagFields(p.string(), read, block), 1);
-  EXPECT_EQ(read.Text(kTagYear), "2005-05-03T10:20");
+  EXPECT_EQ(read.Text(kTagYear), "2005");
+  EXPECT_NE(Get(p).find(TextFrame(3, "TYER", "2005") + date + time), std::string::npos);
 }
 
 TEST(ReadBackMismatch, NamesTheFirstFieldThatDiffers) {
@@ -712,8 +699,8 @@ TEST(ReadBackMismatch, NamesTheFirstFieldThatDiffers) {
   } cases[] = {
       {"same", reading("Song", "1999", "SO\x87\xD6\x12"), "SO\x87\xD6\x12", ""},
       {"title lost", reading("", "1999", "SO\x87\xD6\x12"), "SO\x87\xD6\x12", "Title reads '' instead of 'Song'"},
-      {"year with date", reading("Song", "1999-05-03", "SO\x87\xD6\x12"), "SO\x87\xD6\x12", ""},
-      {"year with time", reading("Song", "1999T10:20", "SO\x87\xD6\x12"), "SO\x87\xD6\x12", ""},
+      {"year with date", reading("Song", "1999-05-03", "SO\x87\xD6\x12"), "SO\x87\xD6\x12",
+       "Year reads '1999-05-03' instead of '1999'"},
       {"other year", reading("Song", "19990", "SO\x87\xD6\x12"), "SO\x87\xD6\x12", "Year reads '19990' instead of '1999'"},
       {"sign lost", reading("Song", "1999", ""), "SO\x87\xD6\x12", "the lyrics frame (TXXX) no longer reads"},
       {"no sign before or after", reading("Song", "1999", ""), "", ""},
@@ -727,6 +714,8 @@ TEST(ReadBackMismatch, NamesTheFirstFieldThatDiffers) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ReadBackMismatch(want, c.signBefore, c.got), c.expect);
   }
+  // A v2.4 year reads back as a time stamp.
+  EXPECT_EQ(ReadBackMismatch(reading("Song", "1999-5", ""), "", reading("Song", "1999-05", "")), "");
 }
 
 }  // namespace

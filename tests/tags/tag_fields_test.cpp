@@ -78,21 +78,27 @@ TEST_F(ReadTagFieldsTest, FillsSlotsFromTheirFrames) {
   EXPECT_EQ(block[0], 0);
 }
 
-TEST_F(ReadTagFieldsTest, GenreGoesThroughLibraryGenreNames) {
+TEST_F(ReadTagFieldsTest, GenreReadsAsPlayersShowIt) {
   struct Case {
     int version;
     const char* tcon;
     const char* expect;
   } cases[] = {
-      // libid3tag hands a number beyond its own table (0-147) back unchanged.
-      {4, "17", "Rock"}, {4, "RX", "Remix"},  {4, "CR", "Cover"},     {4, "148", "148"},
-      {4, "Techno Pop", "Techno Pop"},        {3, "(17)", "Rock"},    {3, "(9)Metal", "Metal"},
+      // Numbers 126 to 191 are the genres Winamp added, which the list does not offer; beyond them
+      // a number stands for no genre anyone named; the list spells 0 to 125 its own way.
+      {4, "17", "Rock"},         {4, "RX", "Remix"},       {4, "CR", "Cover"},       {4, "148", "Abstract"},
+      {4, "200", "Unknown"},     {4, "300", "300"},        {3, "(67)", "Psychadelic"}, {3, "(17)(9)", "Rock"},
+      {4, "Techno Pop", "Techno Pop"}, {3, "(17)", "Rock"}, {3, "(9)Metal", "Metal"}, {3, "((Foo)", "(Foo)"},
+      {3, "(abc)Pop", "(abc)Pop"}, {3, "K-Pop", "K-Pop"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tcon);
     ASSERT_EQ(Read(Tag(c.version, TextFrame(c.version, "TCON", c.tcon)) + FakeAudio()), 1);
     EXPECT_EQ(fields.Text(kTagGenre), c.expect);
   }
+  // The first of several v2.4 genres.
+  ASSERT_EQ(Read(Tag(4, TextFrame(4, "TCON", std::string("Rock\0Pop", 8))) + FakeAudio()), 1);
+  EXPECT_EQ(fields.Text(kTagGenre), "Rock");
 }
 
 TEST_F(ReadTagFieldsTest, TakesOnlyTheFirstStringAndFirstFrame) {
