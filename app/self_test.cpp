@@ -1560,9 +1560,11 @@ long PeakRssKb() {
 // during the playback) on five lines through it. Each: the command's time on the UI thread, wall
 // and CPU (the wall time of a loaded machine is the larger). Goal: each under 100 ms.
 void BenchLyricsOpen(Runner& r) {
-  const std::string path = "/tmp/vexalo-selftest-" + std::to_string(getpid()) + "-big.lrc";
+  const std::string base = "/tmp/vexalo-selftest-" + std::to_string(getpid());
+  const std::string path = base + "-big.lrc", other = base + "-big2.lrc";
   std::size_t lines = 0;
-  {
+  for (const std::string& file : {other, path}) {
+    lines = 0;
     const char* words[] = {"caf\u00e9 na\u00efve", "\u041f\u0440\u0438\u0432\u0435\u0442", "\u03b1\u03b3\u03ac\u03c0\u03b7",
                            "\u4f60\u597d\u4e16\u754c", "\u3053\u3093\u306b\u3061\u306f", "\uc0ac\ub791\ud574\uc694",
                            "\u0645\u0631\u062d\u0628\u0627", "\U0001F3B5 la la"};
@@ -1573,9 +1575,9 @@ void BenchLyricsOpen(Runner& r) {
       std::snprintf(stamp, sizeof stamp, "[%02d:%02d.%02d]", t / 6000, t / 100 % 60, t % 100);
       lrc += stamp;
       lrc += words[i % 8];
-      lrc += " line " + std::to_string(i) + "\n";
+      lrc += (file == path ? " line " : " row ") + std::to_string(i) + "\n";
     }
-    std::ofstream(path, std::ios::binary) << lrc;
+    std::ofstream(file, std::ios::binary) << lrc;
     std::printf("LRC file of %zu bytes, %zu lines\n", lrc.size(), lines);
   }
   struct Timing {
@@ -1597,13 +1599,22 @@ void BenchLyricsOpen(Runner& r) {
     std::printf("%s: %.1f ms (UI thread CPU %.1f ms; goal < 100 ms)\n", what.c_str(), t.wall, t.cpu);
     std::fflush(stdout);
   };
-  auto open = std::make_shared<Timing>();
   WaitForDecode(r);
-  r.Do("Text Open of the 1 MB LRC", [&r, path, open, timed] {
-    r.View().PresetFileChoice(FileChoice{path, path.substr(path.find_last_of('/') + 1)});
-    timed(*open, [] { Commands().Run(kIdTextOpen); });
+  // The first Text Open of the run also loads the fonts of the scripts (once per program run);
+  // the second replaces a full editor's text with another file's.
+  for (const auto& [file, what] : {std::pair<std::string, std::string>{other, "first Text Open of a 1 MB LRC"},
+                                   {path, "Text Open of another 1 MB LRC over it"}}) {
+    auto open = std::make_shared<Timing>();
+    r.Do("Text Open of " + file, [&r, file, open, timed] {
+      r.View().PresetFileChoice(FileChoice{file, file.substr(file.find_last_of('/') + 1)});
+      timed(*open, [] { Commands().Run(kIdTextOpen); });
+    });
+    r.Do("report", [open, report, what] { report(what, *open); });
+    r.Await("no question", [&r] { return r.ShownMessage() == nullptr; });
+  }
+  r.Check("the editor holds the second file", [&r] {
+    return r.View().GetEditorText().find(" line 1\r\n") != std::string::npos;
   });
-  r.Do("report", [open, report] { report("Text Open of the 1 MB LRC", *open); });
   r.Check("the editor holds the lyrics", [&r, lines] {
     return static_cast<std::size_t>(r.View().Editor()->GetNumberOfLines()) >= lines * 2;
   });
@@ -1643,10 +1654,11 @@ void BenchLyricsOpen(Runner& r) {
       return CoreFromEditorChars(chars, 0) == r.View().GetEditorText();
     });
   }
-  r.Do("clean up", [path] {
+  r.Do("clean up", [path, other] {
     std::printf("peak memory (VmHWM) %ld kB\n", PeakRssKb());
     std::fflush(stdout);
     std::remove(path.c_str());
+    std::remove(other.c_str());
   });
 }
 

@@ -413,10 +413,11 @@ const CVexaloCaptionView::EditorSnapshot& CVexaloCaptionView::Snapshot() {
   return *m_snapshot;
 }
 
-void CVexaloCaptionView::StoreSnapshot(const wxString& value, const std::u32string& chars, const std::string* core) {
+void CVexaloCaptionView::StoreSnapshot(wxString value, const std::u32string& chars, const std::string* core) {
   EditorOffsets offsets(chars, m_escapeBase);
   std::string text = core ? *core : CoreFromEditorChars(chars, m_escapeBase);
-  m_snapshot.emplace(EditorSnapshot{value, std::move(offsets), std::move(text)});
+  m_snapshot.reset();
+  m_snapshot.emplace(EditorSnapshot{std::move(value), std::move(offsets), std::move(text)});
   m_editorChanged = false;
 }
 
@@ -501,12 +502,15 @@ std::string CVexaloCaptionView::GetEditorText() {
   return m_queue.Run([&] { return Snapshot().text; });
 }
 
+// Characters set or replaced at once beyond which the control is frozen for the change.
+constexpr std::size_t kLargeEditorChange = 64 * 1024;
+
 void CVexaloCaptionView::SetEditorText(const std::string& text) {
   m_queue.Run([&] {
     m_escapeBase = EscapeBaseFor(text);
     bool same = false;
     std::u32string chars = EditorCharsFromCore(text, m_escapeBase, &same);
-    const wxString value = FromChars(chars);
+    wxString value = FromChars(chars);
     m_settingEditor = true;
     if (m_snapshot && !m_editorChanged) {
       // Only the characters that differ are replaced: a stamp in a megabyte of lyrics changes one
@@ -524,17 +528,25 @@ void CVexaloCaptionView::SetEditorText(const std::string& text) {
             std::mismatch(before.rbegin(), before.rbegin() + static_cast<std::ptrdiff_t>(most - head), after.rbegin())
                 .first -
             before.rbegin());
+        // A large change is made with the buffer taken off the view (Freeze), which spares the
+        // view's work for every inserted line; the view lays the text out afterwards.
+        const bool large = before.size() + after.size() - 2 * (head + tail) > kLargeEditorChange;
+        if (large) m_editor->Freeze();
         m_editor->Replace(static_cast<long>(head), static_cast<long>(before.size() - tail),
                           value.substr(head, after.size() - tail - head));
         m_editor->SetInsertionPoint(0);
+        if (large) m_editor->Thaw();
       }
     } else {
+      const bool large = value.length() > kLargeEditorChange;
+      if (large) m_editor->Freeze();
       m_editor->ChangeValue(value);
+      if (large) m_editor->Thaw();
     }
     m_settingEditor = false;
     m_acceptedText = value;
     // The control holds what it was given: the snapshot is made from it rather than read back.
-    StoreSnapshot(value, chars, same ? &text : nullptr);
+    StoreSnapshot(std::move(value), chars, same ? &text : nullptr);
   });
 }
 

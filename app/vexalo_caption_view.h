@@ -122,7 +122,7 @@ class CVexaloCaptionView : public wxWindow, public ViewPort {
   };
   const EditorSnapshot& Snapshot();
   // `core`, when given, is the core's text of `chars` (saves converting them back).
-  void StoreSnapshot(const wxString& value, const std::u32string& chars, const std::string* core = nullptr);
+  void StoreSnapshot(wxString value, const std::u32string& chars, const std::string* core = nullptr);
   bool EditorTextFits(const std::u32string& text, wxString* why);
 
   void OnPaint(wxPaintEvent& event);

@@ -105,6 +105,34 @@ DecodedText DecodeUtf16(std::string_view bytes, bool littleEndian, std::size_t b
   return d;
 }
 
+// Windows-1252: Latin-1 with printable characters in 0x80..0x9F; its five unassigned bytes (and a
+// zero byte) are kept as escapes.
+DecodedText DecodeWindows1252(std::string_view bytes) {
+  static constexpr char16_t kHigh[32] = {
+      0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+  DecodedText d;
+  d.encoding = TextEncoding::Windows1252;
+  d.utf8.reserve(bytes.size() + bytes.size() / 4);
+  std::size_t firstInvalid = std::string::npos;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const unsigned char b = Byte(bytes, i);
+    const char32_t c = b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : b;
+    if (c == 0) {
+      if (firstInvalid == std::string::npos) firstInvalid = d.utf8.size();
+      AppendByteEscape(d.utf8, b);
+      ++d.invalid;
+    } else if (c < 0x80) {
+      d.utf8.push_back(static_cast<char>(c));
+    } else {
+      AppendUtf8(d.utf8, c);
+    }
+  }
+  if (d.invalid) d.firstInvalid = PositionInUtf8(d.utf8, firstInvalid);
+  return d;
+}
+
 DecodedText DecodeUtf32(std::string_view bytes, bool littleEndian, std::size_t bom) {
   DecodedText d;
   d.encoding = littleEndian ? TextEncoding::Utf32Le : TextEncoding::Utf32Be;
@@ -349,6 +377,7 @@ const char* EncodingName(TextEncoding encoding) {
     case TextEncoding::Utf16Be: return "UTF-16BE";
     case TextEncoding::Utf32Le: return "UTF-32LE";
     case TextEncoding::Utf32Be: return "UTF-32BE";
+    case TextEncoding::Windows1252: return "Windows-1252";
   }
   return "CP949";
 }
@@ -390,6 +419,17 @@ EncodingGuess Detect(std::string_view bytes, DecodedText* decoded) {
   }
   const DecodedText cp949 = DecodeAsCp949(bytes);
   if (cp949.invalid == 0 && utf8.invalid != 0) return guess;
+  // Read as neither, with most of its high bytes no part of a CP949 character (an accented letter
+  // before a blank), and whole as Windows-1252: the Latin text of a Western program. (Korean text
+  // with a stray byte has a few bad bytes among many good ones, and stays CP949.)
+  if (utf8.invalid != 0) {
+    const auto high = static_cast<std::size_t>(
+        std::count_if(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
+    if (cp949.invalid * 2 > high && DecodeWindows1252(bytes).invalid == 0) {
+      guess.encoding = TextEncoding::Windows1252;
+      return guess;
+    }
+  }
 
   const std::vector<char32_t> cp949Text = CodePoints(cp949.utf8);
   const std::vector<char32_t> utf8Text = CodePoints(utf8.utf8);
@@ -439,6 +479,7 @@ DecodedText DecodeText(std::string_view bytes, EncodingChoice choice) {
     case TextEncoding::Utf16Be: return DecodeUtf16(bytes, false, guess.bomBytes);
     case TextEncoding::Utf32Le: return DecodeUtf32(bytes, true, guess.bomBytes);
     case TextEncoding::Utf32Be: return DecodeUtf32(bytes, false, guess.bomBytes);
+    case TextEncoding::Windows1252: return DecodeWindows1252(bytes);
     case TextEncoding::Cp949: break;
   }
   return DecodeAsCp949(bytes);

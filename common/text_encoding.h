@@ -10,10 +10,12 @@
 
 namespace vexalo {
 
-enum class TextEncoding { Cp949, Utf8, Utf16Le, Utf16Be, Utf32Le, Utf32Be };
+// Windows1252 is only detected, never chosen nor written: the Latin text of Western programs that
+// neither CP949 nor UTF-8 reads.
+enum class TextEncoding { Cp949, Utf8, Utf16Le, Utf16Be, Utf32Le, Utf32Be, Windows1252 };
 enum class EncodingChoice { Automatic, Cp949, Utf8, Utf16 };
 
-// "CP949", "UTF-8", "UTF-16LE", "UTF-16BE", "UTF-32LE", "UTF-32BE".
+// "CP949", "UTF-8", "UTF-16LE", "UTF-16BE", "UTF-32LE", "UTF-32BE", "Windows-1252".
 const char* EncodingName(TextEncoding encoding);
 // "auto", "cp949", "utf-8" and "utf-16" (any letter case; "utf8", "utf16" too).
 bool ParseEncodingChoice(std::string_view name, EncodingChoice& out);

@@ -307,7 +307,8 @@ class LrcReader {
         continue;
       }
       // Up to the next byte that may begin a zero-width space or a word mark, all is plain text.
-      const std::size_t next = std::min(text.find_first_of("\xE2<", NextChar(text, i)), text.size());
+      std::size_t next = NextChar(text, i);
+      while (next < text.size() && text[next] != '\xE2' && text[next] != '<') ++next;
       out.append(text.substr(i, next - i));
       i = next;
     }

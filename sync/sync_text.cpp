@@ -84,6 +84,9 @@ struct BlockCoding {
   std::size_t (*weight)(std::string_view, std::size_t, std::size_t);
   std::size_t area;        // the scan stops here
   std::size_t maxEntries;
+  // UTF-8, where no character weighs more than its bytes: a group's text is found by looking for
+  // the next mark, and taken whole when its bytes cannot pass 512.
+  bool utf8 = false;
 };
 
 std::size_t Cp949Weight(std::string_view, std::size_t from, std::size_t to) { return to - from; }
@@ -96,7 +99,17 @@ std::size_t Utf8Weight(std::string_view text, std::size_t from, std::size_t to) 
 }
 
 constexpr BlockCoding kCp949Block{&NextCharacter, &Cp949Weight, kSyncTextAreaBytes, kMaxSyncEntries};
-constexpr BlockCoding kPanelBlock{&NextChar, &Utf8Weight, static_cast<std::size_t>(-1), static_cast<std::size_t>(-1)};
+constexpr BlockCoding kPanelBlock{&NextChar, &Utf8Weight, static_cast<std::size_t>(-1), static_cast<std::size_t>(-1),
+                                  true};
+
+// UTF-8 text: where the next long tag mark (0xA2 0xE2) begins a character at or after pos, or the
+// text's end. (0xA2 is a trail byte in UTF-8: only a stray one begins a character.)
+std::size_t NextMarkAt(std::string_view text, std::size_t pos) {
+  for (std::size_t at = text.find('\xA2', pos); at != std::string_view::npos; at = text.find('\xA2', at + 1)) {
+    if (at + 1 < text.size() && text[at + 1] == '\xE2' && CharStart(text, at) == at) return at;
+  }
+  return text.size();
+}
 
 struct BuiltBlock {
   std::vector<unsigned char> bytes;
@@ -131,6 +144,15 @@ bool BuildBlock(std::string_view text, const BlockCoding& coding, BuiltBlock& bu
     for (const std::size_t target = pos + skip; pos < target && pos < text.size();) pos = coding.next(text, pos);
     std::size_t weight = 0;
     const std::size_t from = texts.size();
+    if (coding.utf8) {
+      const std::size_t end = NextMarkAt(text, pos);
+      if (end - pos <= kMaxGroupText) {
+        texts.append(text.substr(pos, end - pos));
+        pos = end;
+        lengths.push_back(static_cast<std::uint16_t>(texts.size() - from));
+        continue;
+      }
+    }
     // A group ends where a character 0xA2 0xE2 begins, never at a trail byte 0xA2. A character
     // that would pass 512 bytes is left for the next pass, which then meets no tag (error 000).
     while (pos < text.size() && !(in[pos] == kMark && in[pos + 1] == kLongOpen)) {

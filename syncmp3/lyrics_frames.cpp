@@ -355,16 +355,14 @@ bool ParseUsltBody(std::string_view body, ParsedLyricsFrame& out, std::string& w
   std::string text;
   ReadString(body, pos, out.encoding, false, text, reading);
   out.utf8InLatin1 = reading.utf8InLatin1;
-  if (HasLrcStamps(text)) {
-    LrcImport imported = LrcToEditorForm(text);
-    out.lrc = true;
-    out.editorText = std::move(imported.editorText);
-    out.tags = std::move(imported.tags);
-    return true;
-  }
-  std::vector<std::string> lines;
-  for (std::string_view line : SplitLines(text).lines) lines.emplace_back(line);
-  out.editorText = JoinLines(lines);
+  // Text without a stamp is read by the LRC reader too, as a stamp-less LRC file is: the text the
+  // writer escaped (a line that would read as a stamp or an ID tag) comes back as it was.
+  LrcImport imported = LrcToEditorForm(text);
+  out.lrc = imported.stampedLines != 0;
+  out.editorText = std::move(imported.editorText);
+  out.tags = std::move(imported.tags);
+  // Plain lyrics end their last line, as lines joined for the editor do.
+  if (!out.lrc && !out.editorText.empty() && out.editorText.back() != '\n') out.editorText += "\r\n";
   return true;
 }
 

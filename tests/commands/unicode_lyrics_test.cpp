@@ -78,7 +78,7 @@ TEST_F(UnicodeLyricsTest, EveryScriptIsStampedAdjustedFollowedAndUndone) {
   }
   std::string stamped;
   for (int k = 0; k < static_cast<int>(kScripts.size()); ++k) {
-    char digits[9];
+    char digits[24];
     std::snprintf(digits, sizeof digits, "0000%02d00", k + 1);
     stamped += L(digits) + kScripts[static_cast<std::size_t>(k)] + "\r\n";
   }
@@ -114,7 +114,7 @@ TEST_F(UnicodeLyricsTest, SideTimeGoesInAfterAWideCharacterWhole) {
 TEST_F(UnicodeLyricsTest, LrcAndSrtHoldEveryScriptAndSyncTextRefusesWhatCp949CannotHold) {
   std::string lyrics;
   for (std::size_t k = 0; k < kScripts.size(); ++k) {
-    char digits[9];
+    char digits[24];
     std::snprintf(digits, sizeof digits, "0000%02d00", static_cast<int>(k) + 1);
     lyrics += L(digits) + kScripts[k] + "\r\n";
   }

@@ -94,6 +94,24 @@ TEST(TextEncodingDetection, TextValidInNeitherKeepsEveryByteAndSaysWhereTheFirst
   EXPECT_EQ(t.firstInvalid.column, 1u);
 }
 
+TEST(TextEncodingDetection, LatinTextOfWesternProgramsIsReadAsWindows1252) {
+  // "Café crème – naïve ‘déjà vu’ €5" as Windows-1252 writes it: neither UTF-8 nor CP949 reads it.
+  const std::string bytes = "1\r\n00:00:01,000 --> 00:00:02,000\r\nCaf\xE9 cr\xE8me \x96 na\xEFve \x91\x64\xE9j\xE0 vu\x92 \x80\x35\r\n";
+  const DecodedText read = DecodeText(bytes, EncodingChoice::Automatic);
+  EXPECT_EQ(read.encoding, TextEncoding::Windows1252);
+  EXPECT_EQ(read.invalid, 0u);
+  EXPECT_EQ(read.utf8, "1\r\n00:00:01,000 --> 00:00:02,000\r\nCaf\u00e9 cr\u00e8me \u2013 na\u00efve \u2018d\u00e9j\u00e0 vu\u2019 \u20ac5\r\n");
+  EXPECT_STREQ(EncodingName(read.encoding), "Windows-1252");
+  // Korean text with a stray byte stays CP949: its bad bytes are few among its good ones.
+  const std::string korean = samples::Cp949("노래해 함께 사랑해요\r\n") + "\x80";
+  EXPECT_EQ(DecodeText(korean, EncodingChoice::Automatic).encoding, TextEncoding::Cp949);
+  // A byte Windows-1252 leaves unassigned (0x81) keeps the old reading, every byte kept.
+  const std::string unassigned = "Caf\xE9 \x81 cr\xE8me\r\n";
+  const DecodedText kept = DecodeText(unassigned, EncodingChoice::Automatic);
+  EXPECT_NE(kept.encoding, TextEncoding::Windows1252);
+  EXPECT_NE(kept.invalid, 0u);
+}
+
 TEST(TextEncodingChoice, AChosenEncodingIsUsedAsItIs) {
   const std::string cp949 = samples::Cp949("사랑\n별");
   const DecodedText asUtf8 = DecodeText(cp949, EncodingChoice::Utf8);

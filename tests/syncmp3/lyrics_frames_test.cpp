@@ -240,3 +240,17 @@ TEST(SyltFrame, ABlankFirstLineSurvivesBuildingAndReading) {
     EXPECT_EQ(BuildSyltBody(parsed.editorText), body);
   }
 }
+
+// Found by fuzz_lyrics_frames: a USLT frame without a stamp whose text holds a line that reads as
+// an ID tag or a stamp. The writer puts a zero-width space before such a line; the reader takes
+// it away again, so building, reading and building again gives the same frame.
+TEST(UsltFrame, PlainTextThatLooksLikeLrcStaysTheSameThroughReadingAndBuilding) {
+  const std::string editor = "[ar:zA]\r\n[00:02.00}tw'o\r\n[00:01.00]not a stamp\r\n";
+  const std::string body = BuildUsltBody(editor, {});
+  ParsedLyricsFrame parsed;
+  std::string why;
+  ASSERT_TRUE(ParseUsltBody(body, parsed, why)) << why;
+  EXPECT_FALSE(parsed.lrc);
+  EXPECT_EQ(parsed.editorText, editor);
+  EXPECT_EQ(BuildUsltBody(parsed.editorText, parsed.tags), body);
+}
