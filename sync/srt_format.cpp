@@ -57,9 +57,10 @@ std::optional<std::uint32_t> ReadSrtTime(std::string_view line, std::size_t& at)
 struct CueTimes {
   std::uint32_t start = 0;
   std::uint32_t end = 0;
+  std::string_view after;  // what follows the end time (a position such as "X1:100 ..."), trimmed
 };
 
-// "start --> end", anything after the end (positions) ignored.
+// "start --> end", and what stands after the end (positions), which the editor does not keep.
 std::optional<CueTimes> ParseCueTimes(std::string_view line) {
   std::size_t at = 0;
   while (at < line.size() && line[at] == ' ') ++at;
@@ -75,6 +76,9 @@ std::optional<CueTimes> ParseCueTimes(std::string_view line) {
   if (RoundToHundredths(*start) > kMaxLongTagMillis) return std::nullopt;
   times.start = *start;
   times.end = *end;
+  times.after = line.substr(at);
+  while (!times.after.empty() && (times.after.front() == ' ' || times.after.front() == '\t')) times.after.remove_prefix(1);
+  while (!times.after.empty() && (times.after.back() == ' ' || times.after.back() == '\t')) times.after.remove_suffix(1);
   return times;
 }
 
@@ -101,6 +105,10 @@ SrtImport SrtToEditorForm(std::string_view srt) {
     while (end < lines.size() && !IsBlankLine(lines[end])) ++end;
     const std::size_t timeLine = IsNumberLine(lines[n]) && n + 1 < end ? n + 1 : n;
     if (auto times = ParseCueTimes(lines[timeLine])) {
+      if (!times->after.empty())
+        result.problems.push_back(LrcProblem{timeLine + 1, "\"" + std::string(times->after.substr(0, 32)) +
+                                                               (times->after.size() > 32 ? "..." : "") +
+                                                               "\" after the cue time is a position; it is not kept"});
       cues.push_back(Cue{*times, {lines.begin() + static_cast<std::ptrdiff_t>(timeLine) + 1,
                                   lines.begin() + static_cast<std::ptrdiff_t>(end)}});
     } else {
@@ -128,10 +136,11 @@ SrtImport SrtToEditorForm(std::string_view srt) {
     for (std::string_view line : cues[k].text) put(line);
     const std::uint32_t start = RoundToHundredths(cues[k].times.start);
     const std::uint32_t end = RoundToHundredths(cues[k].times.end);
-    // The last cue's end is kept too, unless it is where the export ends a last cue anyway.
+    // The last cue's end is kept too, unless it is where the export ends a last cue anyway. A cue
+    // of no length (a text a file hides) ends at once, even with the next cue in the same 10 ms.
     const bool last = k + 1 == cues.size();
-    if (end > start && end <= kMaxLongTagMillis &&
-        (last ? end != start + kLastSrtCueMillis : end < RoundToHundredths(cues[k + 1].times.start)))
+    if (end >= start && end <= kMaxLongTagMillis &&
+        (last ? end != start + kLastSrtCueMillis : end < RoundToHundredths(cues[k + 1].times.start) || end == start))
       put(EditorLongTag(cues[k].times.end));
   }
   return result;
@@ -165,7 +174,11 @@ std::string EditorFormToSrt(std::string_view editorText, std::optional<std::uint
       if (!text.empty()) text += "\r\n";
       text.append(line);
     }
-    if (!cues.empty() && cues.back().start == group.millis) {
+    // Groups of one time make one cue; but a group without text after a cue with text ends that
+    // cue there (a cue of no length, as in an SRT file that hides a text), and what follows at
+    // the same time is a cue of its own.
+    const bool ends = text.empty() && !cues.empty() && !cues.back().text.empty();
+    if (!cues.empty() && cues.back().start == group.millis && !ends) {
       if (!text.empty() && !cues.back().text.empty()) cues.back().text += "\r\n";
       cues.back().text += text;
     } else {

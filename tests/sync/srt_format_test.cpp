@@ -52,6 +52,9 @@ TEST(SrtExport, OneCuePerGroupEndingWhereTheNextBegins) {
        "1\r\n00:00:01,000 --> 99:59:59,990\r\na\r\n\r\n2\r\n99:59:59,990 --> 99:59:59,999\r\nz\r\n"},
       {"any script", L("00000100") + "café Привет 你好吗 🎵\r\n", std::nullopt,
        "1\r\n00:00:01,000 --> 00:00:06,000\r\ncafé Привет 你好吗 🎵\r\n"},
+      {"a group without lyric right after a group of the same time ends its cue there: a cue of no length",
+       L("00000450") + "Hidden\r\n" + L("00000450") + L("00000450") + "shown\r\n" + L("00000750"), std::nullopt,
+       "1\r\n00:00:04,500 --> 00:00:04,500\r\nHidden\r\n\r\n2\r\n00:00:04,500 --> 00:00:07,500\r\nshown\r\n"},
   };
   for (const SrtCase& c : cases) EXPECT_EQ(EditorFormToSrt(c.editor, c.songMillis), c.srt) << c.name;
 }
@@ -67,13 +70,16 @@ TEST(SrtImport, TheFormsOfOtherProgramsAreRead) {
       {"one-digit fields", "1\n0:0:1,5 --> 0:0:6,5\nx\n", L("00000150") + "x\r\n"},
       {"a one-digit second with milliseconds", "00:00:0,000 --> 00:00:05,000\nx\n", L("00000000") + "x\r\n"},
       {"no index, dots for commas", "00:01:02.345 --> 00:01:07.345\nx\n", L("00010235") + "x\r\n"},
-      {"positions after the end time", "1\n00:00:01,000 --> 00:00:06,000 X1:10 X2:20\nx\n", L("00000100") + "x\r\n"},
   };
   for (const Case& c : cases) {
     const SrtImport read = SrtToEditorForm(c.srt);
     EXPECT_EQ(read.editorText, c.editor) << c.name;
     EXPECT_TRUE(read.problems.empty()) << c.name;
   }
+  // A position after the end time is read past, and told: the editor does not keep it.
+  const SrtImport positioned = SrtToEditorForm("1\n00:00:01,000 --> 00:00:06,000  X1:10 X2:20 \nx\n");
+  EXPECT_EQ(positioned.editorText, L("00000100") + "x\r\n");
+  EXPECT_EQ(LrcProblemSummary(positioned.problems), "line 2: \"X1:10 X2:20\" after the cue time is a position; it is not kept");
 }
 
 TEST(SrtImport, SixtySecondsOrMinutesAreNoCueTime) {
@@ -109,7 +115,7 @@ TEST(SrtImport, CuesBecomeGroupsAndGapsBecomeGroupsWithoutLyric) {
        "1\n00:00:01,000 --> 00:00:02,000\na\n\n2\n00:00:09,000 --> 00:00:14,000\nb\n",
        L("00000100") + "a\r\n" + L("00000200") + L("00000900") + "b\r\n"},
       {"no numbers, dots for commas, milliseconds rounded, extra blank lines, CR line ends",
-       "\r\r00:00:01.004 --> 00:00:02.000 X1:10 X2:20\rone\r\r\r00:01:00.996 --> 00:02:00.000\rtwo\r",
+       "\r\r00:00:01.004 --> 00:00:02.000\rone\r\r\r00:01:00.996 --> 00:02:00.000\rtwo\r",
        L("00000100") + "one\r\n" + L("00000200") + L("00010100") + "two\r\n" + L("00020000")},
       {"cues out of order are sorted; times past an hour keep their hours",
        "1\n02:00:00,000 --> 02:00:05,000\nlate\n\n2\n00:00:01,000 --> 02:00:00,000\nearly\n",
@@ -117,6 +123,9 @@ TEST(SrtImport, CuesBecomeGroupsAndGapsBecomeGroupsWithoutLyric) {
       {"a cue that ends before it starts ends with the next", "1\n00:00:03,000 --> 00:00:02,000\nodd\n",
        L("00000300") + "odd\r\n"},
       {"no cues, no lyrics", "", ""},
+      {"a cue of no length (a hidden text) ends at once, even with the next cue in the same 10 ms",
+       "1\n00:00:04,500 --> 00:00:04,500\nHidden\n\n2\n00:00:04,501 --> 00:00:07,500\nshown\n",
+       L("00000450") + "Hidden\r\n" + L("00000450") + L("00000450") + "shown\r\n" + L("00000750")},
   };
   for (const Case& c : cases) {
     const SrtImport read = SrtToEditorForm(c.srt);
