@@ -332,6 +332,36 @@ void ClickAt(Runner& r, const wxPoint& p) {
   r.Do("click", [&r] { r.Click(); });
 }
 
+// Points at Play, clicks it, and waits until the play time passes `millis`.
+void ClickPlayUntil(Runner& r, int millis) {
+  r.Do("point at Play", [&r] {
+    const wxPoint c = Centre(skin::ButtonAt(skin::kPlay).hit);
+    r.MoveTo(c.x, c.y);
+  });
+  r.WaitForPointer();
+  r.Pause(100);
+  r.Do("click Play", [&r] { r.Click(); });
+  r.Step("Play Time passes " + std::to_string(millis) + " ms",
+         [millis] { return WorkerBusy.load() == 1 && PlayMillis() >= millis; }, 5000);
+}
+
+// Ticks Auto Next, starts the playback and clicks into the editor at the point `at` gives for its
+// rectangle (from its top left corner): ready to stamp line after line.
+void AutoNextPlayAndClickEditor(Runner& r, const std::function<wxPoint(const wxRect&)>& at) {
+  ClickAt(r, [&r] {
+    const wxRect box = r.View().ControlWxRect(kIdcAutoAdvance);
+    return wxPoint(box.x + box.height / 2, box.y + box.height / 2);
+  }());
+  r.Step("Auto Next ticked", [&r] { return r.View().IsChecked(kIdcAutoAdvance); }, 2000);
+  ClickAt(r, Centre(skin::ButtonAt(skin::kPlay).hit));
+  r.Step("playing", [] { return WorkerBusy.load() == 1 && PlayMillis() > 300; }, 4000);
+  ClickAt(r, [&r, &at] {
+    const wxRect e = r.View().ControlWxRect(kIdcEditor);
+    return e.GetTopLeft() + at(e);
+  }());
+  r.Step("editor has the focus", [&r] { return wxWindow::FindFocus() == r.View().Editor(); }, 2000);
+}
+
 void OpenFile(Runner& r, const std::string& path) {
   r.Do("open " + path, [&r, path] {
     r.View().PresetFileChoice(FileChoice{path, path.substr(path.find_last_of('/') + 1)});
@@ -657,14 +687,7 @@ void TypeTwoLinesPlayAndClickIntoEditor(Runner& r, int millis) {
   r.Do("Enter", [&r] { r.Sim().Char(WXK_RETURN); });
   r.Do("type", [&r] { r.Sim().Text("second line"); });
   r.Step("two lines", [&r] { return r.View().Editor()->GetValue() == "first line\nsecond line"; }, 4000);
-  r.Do("point at Play", [&r] {
-    const wxPoint c = Centre(skin::ButtonAt(skin::kPlay).hit);
-    r.MoveTo(c.x, c.y);
-  });
-  r.WaitForPointer();
-  r.Pause(100);
-  r.Do("click Play", [&r] { r.Click(); });
-  r.Step("Play Time passes " + std::to_string(millis) + " ms", [millis] { return WorkerBusy.load() == 1 && PlayMillis() >= millis; }, 5000);
+  ClickPlayUntil(r, millis);
   r.Do("back into the editor", [&r] {
     const wxRect e = r.View().ControlWxRect(kIdcEditor);
     r.MoveTo(e.x + e.width / 2, e.y + e.height - 10);
@@ -1012,18 +1035,7 @@ void UnicodeLyrics(Runner& r) {
       return now == typed;
     }, 15000);
   }
-  ClickAt(r, [&r] {
-    const wxRect box = r.View().ControlWxRect(kIdcAutoAdvance);
-    return wxPoint(box.x + box.height / 2, box.y + box.height / 2);
-  }());
-  r.Step("Auto Next ticked", [&r] { return r.View().IsChecked(kIdcAutoAdvance); }, 2000);
-  ClickAt(r, Centre(skin::ButtonAt(skin::kPlay).hit));
-  r.Step("playing", [] { return WorkerBusy.load() == 1 && PlayMillis() > 300; }, 4000);
-  ClickAt(r, [&r] {
-    const wxRect e = r.View().ControlWxRect(kIdcEditor);
-    return wxPoint(e.x + e.width / 2, e.y + e.height / 2);
-  }());
-  r.Step("editor has the focus", [&r] { return wxWindow::FindFocus() == r.View().Editor(); }, 2000);
+  AutoNextPlayAndClickEditor(r, [](const wxRect& e) { return wxPoint(e.width / 2, e.height / 2); });
   r.Do("caret to the start", [] { Xdotool("key ctrl+Home"); });
   r.Pause(200);
   for (std::size_t k = 0; k < std::size(kLines); ++k) {
@@ -1618,14 +1630,7 @@ void BenchLyricsOpen(Runner& r) {
   r.Check("the editor holds the lyrics", [&r, lines] {
     return static_cast<std::size_t>(r.View().Editor()->GetNumberOfLines()) >= lines * 2;
   });
-  r.Do("point at Play", [&r] {
-    const wxPoint c = Centre(skin::ButtonAt(skin::kPlay).hit);
-    r.MoveTo(c.x, c.y);
-  });
-  r.WaitForPointer();
-  r.Pause(100);
-  r.Do("click Play", [&r] { r.Click(); });
-  r.Step("Play Time passes 300 ms", [] { return WorkerBusy.load() == 1 && PlayMillis() >= 300; }, 5000);
+  ClickPlayUntil(r, 300);
   for (int k = 1; k <= 5; ++k) {
     auto before = std::make_shared<std::string>();
     auto stamp = std::make_shared<Timing>();
@@ -1828,18 +1833,7 @@ void CursorStamps(Runner& r) {
   r.Do("lyrics", [&r] {
     r.View().SetEditorText("one\r\ntwo\r\nthree\r\nfour\r\nfive\r\nsix\r\nseven\r\neight\r\nnine\r\nten\r\n");
   });
-  ClickAt(r, [&r] {
-    const wxRect box = r.View().ControlWxRect(kIdcAutoAdvance);
-    return wxPoint(box.x + box.height / 2, box.y + box.height / 2);
-  }());
-  r.Step("Auto Next ticked", [&r] { return r.View().IsChecked(kIdcAutoAdvance); }, 2000);
-  ClickAt(r, Centre(skin::ButtonAt(skin::kPlay).hit));
-  r.Step("playing", [] { return WorkerBusy.load() == 1 && PlayMillis() > 300; }, 4000);
-  ClickAt(r, [&r] {
-    const wxRect e = r.View().ControlWxRect(kIdcEditor);
-    return wxPoint(e.x + 40, e.y + 8);
-  }());
-  r.Step("editor has the focus", [&r] { return wxWindow::FindFocus() == r.View().Editor(); }, 2000);
+  AutoNextPlayAndClickEditor(r, [](const wxRect&) { return wxPoint(40, 8); });
   for (int n = 0; n < 5; ++n) {
     r.Do("Ctrl+Q", [&r] { r.Sim().Char('q', wxMOD_CONTROL); });
     for (int k = 0; k < 3; ++k) {

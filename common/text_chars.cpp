@@ -13,20 +13,6 @@ unsigned char ByteAt(std::string_view text, std::size_t k) {
   return k < text.size() ? static_cast<unsigned char>(text[k]) : 0;
 }
 
-bool DigitsAt(std::string_view text, std::size_t from, std::size_t count) {
-  if (from + count > text.size()) return false;
-  for (std::size_t k = from; k < from + count; ++k)
-    if (text[k] < '0' || text[k] > '9') return false;
-  return true;
-}
-
-std::size_t TagAt(std::string_view text, std::size_t i, std::string_view open, std::size_t digits) {
-  if (i >= text.size() || text[i] != open[0] || text.substr(i, open.size()) != open) return 0;
-  if (!DigitsAt(text, i + open.size(), digits)) return 0;
-  const std::size_t closeAt = i + open.size() + digits;
-  if (text.substr(closeAt, kEditorCloseMark.size()) != kEditorCloseMark) return 0;
-  return closeAt + kEditorCloseMark.size() - i;
-}
 
 struct Range {
   char32_t first;
@@ -119,9 +105,29 @@ bool IsWellFormed(std::string_view text) {
   return true;
 }
 
-std::size_t EditorLongTagAt(std::string_view text, std::size_t i) { return TagAt(text, i, kEditorLongMark, 8); }
+bool DigitsAt(std::string_view text, std::size_t from, std::size_t count) {
+  if (from + count > text.size()) return false;
+  for (std::size_t k = from; k < from + count; ++k)
+    if (text[k] < '0' || text[k] > '9') return false;
+  return true;
+}
 
-std::size_t EditorShortTagAt(std::string_view text, std::size_t i) { return TagAt(text, i, kEditorShortMark, 6); }
+std::size_t MarkedTagAt(std::string_view text, std::size_t i, std::string_view open, std::size_t digits,
+                        std::string_view close) {
+  if (i >= text.size() || text[i] != open[0] || text.substr(i, open.size()) != open) return 0;
+  if (!DigitsAt(text, i + open.size(), digits)) return 0;
+  const std::size_t closeAt = i + open.size() + digits;
+  if (text.substr(closeAt, close.size()) != close) return 0;
+  return closeAt + close.size() - i;
+}
+
+std::size_t EditorLongTagAt(std::string_view text, std::size_t i) {
+  return MarkedTagAt(text, i, kEditorLongMark, 8, kEditorCloseMark);
+}
+
+std::size_t EditorShortTagAt(std::string_view text, std::size_t i) {
+  return MarkedTagAt(text, i, kEditorShortMark, 6, kEditorCloseMark);
+}
 
 std::size_t LineBreakAt(std::string_view text, std::size_t i) {
   if (ByteAt(text, i) == '\r') return ByteAt(text, i + 1) == '\n' ? 2 : 1;

@@ -41,6 +41,13 @@ std::size_t CharPrefix(std::string_view text, std::size_t limit);
 // True when every byte of the text belongs to a well-formed character (escapes count as such).
 bool IsWellFormed(std::string_view text);
 
+// True when the `count` bytes from `from` are all ASCII digits (false past the text's end).
+bool DigitsAt(std::string_view text, std::size_t from, std::size_t count);
+// A tag at byte i: `open`, then `digits` ASCII digits, then `close`; its length in bytes, or 0.
+// (The editor's tags below, and the same tags written with other marks.)
+std::size_t MarkedTagAt(std::string_view text, std::size_t i, std::string_view open, std::size_t digits,
+                        std::string_view close);
+
 // Editor tags that begin at byte i: the bytes from the opening mark to the closing mark, both
 // included, or 0 when there is none; every digit must be a digit.
 std::size_t EditorLongTagAt(std::string_view text, std::size_t i);

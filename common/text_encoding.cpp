@@ -66,16 +66,33 @@ DecodedText DecodeUtf8(std::string_view bytes, std::size_t bom) {
   return d;
 }
 
+// A decoding under way: the text so far, and where the first unit that did not decode stands.
+class Decoding {
+ public:
+  Decoding(TextEncoding encoding, std::size_t bom) {
+    m_d.encoding = encoding;
+    m_d.bomBytes = bom;
+  }
+  std::string& Text() { return m_d.utf8; }
+  // A unit that did not decode, shown as `shown` (U+FFFD, or a byte's escape).
+  void Bad(char32_t shown) {
+    if (m_firstInvalid == std::string::npos) m_firstInvalid = m_d.utf8.size();
+    AppendUtf8(m_d.utf8, shown);
+    ++m_d.invalid;
+  }
+  DecodedText Done() {
+    if (m_d.invalid) m_d.firstInvalid = PositionInUtf8(m_d.utf8, m_firstInvalid);
+    return std::move(m_d);
+  }
+
+ private:
+  DecodedText m_d;
+  std::size_t m_firstInvalid = std::string::npos;
+};
+
 DecodedText DecodeUtf16(std::string_view bytes, bool littleEndian, std::size_t bom) {
-  DecodedText d;
-  d.encoding = littleEndian ? TextEncoding::Utf16Le : TextEncoding::Utf16Be;
-  d.bomBytes = bom;
-  std::size_t firstInvalid = std::string::npos;
-  auto bad = [&](char32_t shown) {
-    if (firstInvalid == std::string::npos) firstInvalid = d.utf8.size();
-    AppendUtf8(d.utf8, shown);
-    ++d.invalid;
-  };
+  Decoding d(littleEndian ? TextEncoding::Utf16Le : TextEncoding::Utf16Be, bom);
+  std::string& text = d.Text();
   auto unit = [&](std::size_t i) -> char32_t {
     return littleEndian ? Byte(bytes, i) | (Byte(bytes, i + 1) << 8) : (Byte(bytes, i) << 8) | Byte(bytes, i + 1);
   };
@@ -85,24 +102,23 @@ DecodedText DecodeUtf16(std::string_view bytes, bool littleEndian, std::size_t b
     if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
       const char32_t low = unit(i + 2);
       if (low >= 0xDC00 && low <= 0xDFFF) {
-        AppendUtf8(d.utf8, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+        AppendUtf8(text, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
         i += 2;
         continue;
       }
     }
     if (u >= 0xD800 && u <= 0xDFFF) {
-      bad(kReplacement);
+      d.Bad(kReplacement);
       continue;
     }
     if (u == 0) {
-      bad(kByteEscapeFirst);
+      d.Bad(kByteEscapeFirst);
       continue;
     }
-    AppendUtf8(d.utf8, u);
+    AppendUtf8(text, u);
   }
-  if (i < bytes.size()) bad(kByteEscapeFirst + Byte(bytes, i));
-  if (d.invalid) d.firstInvalid = PositionInUtf8(d.utf8, firstInvalid);
-  return d;
+  if (i < bytes.size()) d.Bad(kByteEscapeFirst + Byte(bytes, i));
+  return d.Done();
 }
 
 // Windows-1252: Latin-1 with printable characters in 0x80..0x9F; its five unassigned bytes (and a
@@ -112,37 +128,25 @@ DecodedText DecodeWindows1252(std::string_view bytes) {
       0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
       0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
       0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-  DecodedText d;
-  d.encoding = TextEncoding::Windows1252;
-  d.utf8.reserve(bytes.size() + bytes.size() / 4);
-  std::size_t firstInvalid = std::string::npos;
+  Decoding d(TextEncoding::Windows1252, 0);
+  std::string& text = d.Text();
+  text.reserve(bytes.size() + bytes.size() / 4);
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const unsigned char b = Byte(bytes, i);
     const char32_t c = b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : b;
     if (c == 0) {
-      if (firstInvalid == std::string::npos) firstInvalid = d.utf8.size();
-      AppendByteEscape(d.utf8, b);
-      ++d.invalid;
+      d.Bad(kByteEscapeFirst + b);
     } else if (c < 0x80) {
-      d.utf8.push_back(static_cast<char>(c));
+      text.push_back(static_cast<char>(c));
     } else {
-      AppendUtf8(d.utf8, c);
+      AppendUtf8(text, c);
     }
   }
-  if (d.invalid) d.firstInvalid = PositionInUtf8(d.utf8, firstInvalid);
-  return d;
+  return d.Done();
 }
 
 DecodedText DecodeUtf32(std::string_view bytes, bool littleEndian, std::size_t bom) {
-  DecodedText d;
-  d.encoding = littleEndian ? TextEncoding::Utf32Le : TextEncoding::Utf32Be;
-  d.bomBytes = bom;
-  std::size_t firstInvalid = std::string::npos;
-  auto bad = [&](char32_t shown) {
-    if (firstInvalid == std::string::npos) firstInvalid = d.utf8.size();
-    AppendUtf8(d.utf8, shown);
-    ++d.invalid;
-  };
+  Decoding d(littleEndian ? TextEncoding::Utf32Le : TextEncoding::Utf32Be, bom);
   std::size_t i = bom;
   for (; i + 3 < bytes.size(); i += 4) {
     char32_t u = 0;
@@ -151,16 +155,15 @@ DecodedText DecodeUtf32(std::string_view bytes, bool littleEndian, std::size_t b
       u = (u << 8) | b;
     }
     if (u == 0) {
-      bad(kByteEscapeFirst);
+      d.Bad(kByteEscapeFirst);
     } else if (u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) {
-      bad(kReplacement);
+      d.Bad(kReplacement);
     } else {
-      AppendUtf8(d.utf8, u);
+      AppendUtf8(d.Text(), u);
     }
   }
-  for (; i < bytes.size(); ++i) bad(kByteEscapeFirst + Byte(bytes, i));
-  if (d.invalid) d.firstInvalid = PositionInUtf8(d.utf8, firstInvalid);
-  return d;
+  for (; i < bytes.size(); ++i) d.Bad(kByteEscapeFirst + Byte(bytes, i));
+  return d.Done();
 }
 
 DecodedText DecodeAsCp949(std::string_view bytes) {

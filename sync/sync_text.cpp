@@ -39,19 +39,6 @@ int TwoDigitNumber(unsigned char a, unsigned char b) {
   return (a - '0') * 10 + (b - '0');
 }
 
-bool DigitsAt(std::string_view text, std::size_t from, std::size_t count) {
-  if (from + count > text.size()) return false;
-  return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(from),
-                     text.begin() + static_cast<std::ptrdiff_t>(from + count), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// A tag of `open`, `digits` digits and `close` at byte i: its length, or 0.
-std::size_t MarkedTagAt(std::string_view text, std::size_t i, std::string_view open, std::size_t digits,
-                        std::string_view close) {
-  if (text.substr(i, open.size()) != open || !DigitsAt(text, i + open.size(), digits)) return 0;
-  const std::size_t closeAt = i + open.size() + digits;
-  return text.substr(closeAt, close.size()) == close ? closeAt + close.size() - i : 0;
-}
 
 // Editor tags written with other marks: the stored characters, or the stored bytes of a panel
 // block.
