@@ -90,7 +90,7 @@ void CCalibrateDlg::OnStore() {
   settings.SetBool(kSettingStampHeardPosition, m_heard->GetValue());
   std::string error;
   if (!settings.Save(SettingsFilePath(), &error)) {
-    ShowMessage(this, wxString::FromUTF8((" Settings not saved: " + error + " !!! ").c_str()), wxString::FromUTF8(kProductTitle),
+    ShowMessage(this, wxString::FromUTF8((" Settings not saved: " + error + " !!! ").c_str()), wxString(), wxString::FromUTF8(kProductTitle),
                 MessageStyle::Ok);
   }
   EndModal(wxID_OK);

@@ -6,6 +6,7 @@
 #include "app/calibration_window.h"
 #include "app/dialogs.h"
 #include "app/main_frame.h"
+#include "app/message_dialog.h"
 #include "app/settings_window.h"
 #include "app/shortcuts_window.h"
 #include "app/vexalo_caption_app.h"
@@ -13,6 +14,7 @@
 #include "commands/editor_commands.h"
 #include "commands/listening_commands.h"
 #include "commands/live_lyric_panel.h"
+#include "commands/lyrics_recovery.h"
 #include "commands/lyrics_undo.h"
 #include "commands/mp3_open_command.h"
 #include "commands/save_commands.h"
@@ -65,7 +67,7 @@ bool KeyDown(int virtualKey, int modifiers) { return RouteKeyDown(virtualKey, mo
 void KeyUp(int virtualKey) { RouteKeyUp(virtualKey, EditorFocused()); }
 bool WaveformWheel(int x, int y, int steps, bool ctrl) { return OnWaveformWheel(x, y, steps, ctrl); }
 void LeftButtonDown() { OnPreLeftButtonDown(EditorFocused()); }
-void PromptSaveOnExit() { PromptSaveText(); }
+bool PromptSaveOnExit() { return PromptSaveText(); }
 
 void OpenMp3AtStart(const std::string& path) {
   CVexaloCaptionView* view = View();
@@ -92,6 +94,40 @@ void EditorDoubleClicked() {
 void ShowAudioNotice() {
   if (!TakeNoAudioDeviceNotice()) return;
   if (ViewPort* view = ActiveView.load()) view->SetStatusText(kPanePrompt, kNoAudioDeviceText);
+}
+
+void RecoveryTick() {
+  if (ViewPort* view = ActiveView.load()) TheLyricsRecovery().Tick(*view);
+}
+
+void WriteRecoveryNow() {
+  if (ViewPort* view = ActiveView.load()) TheLyricsRecovery().WriteNow(*view);
+}
+
+void EndRecovery(bool keep) {
+  if (keep) {
+    WriteRecoveryNow();
+  } else {
+    TheLyricsRecovery().CleanExit();
+  }
+}
+
+void OfferRecovery() {
+  CVexaloCaptionView* view = View();
+  const std::optional<RecoveryRecord> record = TheLyricsRecovery().Offer();
+  if (!view || !record) return;
+  const wxString question = wxString::FromUTF8(LyricsRecovery::OfferText(*record).c_str());
+  if (ShowMessage(TheApp().Frame(), question, wxString(), wxString::FromUTF8(kProductTitle), MessageStyle::YesNo) !=
+      Answer::Yes) {
+    TheLyricsRecovery().Declined(*record);
+    return;
+  }
+  std::error_code ec;
+  if (!record->songPath.empty() && std::filesystem::is_regular_file(record->songPath, ec)) OpenMp3AtStart(record->songPath);
+  EditorPlace place;
+  place.from = place.to = record->caret;
+  ReplaceLyrics(*view, TheLyricsHistory(), record->lyrics, place);
+  TheLyricsRecovery().Restored();
 }
 
 void BindCommands() {

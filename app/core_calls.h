@@ -22,8 +22,9 @@ void KeyUp(int virtualKey);
 bool WaveformWheel(int x, int y, int steps, bool ctrl);
 // A left button press in the frame, before it is processed.
 void LeftButtonDown();
-// The lyrics save question of the shutdown (" Text File Save ? ").
-void PromptSaveOnExit();
+// The lyrics save question of the shutdown (" Text File Save ? "): false when the exit must be
+// abandoned (Cancel, or Yes without a save).
+bool PromptSaveOnExit();
 // MP3 File Open of a file named on the command line, as after its dialog.
 void OpenMp3AtStart(const std::string& path);
 // The view's timer: the lyric panel's table follows typing that has paused, and a replay that
@@ -34,6 +35,13 @@ void TimingTick();
 void EditorDoubleClicked();
 // Tells the user once, in the status bar, that no audio device could be opened.
 void ShowAudioNotice();
+// The recovery file: the view's tick keeps it, a termination signal writes it at once, a clean
+// exit takes it back (`keep`: the lyrics were neither saved nor given up, so it stays).
+void RecoveryTick();
+void WriteRecoveryNow();
+void EndRecovery(bool keep);
+// At start, after a crash: offers the lyrics the recovery file holds back.
+void OfferRecovery();
 // Binds every menu, accelerator and button command to its handler.
 void BindCommands();
 

@@ -11,6 +11,7 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
+#include "app/message_dialog.h"
 #include "app/resources.h"
 #include "common/text_codec.h"
 #include "common/view_port.h"
@@ -58,7 +59,7 @@ void ShowAboutDialog(wxWindow* parent) {
   auto* texts = new wxBoxSizer(wxVERTICAL);
   texts->Add(new wxStaticText(&dialog, wxID_ANY, Text(kAboutVersion)), 0, wxBOTTOM, 8);
   texts->Add(new wxStaticText(&dialog, wxID_ANY, Text(kAboutSecondLine)), 0, wxBOTTOM, 16);
-  auto* ok = new wxButton(&dialog, wxID_OK, Text(kOkButtonText));
+  auto* ok = new wxButton(&dialog, wxID_OK, FrameworkText(wxID_OK));
   ok->SetDefault();
   texts->Add(ok, 0, wxALIGN_RIGHT);
   row->Add(texts, 1, wxALL | wxALIGN_CENTER_VERTICAL, 12);

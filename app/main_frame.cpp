@@ -13,6 +13,7 @@
 #include <wx/utils.h>
 
 #include "app/key_codes.h"
+#include "app/message_dialog.h"
 #include "app/resources.h"
 #include "app/vexalo_caption_view.h"
 #include "common/control_ids.h"
@@ -149,7 +150,7 @@ void CMainFrame::FitToSkin() {
   SetMaxSize(GetSize());
 }
 
-void CMainFrame::ShowIdlePrompt() { SetStatusText(Text(LoadString(kIdsIdlePrompt)), 0); }
+void CMainFrame::ShowIdlePrompt() { SetStatusText(IdlePromptText(), 0); }
 
 int CMainFrame::MenuIdOf(int command) {
   auto it = std::find(m_commandOfMenuId.begin(), m_commandOfMenuId.end(), command);
@@ -182,10 +183,22 @@ void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
   if (item && item->checked) event.Check(CommandCheckedNow(command));
 }
 
-void CMainFrame::OnClose(wxCloseEvent&) {
+void CMainFrame::OnClose(wxCloseEvent& event) {
+  if (m_view && ActiveView.load() == m_view) {
+    using Kind = CVexaloCaptionView::ShutdownKind;
+    const Kind kind = m_closeSilently ? Kind::Silent : event.CanVeto() ? Kind::MayCancel : Kind::MustEnd;
+    if (!m_view->Shutdown(kind)) {
+      event.Veto();
+      return;
+    }
+  }
   m_keyStates.Stop();
-  if (m_view && ActiveView.load() == m_view) m_view->Shutdown();
   Destroy();
+}
+
+void CMainFrame::CloseSilently() {
+  m_closeSilently = true;
+  Close(true);
 }
 
 void CMainFrame::OnMove(wxMoveEvent& event) {

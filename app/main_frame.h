@@ -22,6 +22,9 @@ class CMainFrame : public wxFrame {
   // The menu item id of a command, and back (0 for none).
   int MenuIdOf(int command);
   int CommandOfMenuId(int menuId) const;
+  // Ends the program without asking anything (a termination signal, once the lyrics are in the
+  // recovery file).
+  void CloseSilently();
 
  private:
   void CreateMenus();
@@ -36,6 +39,7 @@ class CMainFrame : public wxFrame {
   CVexaloCaptionView* m_view = nullptr;
   wxTimer m_keyStates;
   std::vector<int> m_commandOfMenuId;
+  bool m_closeSilently = false;
 };
 
 }  // namespace vexalo::app

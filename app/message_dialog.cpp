@@ -1,59 +1,84 @@
 #include "app/message_dialog.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
+#include <wx/intl.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/stockitem.h>
 
 namespace vexalo::app {
 
-namespace {
-const wxString kOkText = wxString::FromUTF8("\xED\x99\x95\xEC\x9D\xB8");          // 확인
-const wxString kYesText = wxString::FromUTF8("\xEC\x98\x88");                      // 예
-const wxString kNoText = wxString::FromUTF8("\xEC\x95\x84\xEB\x8B\x88\xEC\x9A\x94");  // 아니요
-}  // namespace
+wxString FrameworkText(int stockId) { return wxGetStockLabel(stockId, wxSTOCK_NOFLAGS); }
 
-MessageDialog::MessageDialog(wxWindow* parent, const wxString& text, const wxString& title, MessageStyle style)
-    : wxDialog(parent, wxID_ANY, title), m_message(text), m_style(style) {
+wxString IdlePromptText() { return wxGetTranslation("Ready"); }
+
+MessageDialog::MessageDialog(wxWindow* parent, const wxString& text, const wxString& reason, const wxString& title,
+                             MessageStyle style)
+    : wxDialog(parent, wxID_ANY, title), m_message(text), m_reason(reason), m_style(style) {
   auto* top = new wxBoxSizer(wxVERTICAL);
   auto* label = new wxStaticText(this, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE);
   label->SetMinSize(wxSize(std::max(label->GetBestSize().x, 220), -1));
-  top->Add(label, 0, wxALL | wxEXPAND, 16);
-  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  if (style == MessageStyle::YesNo) {
-    auto* yes = new wxButton(this, wxID_YES, kYesText);
-    auto* no = new wxButton(this, wxID_NO, kNoText);
-    buttons->Add(yes, 0, wxRIGHT, 8);
-    buttons->Add(no);
-    yes->SetDefault();
-    yes->SetFocus();
-    yes->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Answer(vexalo::Answer::Yes); });
-    no->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Answer(vexalo::Answer::No); });
-    SetEscapeId(wxID_NO);
-  } else {
-    auto* ok = new wxButton(this, wxID_OK, kOkText);
-    buttons->Add(ok);
-    ok->SetDefault();
-    ok->SetFocus();
-    ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Answer(vexalo::Answer::Ok); });
-    SetEscapeId(wxID_OK);
+  top->Add(label, 0, wxLEFT | wxRIGHT | wxTOP | wxEXPAND, 16);
+  if (!reason.empty()) {
+    auto* why = new wxStaticText(this, wxID_ANY, reason);
+    why->Wrap(460);
+    top->Add(why, 0, wxLEFT | wxRIGHT | wxTOP | wxEXPAND, 16);
   }
+  top->AddSpacer(16);
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  auto add = [&](int id, vexalo::Answer answer) {
+    auto* b = new wxButton(this, id, FrameworkText(id));
+    if (buttons->GetItemCount() != 0) buttons->AddSpacer(8);
+    buttons->Add(b);
+    b->Bind(wxEVT_BUTTON, [this, answer](wxCommandEvent&) { Answer(answer); });
+    return b;
+  };
+  wxButton* first = nullptr;
+  if (style == MessageStyle::Ok) {
+    first = add(wxID_OK, vexalo::Answer::Ok);
+    SetEscapeId(wxID_OK);
+  } else {
+    first = add(wxID_YES, vexalo::Answer::Yes);
+    add(wxID_NO, vexalo::Answer::No);
+    if (style == MessageStyle::YesNoCancel) {
+      add(wxID_CANCEL, vexalo::Answer::Cancel);
+      SetEscapeId(wxID_CANCEL);
+    } else {
+      SetEscapeId(wxID_NO);
+    }
+  }
+  first->SetDefault();
+  first->SetFocus();
   top->Add(buttons, 0, wxALIGN_CENTER | wxLEFT | wxRIGHT | wxBOTTOM, 12);
   SetSizerAndFit(top);
   CentreOnParent();
 }
 
 void MessageDialog::Answer(vexalo::Answer answer) {
-  EndModal(answer == vexalo::Answer::Yes ? wxID_YES : answer == vexalo::Answer::No ? wxID_NO : wxID_OK);
+  // A second answer (a click and a test's own answer at once) is not a second end.
+  if (!IsModal()) return;
+  switch (answer) {
+    case vexalo::Answer::Yes: EndModal(wxID_YES); break;
+    case vexalo::Answer::No: EndModal(wxID_NO); break;
+    case vexalo::Answer::Cancel: EndModal(wxID_CANCEL); break;
+    case vexalo::Answer::Ok: EndModal(wxID_OK); break;
+  }
 }
 
 vexalo::Answer MessageDialog::Result() const {
   const int code = GetReturnCode();
-  if (m_style == MessageStyle::YesNo) return code == wxID_YES ? vexalo::Answer::Yes : vexalo::Answer::No;
-  return vexalo::Answer::Ok;
+  if (m_style == MessageStyle::Ok) return vexalo::Answer::Ok;
+  if (code == wxID_YES) return vexalo::Answer::Yes;
+  if (code == wxID_NO) return vexalo::Answer::No;
+  // Esc and a box closed any other way: No where there is no Cancel.
+  return m_style == MessageStyle::YesNoCancel ? vexalo::Answer::Cancel : vexalo::Answer::No;
 }
 
-vexalo::Answer ShowMessage(wxWindow* parent, const wxString& text, const wxString& title, MessageStyle style) {
-  MessageDialog dialog(parent, text, title, style);
+vexalo::Answer ShowMessage(wxWindow* parent, const wxString& text, const wxString& reason, const wxString& title,
+                           MessageStyle style) {
+  MessageDialog dialog(parent, text, reason, title, style);
   dialog.ShowModal();
   return dialog.Result();
 }

@@ -12,14 +12,14 @@
 
 namespace vexalo::app {
 
-namespace {
-
 std::filesystem::path ExecutableDir() {
   char buffer[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
   if (n <= 0) return {};
   return std::filesystem::path(std::string(buffer, static_cast<std::size_t>(n))).parent_path();
 }
+
+namespace {
 
 std::string FindResourceDir() {
   std::error_code ec;

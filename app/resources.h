@@ -2,6 +2,7 @@
 // help pages (res/help). Looked for beside the installed program first, then in the source tree.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include <wx/bitmap.h>
@@ -11,6 +12,8 @@
 
 namespace vexalo::app {
 
+// The folder of the running program.
+std::filesystem::path ExecutableDir();
 // The folder that holds skin/ and help/, or empty when none was found.
 const std::string& ResourceDir();
 // The path of a resource file below ResourceDir() (it may not exist).

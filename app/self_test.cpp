@@ -1,6 +1,7 @@
 #include "app/self_test.h"
 
 #include <sys/stat.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,6 +48,7 @@
 #include "commands/live_lyric_panel.h"
 #include "commands/tag_editor_dialog.h"
 #include "common/control_ids.h"
+#include "common/recovery_file.h"
 #include "common/settings.h"
 #include "common/shared_state.h"
 #include "common/text_codec.h"
@@ -61,6 +63,7 @@
 #include "playback/readout.h"
 #include "playback/transport.h"
 #include "playback/waveform.h"
+#include "sync/sync_table.h"
 #include "tags/tag_fields.h"
 
 namespace vexalo::app {
@@ -215,7 +218,7 @@ class Runner : public wxEvtHandler {
         continue;
       }
       ++m_dismissed;
-      std::printf("dismissed %s\n", Utf8(w->GetClassInfo()->GetClassName()).c_str());
+      std::printf("dismissed %s '%s'\n", Utf8(w->GetClassInfo()->GetClassName()).c_str(), Utf8(w->GetLabel()).c_str());
       std::fflush(stdout);
     }
   }
@@ -546,11 +549,14 @@ void HangulFileName(Runner& r) {
     r.View().PresetFileChoice(FileChoice{folder + "/" + notMp3, notMp3});
     r.RunMenu(kIdMp3FileOpen);
   });
-  r.Step("the refusal is shown", [&r] { return r.ShownMessage() != nullptr; }, 8000);
+  r.Step("the refusal names the refused file as it is spelt", [&r, notMp3] {
+    MessageDialog* d = r.ShownMessage();
+    return d && Utf8(d->Reason()).find("'" + notMp3 + "'") != std::string::npos;
+  }, 8000);
   r.Do("OK", [&r] { r.ShownMessage()->Answer(Answer::Ok); });
   r.Step("the refusal closes", [&r] { return r.ShownMessage() == nullptr; }, 3000);
-  r.Step("the title names the refused file", [&r, notMp3] {
-    return Utf8(r.Frame().GetTitle()) == std::string("Vexalo Caption Editor - ") + notMp3;
+  r.Step("the title still names the song", [&r, name] {
+    return Utf8(r.Frame().GetTitle()) == std::string("Vexalo Caption Editor - ") + name;
   }, 3000);
   r.Do("clean up", [folder, name, notMp3] {
     std::remove((folder + "/" + name).c_str());
@@ -681,13 +687,20 @@ void EditorWrapsLongLines(Runner& r) {
   if (std::getenv("VEXALO_SELFTEST_HOLD")) HoldForPicture(r);
 }
 
-// Two typed lines; Play clicked; once Play Time passes `millis`, a click back into the editor.
-void TypeTwoLinesPlayAndClickIntoEditor(Runner& r, int millis) {
+// Two typed lines (the caret then at their start, with `caretToStart`); Play clicked; Play Time
+// passes `millis`.
+void TypeTwoLinesAndPlay(Runner& r, int millis, bool caretToStart = false) {
   TypeIntoEditor(r, "first line");
   r.Do("Enter", [&r] { r.Sim().Char(WXK_RETURN); });
   r.Do("type", [&r] { r.Sim().Text("second line"); });
   r.Step("two lines", [&r] { return r.View().Editor()->GetValue() == "first line\nsecond line"; }, 4000);
+  if (caretToStart) r.Do("caret to the start", [&r] { r.Sim().Char(WXK_HOME, wxMOD_CONTROL); });
   ClickPlayUntil(r, millis);
+}
+
+// The same, then a click back into the editor.
+void TypeTwoLinesPlayAndClickIntoEditor(Runner& r, int millis) {
+  TypeTwoLinesAndPlay(r, millis);
   r.Do("back into the editor", [&r] {
     const wxRect e = r.View().ControlWxRect(kIdcEditor);
     r.MoveTo(e.x + e.width / 2, e.y + e.height - 10);
@@ -2067,24 +2080,23 @@ void OpenClearsReadouts(Runner& r) {
     std::ofstream out(words);
     for (int n = 0; n < 200; ++n) out << "These are words, not sound.\n";
   });
-  OpenFile(r, words);
-  r.Step("the decoder says it is no MP3", [&r] {
-    MessageDialog* d = r.ShownMessage();
-    return d && Utf8(d->Message()) == " Not MP3 File !!! ";
-  }, 10000);
-  r.Await("pane 1 is empty while the message shows", [&r] {
-    std::printf("pane 1 at the message: '%s'\n", Utf8(r.Pane(kPaneSongFacts)).c_str());
-    return r.Pane(kPaneSongFacts).empty();
+  r.Do("open the file that is no MP3", [&r, words] {
+    r.View().PresetFileChoice(FileChoice{words, words.substr(words.find_last_of('/') + 1)});
+    r.RunMenu(kIdMp3FileOpen);  // queued: its message box must not stop the script's own step
   });
+  r.Step("the file is refused with its name and why, in the box", [&r] {
+    MessageDialog* d = r.ShownMessage();
+    return d && Utf8(d->Message()) == " Not MP3 File !!! " &&
+           Utf8(d->Reason()).find("-words.mp3': it holds no MPEG audio") != std::string::npos;
+  }, 10000);
   SaveShot(r, "failed-open-message");
   r.Do("OK", [&r] {
     if (MessageDialog* d = r.ShownMessage()) d->Answer(Answer::Ok);
   });
   r.Step("message closed", [&r] { return r.ShownMessage() == nullptr; }, 3000);
-  r.Await("no song, pane 1 and the read-outs empty", [&r, words] {
+  r.Await("the second song stays with its pane 1", [&r, words] {
     std::remove(words.c_str());
-    return PlayerState.load() == kStateNoSong && r.Pane(kPaneSongFacts).empty() && PlayTimeText.Get().empty() &&
-           CursorTimeText.Get().empty();
+    return Decoded() && Utf8(r.Pane(kPaneSongFacts)) == SongFactsText();
   });
   SaveShot(r, "failed-open");
 }
@@ -2153,6 +2165,286 @@ void SliderDragPlaying(Runner& r) {
   SaveShot(r, "window-after-stop");
 }
 
+// The question a script waits for: shown, with this text.
+MessageDialog* QuestionShown(Runner& r, const std::string& text) {
+  MessageDialog* d = r.ShownMessage();
+  return d && Utf8(d->Message()) == text ? d : nullptr;
+}
+
+// The user's work is never thrown away: Esc on the exit question (Yes, No and Cancel) leaves
+// the program and the lyrics; Yes and then a cancelled save dialog does too; a file that is no
+// MP3 is refused in a box that names it and why, with the lyrics kept; undo still works after
+// all of it.
+void SaveQuestionCancel(Runner& r) {
+  const std::string words = "/tmp/vexalo-selftest-" + std::to_string(getpid()) + "-words.mp3";
+  r.Pause(200);
+  TypeIntoEditor(r, "unsaved words");
+  r.Do("Exit from the menu", [&r] { r.RunMenu(kIdAppExit); });
+  r.Step("the save question with Yes, No and Cancel", [&r] {
+    MessageDialog* d = QuestionShown(r, " Text File Save ? ");
+    if (!d) return false;
+    wxWindow* cancel = d->FindWindow(wxID_CANCEL);
+    return d->Style() == MessageStyle::YesNoCancel && cancel && d->FindWindow(wxID_YES) && d->FindWindow(wxID_NO);
+  }, 4000);
+  SaveShot(r, "exit-question-with-cancel");
+  r.Do("Esc", [] { Xdotool("key Escape"); });
+  r.Step("the question is gone and the program stays", [&r] { return r.ShownMessage() == nullptr; }, 4000);
+  r.Pause(300);
+  r.Check("the lyrics are kept", [&r] { return r.Frame().IsShown() && r.View().Editor()->GetValue() == "unsaved words"; });
+  r.Do("Exit again", [&r] { r.RunMenu(kIdAppExit); });
+  r.Step("the question again", [&r] { return QuestionShown(r, " Text File Save ? ") != nullptr; }, 4000);
+  r.Do("Yes", [&r] { r.ShownMessage()->Answer(Answer::Yes); });
+  r.Step("the save dialog", [&r] { return r.View().OpenFileDialog() != nullptr; }, 5000);
+  r.Pause(300);
+  r.Do("cancel the save dialog", [&r] {
+    if (wxDialog* d = r.View().OpenFileDialog()) d->EndModal(wxID_CANCEL);
+  });
+  r.Step("the save dialog is gone", [&r] { return r.View().OpenFileDialog() == nullptr; }, 4000);
+  r.Pause(300);
+  r.Check("no exit, the lyrics are kept", [&r] {
+    return r.Frame().IsShown() && r.ShownMessage() == nullptr && r.View().Editor()->GetValue() == "unsaved words";
+  });
+  r.Do("write a file that is no MP3", [words] { std::ofstream(words) << "These are words, not sound.\n"; });
+  r.Do("MP3 Open of it", [&r, words] {
+    r.View().PresetFileChoice(FileChoice{words, words.substr(words.find_last_of('/') + 1)});
+    r.RunMenu(kIdMp3FileOpen);
+  });
+  r.Step("the box names the file and why", [&r] {
+    MessageDialog* d = QuestionShown(r, " Not MP3 File !!! ");
+    return d && Utf8(d->Reason()).find("-words.mp3': it holds no MPEG audio") != std::string::npos;
+  }, 5000);
+  r.Pause(300);
+  SaveShot(r, "not-mp3-names-file-and-reason");
+  r.Do("OK", [&r] { r.ShownMessage()->Answer(Answer::Ok); });
+  r.Step("the box is gone", [&r] { return r.ShownMessage() == nullptr; }, 3000);
+  r.Check("the lyrics are kept", [&r, words] {
+    std::remove(words.c_str());
+    return r.View().Editor()->GetValue() == "unsaved words" && PlayerState.load() == kStateNoSong;
+  });
+  r.Do("back into the editor", [&r] { r.View().Editor()->SetFocus(); });
+  r.Do("Ctrl+Z", [&r] { r.Sim().Char('z', wxMOD_CONTROL); });
+  r.Step("undo takes the last word back", [&r] { return r.View().Editor()->GetValue() == "unsaved "; }, 3000);
+  r.Do("Exit", [&r] { r.RunMenu(kIdAppExit); });
+  r.Step("the question", [&r] { return QuestionShown(r, " Text File Save ? ") != nullptr; }, 4000);
+  r.Do("No ends the program", [&r] {
+    r.ExpectExit();
+    r.ShownMessage()->Answer(Answer::No);
+  });
+  r.Step("answered", [&r] { return r.ShownMessage() == nullptr; }, 3000);
+}
+
+// Stamping from the keyboard while a song plays: Play clicked leaves the focus in the editor;
+// Ctrl+Q stamps and leaves nothing selected; with the focus on the waveform Ctrl+Q stamps again
+// and never stops the playback; Q alone stops. A playback started after the first stamp shows
+// that line in the lyric panel at once, and Pause keeps it shown.
+void KeyboardStamping(Runner& r) {
+  WaitForDecode(r);
+  TypeTwoLinesAndPlay(r, 1000, true);
+  r.Check("the focus stayed in the editor", [&r] { return wxWindow::FindFocus() == r.View().Editor(); });
+  r.Do("Ctrl+Q", [&r] { r.Sim().Char('q', wxMOD_CONTROL); });
+  static const std::regex stamped("\xC2\xA7([0-9]{8})\xC2\xBB\nfirst line\nsecond line");
+  auto first = std::make_shared<std::string>();
+  r.Step("the first line is stamped", [&r, first] {
+    std::smatch m;
+    const std::string text = Utf8(r.View().Editor()->GetValue());
+    if (!std::regex_match(text, m, stamped)) return false;
+    *first = m[1];
+    return true;
+  }, 3000);
+  r.Check("nothing selected, the caret at the stamped line, still playing", [&r] {
+    long from = 0, to = 0;
+    r.View().Editor()->GetSelection(&from, &to);
+    std::printf("selection %ld..%ld\n", from, to);
+    return from == to && from == 11 && WorkerBusy.load() == 1;
+  });
+  SaveShot(r, "stamped-nothing-selected");
+  r.Do("point at the waveform", [&r] {
+    const Rect w = WaveRect;
+    r.MoveTo((w.left + w.right) / 2, (w.top + w.bottom) / 2);
+  });
+  r.WaitForPointer();
+  r.Step("the focus leaves the editor", [&r] { return wxWindow::FindFocus() != r.View().Editor(); }, 3000);
+  auto before = std::make_shared<int>(0);
+  r.Do("Ctrl+Q on the waveform", [&r, before] {
+    *before = PlayMillis();
+    r.Sim().Char('q', wxMOD_CONTROL);
+  });
+  r.Step("stamped again, later", [&r, first] {
+    std::smatch m;
+    const std::string text = Utf8(r.View().Editor()->GetValue());
+    return std::regex_match(text, m, stamped) && m[1] != *first;
+  }, 3000);
+  r.Step("the playback goes on", [before] { return WorkerBusy.load() == 1 && PlayMillis() > *before + 500; }, 3000);
+  // The stamp gave the editor the keys again; over the waveform Q alone is the transport's.
+  r.Do("point at the waveform again", [&r] {
+    const Rect w = WaveRect;
+    r.MoveTo((w.left + w.right) / 2 + 20, (w.top + w.bottom) / 2);
+  });
+  r.WaitForPointer();
+  r.Step("the focus leaves the editor again", [&r] { return wxWindow::FindFocus() != r.View().Editor(); }, 3000);
+  r.Do("Q", [&r] { r.Sim().Char('q'); });
+  r.Step("Q stops", [] { return WorkerBusy.load() == 0; }, 3000);
+  r.Check("Q was not typed", [&r] { return Utf8(r.View().Editor()->GetValue()).find('q') == std::string::npos; });
+  r.Step("the table follows the stamp", [] { return SharedSyncTable.Present(); }, 3000);
+  r.Do("Play from well after the stamp", [] {
+    const TimeMark t = PlayTime.Load();
+    (void)t;
+    const std::uint64_t pos = std::min<std::uint64_t>(storedBytes.load() / 2, storedBytes.load());
+    StartAtSlider(static_cast<int>(pos / std::max<std::uint64_t>(1, SliderStepBytes.load())));
+    Commands().Run(kIdcPlay);
+  });
+  r.Step("the panel shows the line being sung at once", [] {
+    return WorkerBusy.load() == 1 && LyricPanelText.Get().find("first line") != std::string::npos;
+  }, 3000);
+  r.Pause(300);
+  r.Do("Pause", [] { Commands().Run(kIdcPause); });
+  r.Step("paused", [] { return WorkerBusy.load() == 0; }, 3000);
+  r.Pause(300);
+  r.Check("the panel keeps the line while paused", [&r] {
+    // The lyric's first line is drawn at y 325, under the time line.
+    int ink = 0;
+    for (int y = kLyricPanelY + 30; y < kLyricPanelY + 46; ++y)
+      for (int x = kLyricPanelX + 5; x < kLyricPanelX + 150; ++x) ink += r.View().Buffer().GetPixel(x, y) != RGB(147, 196, 236);
+    std::printf("panel lyric '%s', text pixels on its first lyric line %d\n", LyricPanelText.Get().substr(16, 10).c_str(), ink);
+    return LyricPanelText.Get().find("first line") != std::string::npos && ink > 20;
+  });
+  CheckScreenShowsBuffer(r, "the paused panel on the screen", Rect{kLyricPanelX, kLyricPanelY, kLyricPanelX + 170, kLyricPanelY + 80});
+  SaveShot(r, "paused-panel-keeps-line");
+}
+
+// Under load the playback keeps real time: Play Time runs with the wall clock (measured at the
+// same moments, from the peaks it shows right after each chunk), and the cursor stands where
+// Play Time says.
+void PlaybackKeepsTime(Runner& r) {
+  struct Peaks {
+    double early = -1e9, late = -1e9;
+    Clock::time_point start;
+    int cursorOff = 0;
+  };
+  auto p = std::make_shared<Peaks>();
+  WaitForDecode(r);
+  r.Do("Play", [p] {
+    Commands().Run(kIdcPlay);
+    p->start = Clock::now();
+  });
+  auto sample = [p](double& peak) {
+    const double wall = std::chrono::duration<double, std::milli>(Clock::now() - p->start).count();
+    peak = std::max(peak, PlayMillis() - wall);
+  };
+  r.Step("Play Time against the clock, early", [p, sample] {
+    if (PlayMillis() > 1000) sample(p->early);
+    return PlayMillis() > 4000;
+  }, 10000);
+  r.Step("the cursor stands where Play Time says", [&r, p] {
+    if (PlayMillis() < 8000) return false;
+    const int ms = PlayMillis();
+    int column = -1;
+    const Rect w = WaveRect;
+    for (int x = w.left; x <= w.right && column < 0; ++x)
+      if (r.View().Buffer().GetPixel(x, (w.top + w.bottom) / 2 - 20) == kCursorColour) column = x - w.left;
+    const double bytes = ms / (SongInfo.frameSeconds.load() * 1000.0) * SongBytesPerFrame();
+    const int expected = static_cast<int>(bytes / std::max<std::uint64_t>(1, ColumnBytes.load()));
+    p->cursorOff = column - expected;
+    std::printf("at %d ms the cursor is at column %d, Play Time's column is %d\n", ms, column, expected);
+    return column >= 0;
+  }, 12000);
+  r.Check("within three columns", [p] { return std::abs(p->cursorOff) <= 3; });
+  // VEXALO_KEEPS_TIME_SECONDS measures later in a longer song (the benchmark's 60 s).
+  const char* seconds = std::getenv("VEXALO_KEEPS_TIME_SECONDS");
+  const int late = seconds ? std::atoi(seconds) * 1000 : 16000;
+  r.Step("Play Time against the clock, late", [p, sample, late] {
+    if (PlayMillis() > late) sample(p->late);
+    return PlayMillis() > late + 4000;
+  }, late + 15000);
+  r.Check("Play Time kept to the clock within 0.2 s", [p] {
+    std::printf("Play Time ahead of the clock: %.0f ms early, %.0f ms late\n", p->early, p->late);
+    return std::abs(p->late - p->early) <= 200;
+  });
+}
+
+// The framework's own texts follow the user's language: under a Korean locale the buttons of a
+// question and the idle prompt read 예 / 아니요 / 취소 and 준비, under any other Yes / No /
+// Cancel and Ready; the program's own texts stay as they are.
+void FrameworkTexts(Runner& r) {
+  const char* all = std::getenv("LC_ALL");
+  const char* lang = std::getenv("LANG");
+  const std::string locale = all && *all ? all : lang ? lang : "";
+  const bool korean = locale.rfind("ko", 0) == 0;
+  r.Pause(200);
+  r.Check("the idle prompt", [&r, korean] {
+    std::printf("locale '%s': pane 0 '%s'\n", std::getenv("LC_ALL") ? std::getenv("LC_ALL") : "", Utf8(r.Pane(kPanePrompt)).c_str());
+    return Utf8(r.Pane(kPanePrompt)) == (korean ? "\xEC\xA4\x80\xEB\xB9\x84" : "Ready");  // 준비
+  });
+  TypeIntoEditor(r, "words");
+  r.Do("Editor Clear", [&r] { r.RunMenu(kIdEditorClear); });
+  r.Step("the question", [&r] { return QuestionShown(r, " Song Text Editor Clear ? ") != nullptr; }, 4000);
+  r.Check("its buttons", [&r, korean] {
+    MessageDialog* d = r.ShownMessage();
+    const std::string yes = Utf8(d->FindWindow(wxID_YES)->GetLabel()), no = Utf8(d->FindWindow(wxID_NO)->GetLabel()),
+                      cancel = Utf8(d->FindWindow(wxID_CANCEL)->GetLabel());
+    std::printf("buttons '%s' '%s' '%s'\n", yes.c_str(), no.c_str(), cancel.c_str());
+    if (korean)
+      return yes == "\xEC\x98\x88" && no == "\xEC\x95\x84\xEB\x8B\x88\xEC\x9A\x94" && cancel == "\xEC\xB7\xA8\xEC\x86\x8C";
+    return yes == "Yes" && no == "No" && cancel == "Cancel";
+  });
+  SaveShot(r, korean ? "framework-texts-korean" : "framework-texts");
+  r.Do("Cancel", [&r] { r.ShownMessage()->Answer(Answer::Cancel); });
+  r.Step("gone, the lyrics kept", [&r] { return r.ShownMessage() == nullptr && r.View().Editor()->GetValue() == "words"; }, 3000);
+  r.Do("About", [&r] { r.RunMenu(kIdAppAbout); });
+  r.Step("its OK button", [&r, korean] {
+    for (wxWindow* w : wxTopLevelWindows)
+      if (auto* d = wxDynamicCast(w, wxDialog); d && d->IsShown() && d->IsModal())
+        if (wxWindow* ok = d->FindWindow(wxID_OK)) {
+          const std::string label = Utf8(ok->GetLabel());
+          d->EndModal(wxID_OK);
+          return label == (korean ? "\xED\x99\x95\xEC\x9D\xB8" : "OK");  // 확인
+        }
+    return false;
+  }, 4000);
+}
+
+// A program ended by a signal keeps the lyrics: typed lyrics reach the recovery file a few
+// seconds later; SIGTERM while a question is open ends the program after writing the file
+// (tests/gui/recovery.sh then starts the program again).
+void RecoveryWrite(Runner& r) {
+  WaitForDecode(r);
+  TypeIntoEditor(r, "words to keep");
+  r.Step("the recovery file holds them", [] {
+    const std::optional<RecoveryRecord> record = ReadRecoveryFile();
+    return record && record->lyrics == "words to keep" && !record->songPath.empty();
+  }, 8000);
+  TypeIntoEditor(r, " and more");
+  r.Do("Exit from the menu", [&r] { r.RunMenu(kIdAppExit); });
+  r.Step("the save question", [&r] { return QuestionShown(r, " Text File Save ? ") != nullptr; }, 4000);
+  r.Do("SIGTERM", [] { ::kill(::getpid(), SIGTERM); });
+  r.Pause(5000);
+  r.Do("still running", [&r] { r.Fail("the program did not end on SIGTERM"); });
+}
+
+// The start after RecoveryWrite: the offer names the song and a time; Yes brings back the
+// lyrics and the song.
+void RecoveryOffer(Runner& r) {
+  r.Step("the offer names the song and a time", [&r] {
+    MessageDialog* d = r.ShownMessage();
+    if (!d) return false;
+    static const std::regex offer(" Restore the unsaved lyrics of long_44k\\.mp3 from [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}\\? ");
+    if (!std::regex_match(Utf8(d->Message()), offer)) r.Fail("offer: " + Utf8(d->Message()));
+    return true;
+  }, 8000);
+  SaveShot(r, "recovery-offer");
+  r.Do("Yes", [&r] { r.ShownMessage()->Answer(Answer::Yes); });
+  r.Step("the lyrics are back in the editor and the song opens", [&r] {
+    const std::string text = Utf8(r.View().Editor()->GetValue());
+    if (std::getenv("VEXALO_SELFTEST_TRACE")) std::fprintf(stderr, "editor: '%s'\n", text.c_str());
+    return text == "words to keep and more" && !CurrentMp3Path.empty();
+  }, 8000);
+  WaitForDecode(r);
+  r.Check("the song is the one the lyrics belonged to", [] {
+    return CurrentMp3Path.size() > 12 && CurrentMp3Path.substr(CurrentMp3Path.size() - 12) == "long_44k.mp3";
+  });
+  SaveShot(r, "lyrics-restored");
+}
+
 const std::map<std::string, void (*)(Runner&)>& Tests() {
   static const std::map<std::string, void (*)(Runner&)> tests{
       {"decode-screenshot", &DecodeScreenshot}, {"space-plays", &SpacePlays}, {"hover-tip", &HoverTip},
@@ -2175,6 +2467,9 @@ const std::map<std::string, void (*)(Runner&)>& Tests() {
       {"open-clears-readouts", &OpenClearsReadouts}, {"slider-drag-playing", &SliderDragPlaying},
       {"help-windows-close", &HelpWindowsClose},  {"editor-wraps-long-lines", &EditorWrapsLongLines},
       {"controls-fit-texts", &ControlsFitTexts},   {"hangul-file-name", &HangulFileName},
+      {"save-question-cancel", &SaveQuestionCancel}, {"keyboard-stamping", &KeyboardStamping},
+      {"playback-keeps-time", &PlaybackKeepsTime},   {"framework-texts", &FrameworkTexts},
+      {"recovery-write", &RecoveryWrite},           {"recovery-offer", &RecoveryOffer},
   };
   return tests;
 }
@@ -2182,6 +2477,8 @@ const std::map<std::string, void (*)(Runner&)>& Tests() {
 }  // namespace
 
 bool SelfTestExists(const std::string& name) { return Tests().count(name) != 0; }
+
+bool SelfTestOffersRecovery(const std::string& name) { return name == "recovery-offer"; }
 
 bool SelfTestOpensFileItself(const std::string& name) { return name == "new-user" || name == "close-while-decoding" || name == "bench-latency"; }
 

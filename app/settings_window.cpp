@@ -107,7 +107,7 @@ bool CSettingsDlg::Apply() {
   std::string error;
   if (m_settings.Save(m_path, &error)) return true;
   // The values stay in force for this run; only keeping them failed.
-  ShowMessage(this, wxString::FromUTF8(" Settings not saved: " + error + " !!! "), wxString::FromUTF8(kProductTitle),
+  ShowMessage(this, wxString::FromUTF8(" Settings not saved: " + error + " !!! "), wxString(), wxString::FromUTF8(kProductTitle),
               MessageStyle::Ok);
   return false;
 }

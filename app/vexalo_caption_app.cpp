@@ -1,10 +1,16 @@
 #include "app/vexalo_caption_app.h"
 
+#include <csignal>
 #include <cstdio>
+#include <unistd.h>
+#include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include <wx/config.h>
+#include <wx/translation.h>
+#include <wx/dialog.h>
 #include <wx/image.h>
 #include <wx/textctrl.h>
 
@@ -14,6 +20,7 @@
 #include "app/resources.h"
 #include "app/self_test.h"
 #include "app/vexalo_caption_view.h"
+#include "common/recovery_file.h"
 #include "common/settings.h"
 #include "common/shared_state.h"
 #include "form/string_table.h"
@@ -22,17 +29,56 @@ namespace vexalo::app {
 
 namespace {
 std::vector<std::string> g_arguments;
+
+// The termination signal caught, 0 for none. The handler only stores it; the program's own
+// timer acts on it, in the event loop, dialogs open or not.
+std::atomic<int> g_termination{0};
+
+void OnTerminationSignal(int signal) { g_termination.store(signal); }
+
+void CatchTerminationSignals() {
+  struct sigaction action {};
+  action.sa_handler = &OnTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+bool ModalDialogOpen() {
+  for (wxWindow* w : wxTopLevelWindows)
+    if (auto* d = wxDynamicCast(w, wxDialog); d && d->IsModal()) return true;
+  CMainFrame* frame = TheApp().Frame();
+  return frame && frame->View() && frame->View()->OpenFileDialog() != nullptr;
+}
 }
 
 void SetRawArguments(int argc, char** argv) {
   g_arguments.assign(argv, argv + argc);
 }
 
+namespace {
+
+// The framework's own texts (Yes, No, Cancel, OK, the idle prompt) in the user's language,
+// through the toolkit's translations: its standard catalogue and ours for what it lacks. The
+// process itself stays in the C locale (texts are converted explicitly, never through it).
+void UseUserLanguage() {
+  const std::filesystem::path exe = ExecutableDir();
+  for (const std::filesystem::path& prefix : {exe / ".." / "share" / "locale", exe / ".." / "locale"})
+    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(wxString::FromUTF8(prefix.string().c_str()));
+  auto* translations = new wxTranslations;
+  translations->SetLanguage(wxLANGUAGE_DEFAULT);
+  translations->AddStdCatalog();
+  translations->AddCatalog("vexalo-caption");
+  wxTranslations::Set(translations);
+}
+
+}  // namespace
+
 bool CVexaloCaptionApp::OnInit() {
   SetAppName(wxString::FromUTF8(std::string(kSettingsApplication).c_str()));
   SetVendorName(wxString::FromUTF8(std::string(kSettingsVendor).c_str()));
   wxConfigBase::Set(new wxConfig(GetAppName(), GetVendorName()));
   wxInitAllImageHandlers();
+  UseUserLanguage();
 
   for (std::size_t i = 1; i < g_arguments.size(); ++i) {
     const std::string& a = g_arguments[i];
@@ -57,6 +103,9 @@ bool CVexaloCaptionApp::OnInit() {
     if (m_settingsNotice.empty()) m_settingsNotice = " " + problem + " ";
   }
   core::BindCommands();
+  CatchTerminationSignals();
+  Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnSignalTimer(); }, m_signalTimer.GetId());
+  m_signalTimer.Start(100);
   auto* splash = new CSplashDlg(kSplashMillis, [this] { CreateFrame(); });
   splash->Show();
   return true;
@@ -71,6 +120,20 @@ void CVexaloCaptionApp::CreateFrame() {
   CallAfter([this] { OnFrameShown(); });
 }
 
+void CVexaloCaptionApp::OnSignalTimer() {
+  const int signal = g_termination.exchange(0);
+  if (signal == 0) return;
+  std::fprintf(stderr, "vexalo-caption: ending on signal %d; unsaved lyrics are in %s\n", signal, RecoveryFilePath().c_str());
+  core::WriteRecoveryNow();
+  // A dialog's own loop cannot be unwound from here: the lyrics are safe, so the program ends.
+  if (!m_frame || ModalDialogOpen()) {
+    std::fflush(nullptr);
+    _exit(0);
+  }
+  m_signalTimer.Stop();
+  m_frame->CloseSilently();
+}
+
 void CVexaloCaptionApp::OnFrameShown() {
   if (std::getenv("VEXALO_REPORT_SHOWN")) {
     std::printf("frame-shown\n");
@@ -80,6 +143,8 @@ void CVexaloCaptionApp::OnFrameShown() {
   if (!m_settingsNotice.empty()) m_frame->SetStatusText(wxString::FromUTF8(m_settingsNotice), 0);
   if (!m_openAtStart.empty() && !(m_selfTest.size() && SelfTestOpensFileItself(m_selfTest))) core::OpenMp3AtStart(m_openAtStart);
   if (!m_selfTest.empty()) StartSelfTest(m_selfTest, *m_frame, m_openAtStart);
+  // After a crash the lyrics are offered back (self-tests other than the recovery one start clean).
+  if (m_selfTest.empty() || SelfTestOffersRecovery(m_selfTest)) CallAfter([] { core::OfferRecovery(); });
 }
 
 int CVexaloCaptionApp::OnRun() {

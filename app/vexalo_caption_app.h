@@ -10,6 +10,7 @@
 #include <string>
 
 #include <wx/app.h>
+#include <wx/timer.h>
 
 namespace vexalo::app {
 
@@ -32,12 +33,15 @@ class CVexaloCaptionApp : public wxApp {
 
  private:
   void CreateFrame();
+  // Acts on a termination signal: the lyrics into the recovery file, then the program ends.
+  void OnSignalTimer();
 
   CMainFrame* m_frame = nullptr;
   std::string m_openAtStart;  // file named on the command line, as given
   std::string m_selfTest;     // name of the self-test to run, empty for none
   std::string m_settingsNotice;  // the first problem met in the settings file
   int m_exitCode = 0;
+  wxTimer m_signalTimer{this};
 };
 
 // Arguments as the process got them (bytes, not converted through the locale).

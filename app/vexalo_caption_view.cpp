@@ -140,6 +140,11 @@ CVexaloCaptionView::CVexaloCaptionView(wxFrame* frame, wxSize clientSize)
     Bind(type, &CVexaloCaptionView::OnMouse, this);
   }
   Bind(wxEVT_TIMER, &CVexaloCaptionView::OnViewTimer, this, m_timer.GetId());
+  // A mouse that left the view (for the editor, say) stands over the waveform no more.
+  Bind(wxEVT_LEAVE_WINDOW, [](wxMouseEvent& event) {
+    event.Skip();
+    vexalo::OnMouseMove(-1, -1);
+  });
   Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& event) {
     const int steps = event.GetWheelDelta() > 0 ? event.GetWheelRotation() / event.GetWheelDelta() : 0;
     if (m_shutDown || event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL ||
@@ -297,8 +302,14 @@ void CVexaloCaptionView::OnInitialUpdate() {
   RepaintView();
 }
 
-void CVexaloCaptionView::Shutdown() {
-  if (m_shutDown) return;
+bool CVexaloCaptionView::Shutdown(ShutdownKind kind) {
+  if (m_shutDown) return true;
+  // The question comes first, while everything still runs: Cancel leaves the program as it was.
+  const bool settled = kind != ShutdownKind::Silent && core::PromptSaveOnExit();
+  if (!settled && kind == ShutdownKind::MayCancel) return false;
+  if (m_shutDown) return true;
+  // Lyrics neither saved nor given up stay in the recovery file for the next start.
+  core::EndRecovery(!settled);
   m_shutDown = true;
   if (WorkerBusy.load() != 0) TransportCommand.store(kCmdStop);
   m_timer.Stop();
@@ -306,12 +317,12 @@ void CVexaloCaptionView::Shutdown() {
   WaitForWorker([] {
     if (wxTheApp) wxTheApp->ProcessPendingEvents();
   });
-  core::PromptSaveOnExit();
   SetTagEditorDialog(nullptr);
   if (m_tagEditor) m_tagEditor->Hide();
   m_surface.ClearPictures();
   ViewPort* self = this;
   ActiveView.compare_exchange_strong(self, nullptr);
+  return true;
 }
 
 void CVexaloCaptionView::SchedulePresent() {
@@ -384,6 +395,7 @@ void CVexaloCaptionView::OnViewTimer(wxTimerEvent&) {
   if (m_shutDown) return;
   vexalo::OnTimer(0);
   core::TimingTick();
+  core::RecoveryTick();
   core::ShowAudioNotice();
 }
 
@@ -466,7 +478,12 @@ void CVexaloCaptionView::OnEditorText(wxCommandEvent&) {
 
 // ---- ViewPort
 Answer CVexaloCaptionView::MessageBox(const std::string& text, const std::string& title, MessageStyle style) {
-  return m_queue.Run([&] { return ShowMessage(m_frame, FromCore(text), FromCore(title), style); });
+  return MessageBoxWhy(text, std::string(), title, style);
+}
+
+Answer CVexaloCaptionView::MessageBoxWhy(const std::string& text, const std::string& reason, const std::string& title,
+                                         MessageStyle style) {
+  return m_queue.Run([&] { return ShowMessage(m_frame, FromCore(text), FromNative(reason), FromCore(title), style); });
 }
 
 std::optional<FileChoice> CVexaloCaptionView::FileDialog(const FileDialogRequest& request) {
@@ -696,6 +713,12 @@ void CVexaloCaptionView::SetFocus(int id) {
   m_queue.Run([&] {
     if (wxWindow* w = ControlWindow(id)) {
       w->SetFocus();
+      // A click on the painted buttons takes the focus to the view once its handler is done;
+      // the control asked for has it in the end.
+      CallAfter([this, id] {
+        wxWindow* again = ControlWindow(id);
+        if (again && !m_shutDown && wxWindow::FindFocus() != again) again->SetFocus();
+      });
     } else {
       // Hidden controls (the waveform area, the side-time field) take the focus away from the
       // editor; the view itself stands in for them.
@@ -722,8 +745,9 @@ void CVexaloCaptionView::EnableSlider(bool enabled) {
 
 void CVexaloCaptionView::SetStatusText(int pane, const std::string& text) {
   m_queue.Post([this, pane, text] {
-    if (m_frame->GetStatusBar() && pane < m_frame->GetStatusBar()->GetFieldsCount())
-      m_frame->SetStatusText(FromCore(text), pane);
+    if (!m_frame->GetStatusBar() || pane >= m_frame->GetStatusBar()->GetFieldsCount()) return;
+    // An emptied prompt pane shows the idle prompt again, as after a menu.
+    m_frame->SetStatusText(pane == kPanePrompt && text.empty() ? IdlePromptText() : FromCore(text), pane);
   });
 }
 

@@ -43,9 +43,14 @@ class CVexaloCaptionView : public wxWindow, public ViewPort {
 
   // Loads the skin, runs the form's set-up, makes this the active view and paints the skin.
   void OnInitialUpdate();
-  // Stop request, wait for the worker while dispatching, the lyrics save prompt, then the skin
-  // bitmaps go and the active view is cleared. Safe to call twice.
-  void Shutdown();
+  // How a shutdown treats the lyrics: asks to save them, and may be cancelled there (closing
+  // the window, Exit); asks but must end (a close that cannot be refused); or asks nothing (a
+  // termination signal, after the recovery file took the lyrics).
+  enum class ShutdownKind { MayCancel, MustEnd, Silent };
+  // The lyrics save prompt, then the stop request, the wait for the worker while dispatching,
+  // and the skin bitmaps go and the active view is cleared. False, with nothing changed, when
+  // the user cancelled the save prompt of a MayCancel shutdown. Safe to call twice.
+  bool Shutdown(ShutdownKind kind = ShutdownKind::MayCancel);
   bool IsShutDown() const { return m_shutDown; }
 
   // Key routing before the focused control sees the key (called for every key of the frame).
@@ -70,6 +75,8 @@ class CVexaloCaptionView : public wxWindow, public ViewPort {
 
   // ViewPort.
   Answer MessageBox(const std::string& text, const std::string& title, MessageStyle style) override;
+  Answer MessageBoxWhy(const std::string& text, const std::string& reason, const std::string& title,
+                       MessageStyle style) override;
   std::optional<FileChoice> FileDialog(const FileDialogRequest& request) override;
   std::string GetEditorText() override;
   void SetEditorText(const std::string& text) override;

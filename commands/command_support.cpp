@@ -20,7 +20,7 @@ void TellUserWhy(const std::string& text, const std::string& reason) {
   ViewPort* view = ActiveView.load();
   if (!view) return;
   if (!reason.empty()) view->SetStatusNameText(kPanePrompt, " " + reason + " ");
-  view->MessageBox(text, kProductTitle, MessageStyle::Ok);
+  view->MessageBoxWhy(text, reason, kProductTitle, MessageStyle::Ok);
 }
 
 std::string CannotOpenReason(const std::string& path, const std::string& name) {
@@ -32,6 +32,11 @@ std::string CannotOpenReason(const std::string& path, const std::string& name) {
 bool AskUser(const std::string& text) {
   ViewPort* view = ActiveView.load();
   return view && view->MessageBox(text, kProductTitle, MessageStyle::YesNo) == Answer::Yes;
+}
+
+Answer AskUserOrCancel(const std::string& text) {
+  ViewPort* view = ActiveView.load();
+  return view ? view->MessageBox(text, kProductTitle, MessageStyle::YesNoCancel) : Answer::Cancel;
 }
 
 bool CaptureLyrics(std::string& out) {

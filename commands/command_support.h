@@ -11,18 +11,22 @@
 #include <string>
 #include <string_view>
 
+#include "common/view_port.h"
+
 namespace vexalo {
 
 // An OK message box; nothing without an active view.
 void TellUser(const std::string& text);
-// The product's message box for a failure, with what failed and why (`reason`) in status pane 0
-// beside it: the box's text stays as the product words it. The reason is UTF-8 (it names files
-// as the platform spells them).
+// The product's message box for a failure, with which file and why (`reason`) under its text in
+// the box and in status pane 0: the box's own text stays as the product words it. The reason is
+// UTF-8 (it names files as the platform spells them).
 void TellUserWhy(const std::string& text, const std::string& reason);
 // "cannot open 'NAME': why" for a chosen file that cannot be read, from its path and name.
 std::string CannotOpenReason(const std::string& path, const std::string& name);
 // A Yes/No question; false (No) without an active view.
 bool AskUser(const std::string& text);
+// A Yes/No/Cancel question (Esc and closing the box answer Cancel); Cancel without an active view.
+Answer AskUserOrCancel(const std::string& text);
 
 // CaptureEditorText, and the captured lyrics (editor form) into `out`. False when the editor
 // holds more than the lyrics buffer: `out` is then only its beginning and must not be saved.

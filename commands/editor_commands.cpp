@@ -124,26 +124,26 @@ void OnInsertTimeInfo() {
   LyricsTextBuffer = text;
   view->SetEditorText(LyricsTextBuffer);
 
-  if (above) {
-    // No line was added: the caret moves on to the next line, or stays on the stamped tag.
-    if (AutoAdvance == 1 && view->EditorLineIndex(CaretLine + 1) >= 0) {
-      CaretLine += 1;
-      FirstVisibleLine += 1;
-    } else {
-      CaretLine -= 1;
+  // The caret goes to the start of a lyric line with nothing selected, so typing never takes a
+  // tag or a line away: the stamped lyric, or with Auto Next the next lyric line after it (tag
+  // lines passed over), when there is one.
+  const int lyricLine = above ? CaretLine : CaretLine + 1;
+  int target = view->EditorLineIndex(lyricLine) >= 0 ? lyricLine : lyricLine - 1;
+  if (AutoAdvance == 1) {
+    for (int line = lyricLine + 1;; ++line) {
+      const int start = view->EditorLineIndex(line);
+      if (start < 0) break;
+      if (EditorLongTagAt(LyricsTextBuffer, static_cast<std::size_t>(start)) == 0) {
+        target = line;
+        break;
+      }
     }
-  } else if (AutoAdvance == 1) {
-    CaretLine += 2;
-    if (view->EditorLineIndex(CaretLine) < 0) {
-      CaretLine -= 2;
-    } else if (stampedLine != 0) {
-      FirstVisibleLine += 2;
-    }
+    if (target > lyricLine && (above || stampedLine != 0)) FirstVisibleLine += target - stampedLine;
   }
+  CaretLine = target;
   const int from = view->EditorLineIndex(CaretLine);
-  const int next = view->EditorLineIndex(CaretLine + 1);
-  const int end = static_cast<int>(LyricsTextBuffer.size());
-  view->EditorSelect(from < 0 ? end : from, next < 0 ? end : next);
+  const int caret = from < 0 ? static_cast<int>(LyricsTextBuffer.size()) : from;
+  view->EditorSelect(caret, caret);
   view->EditorScroll(FirstVisibleLine);
   view->SetFocus(kIdcEditor);
 }
@@ -151,7 +151,7 @@ void OnInsertTimeInfo() {
 void OnEditorClear() {
   ViewPort* view = ActiveView.load();
   if (view == nullptr) return;
-  if (view->MessageBox(kEditorClearQuestion, kProductTitle, MessageStyle::YesNo) != Answer::Yes) return;
+  if (view->MessageBox(kEditorClearQuestion, kProductTitle, MessageStyle::YesNoCancel) != Answer::Yes) return;
   view->SetControlText(kIdcGroupFrame, " ");
   LyricsTextBuffer.clear();
   LastLrcTags = LrcTags{};

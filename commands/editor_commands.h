@@ -26,8 +26,9 @@ struct StampTime {
 };
 std::optional<StampTime> ChooseStampTime();
 
-// Insert TimeInfo (button 1013, Ctrl+Q in the editor): stamps the caret's line with
-// ChooseStampTime(), replacing a long tag already there.
+// Insert TimeInfo (button 1013, Ctrl+Q wherever the focus is): stamps the caret's line with
+// ChooseStampTime(), replacing a long tag already there. The caret is left at the start of the
+// stamped lyric line, or with Auto Next of the next lyric line, with nothing selected.
 void OnInsertTimeInfo();
 // Editor Clear (menu 32779), after " Song Text Editor Clear ? ".
 void OnEditorClear();

@@ -69,6 +69,8 @@ void LivePanel::Rebuild(ViewPort& view) {
   m_pending = false;
   const PanelRebuild r = RebuildPanelTable(view.GetEditorText());
   if (r.result != PanelTableResult::Kept) {
+    // The lyrics are a table again: the warning goes, the prompt pane shows its idle text.
+    if (!m_toldError.empty()) view.SetStatusText(kPanePrompt, std::string());
     m_toldError.clear();
     return;
   }

@@ -74,7 +74,7 @@ std::optional<std::string> ReadLyricsFile(const std::string& path) {
   std::string read, why;
   std::uint64_t size = 0;
   if (!ReadInputFile(path, kMostLrcFileBytes, read, size, why)) {
-    TellUser(kTextOpenErrorText);
+    TellUserWhy(kTextOpenErrorText, "cannot open '" + path + "': " + why);
     return std::nullopt;
   }
   if (size > read.size()) {
@@ -152,28 +152,31 @@ std::string FollowLyrics(const std::string& editorLyrics) {
   return std::string();
 }
 
-void OpenLrcFile(const std::string& path, std::optional<std::string> bytes, EncodingChoice choice) {
+bool OpenLrcFile(const std::string& path, std::optional<std::string> bytes, EncodingChoice choice,
+                 const std::function<void()>& loaded) {
   ViewPort* view = ActiveView.load();
-  if (!view) return;
-  if (!bytes && !(bytes = ReadLyricsFile(path))) return;
+  if (!view) return false;
+  if (!bytes && !(bytes = ReadLyricsFile(path))) return false;
   LrcFileImport imported = ImportLrcFile(*bytes, kMaxEditorTextBytes, choice);
   if (!imported.fits) {
     TellUser(imported.message);
-    return;
+    return false;
   }
   LastLrcTags = imported.lrc.tags;
   StoreLyrics(imported.lrc.editorText);
   view->SetEditorText(imported.lrc.editorText);
   g_lastLyricsFile = {path, imported.lrc.editorText};
+  if (loaded) loaded();
   view->SetStatusText(kPanePrompt, ReadStatusText("LRC", *bytes, imported.encoding, imported.warnings));
   if (!imported.message.empty()) TellUser(imported.message);
+  return true;
 }
 
-void OpenSrtFile(const std::string& path, EncodingChoice choice) {
+bool OpenSrtFile(const std::string& path, EncodingChoice choice, const std::function<void()>& loaded) {
   ViewPort* view = ActiveView.load();
-  if (!view) return;
+  if (!view) return false;
   const std::optional<std::string> bytes = ReadLyricsFile(path);
-  if (!bytes) return;
+  if (!bytes) return false;
   const DecodedText file = ReadLyricsFileText(*bytes, choice);
   SrtImport imported = SrtToEditorForm(file.utf8);
   if (imported.editorText.size() > kMaxEditorTextBytes) {
@@ -181,15 +184,17 @@ void OpenSrtFile(const std::string& path, EncodingChoice choice) {
     std::snprintf(text, sizeof text, " SRT Size Over: the lyrics need %zu bytes, the editor holds %zu !!! ",
                   imported.editorText.size(), kMaxEditorTextBytes);
     TellUser(text);
-    return;
+    return false;
   }
   LastLrcTags = LrcTags{};
   StoreLyrics(imported.editorText);
   view->SetEditorText(imported.editorText);
   g_lastLyricsFile = {path, imported.editorText};
+  if (loaded) loaded();
   view->SetStatusText(kPanePrompt,
                       ReadStatusText("SRT", *bytes, file.encoding, LrcProblemSummary(imported.problems)));
   if (file.invalid != 0) TellUser(TextOpenCodeErrorText(file));
+  return true;
 }
 
 void SaveLyricsFile(const std::string& path, LyricsSaveType type) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,12 +34,15 @@ bool IsLrcText(std::string_view path, std::string_view bytes);
 // Reads an LRC file (bytes already read, or read here when `bytes` is empty) into the editor.
 // Odd lines are told in status pane 0 with the first one's line number, bytes not in the
 // encoding read in a message box; lyrics too long for the editor are refused whole and the
-// editor keeps its text. `choice` is the encoding the user chose in the dialog.
-void OpenLrcFile(const std::string& path, std::optional<std::string> bytes,
-                 EncodingChoice choice = EncodingChoice::Automatic);
+// editor keeps its text. `choice` is the encoding the user chose in the dialog. False when the
+// editor kept its text; `loaded`, when given, runs once the lyrics are in, before any message
+// about them.
+bool OpenLrcFile(const std::string& path, std::optional<std::string> bytes,
+                 EncodingChoice choice = EncodingChoice::Automatic, const std::function<void()>& loaded = {});
 // Reads an SRT file into the editor, as OpenLrcFile does: every cue a group, a pause between
 // cues a group without lyric.
-void OpenSrtFile(const std::string& path, EncodingChoice choice = EncodingChoice::Automatic);
+bool OpenSrtFile(const std::string& path, EncodingChoice choice = EncodingChoice::Automatic,
+                 const std::function<void()>& loaded = {});
 // Writes the editor's lyrics to `path` as `type` (not kSyncText), after the overwrite question,
 // and rebuilds the sync table from them. The UTF-8 types hold every character; the CP949 ones
 // refuse lyrics with a character CP949 does not hold, as SyncText does, and write nothing.

@@ -1,6 +1,9 @@
 #include "commands/lyrics_undo.h"
 
 #include "commands/live_lyric_panel.h"
+#include "commands/timing_commands.h"
+#include "common/control_ids.h"
+#include "common/text_chars.h"
 #include "common/view_port.h"
 #include "lyrics/lyrics_editor.h"
 
@@ -21,6 +24,20 @@ void Catch(ViewPort& view, LyricsHistory& history) {
   history.Record(text, LyricsChangeKind::Command, place, place);
   history.CloseGroup();
   Changed(view, LyricsChangeKind::Command);
+}
+
+// After an undo or redo that changed only the time of one long tag (a nudge, mostly), status
+// pane 0 shows that tag's time as it is now, as the nudge read-out did.
+void ShowRestoredTagTime(ViewPort& view, std::string_view before, std::string_view after) {
+  if (before.size() != after.size() || before == after) return;
+  std::size_t first = 0;
+  while (before[first] == after[first]) ++first;
+  std::size_t last = before.size() - 1;
+  while (before[last] == after[last]) --last;
+  std::size_t tag = first;
+  while (tag > 0 && after[tag - 1] != '\n' && after[tag - 1] != '\r') --tag;
+  if (EditorLongTagAt(after, tag) == 0 || last >= tag + kEditorLongTagBytes - 2) return;
+  if (const std::optional<int> ms = LongTagMillis(after, tag)) view.SetStatusText(kPanePrompt, NudgedTimeText(*ms));
 }
 
 void Restore(ViewPort& view, const LyricsHistory& history, const EditorPlace& place) {
@@ -86,19 +103,23 @@ void OnLyricsTyped(ViewPort& view, LyricsHistory& history) {
 void UndoLyrics(ViewPort& view, LyricsHistory& history) {
   if (g_openSteps != 0) return;
   Catch(view, history);
+  const std::string before = history.Current();
   const std::optional<EditorPlace> place = history.Undo();
   if (!place) return;
   Restore(view, history, *place);
   Changed(view, LyricsChangeKind::Command);
+  ShowRestoredTagTime(view, before, history.Current());
 }
 
 void RedoLyrics(ViewPort& view, LyricsHistory& history) {
   if (g_openSteps != 0) return;
   Catch(view, history);  // an unseen change is a new step, after which nothing is left to redo
+  const std::string before = history.Current();
   const std::optional<EditorPlace> place = history.Redo();
   if (!place) return;
   Restore(view, history, *place);
   Changed(view, LyricsChangeKind::Command);
+  ShowRestoredTagTime(view, before, history.Current());
 }
 
 }  // namespace vexalo

@@ -14,6 +14,8 @@
 #include "common/worker.h"
 #include "decode/decode_job.h"
 #include "decode/decode_worker.h"
+#include "decode/mp3_probe.h"
+#include "playback/pointing.h"
 #include "sync/sync_table.h"
 #include "sync/sync_text.h"
 #include "syncmp3/syncmp3_file.h"
@@ -37,6 +39,8 @@ void ClearSongReadouts(ViewPort& view) {
                            &CursorTimeText, &LyricPanelText})
     text->Clear();
   view.SetStatusText(kPaneSongFacts, std::string());
+  // The new song's drawing must not take over a cursor time from the mouse's last place.
+  OnMouseMove(-1, -1);
 }
 
 void OnMp3FileOpen() {
@@ -49,6 +53,13 @@ void OnMp3FileOpen() {
   RepaintView();
   std::optional<FileChoice> choice = view->FileDialog(request);
   if (!choice) return;
+  // Only a file that will open may take the place of the song and lyrics open now.
+  const Mp3Probe probe = ProbeMp3File(choice->path);
+  if (!probe.opens) {
+    TellUserWhy(kNotMp3Message, "'" + choice->name + "': " + probe.why);
+    return;
+  }
+  if (!PromptSaveText()) return;
 
   view->SetSliderPos(0);
   view->EnableSlider(false);
@@ -74,8 +85,6 @@ void OnMp3FileOpen() {
   SliderPos.store(0);
   Rect placeholder = view->ControlRect(kIdcWaveArea);
   WaveRect = Rect{placeholder.left, placeholder.top, placeholder.right - 5, placeholder.bottom};
-
-  PromptSaveText();
 
   StoreLyrics(std::string());
   LastLrcTags = LrcTags{};

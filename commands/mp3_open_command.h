@@ -1,6 +1,6 @@
-// MP3 File Open: how a song enters the editor. Asks for a file, remembers its names, resets the
-// view, read-outs and lyrics, reads its tag and any lyrics embedded in it, and starts the decode
-// worker. UI thread only.
+// MP3 File Open: how a song enters the editor. Asks for a file, checks that it will open, offers
+// to save the lyrics, remembers its names, resets the view, read-outs and lyrics, reads its tag
+// and any lyrics embedded in it, and starts the decode worker. UI thread only.
 #pragma once
 
 #include <functional>
@@ -18,7 +18,9 @@ class ViewPort;
 // times are emptied, pane 1 cleared until the new song's first frame is known.
 void ClearSongReadouts(ViewPort& view);
 
-// Command 57601 (menu, Ctrl+O, the MP3 Open button).
+// Command 57601 (menu, Ctrl+O, the MP3 Open button). The chosen file is looked at first: one
+// that will not open is refused (" Not MP3 File !!! ", which file and why) with the song and
+// lyrics as they were; then the save prompt, whose Cancel also leaves everything as it was.
 void OnMp3FileOpen();
 
 // The window's event dispatch. Before a new file's job starts, the command waits for a worker

@@ -63,10 +63,49 @@ std::string PanelWillNotFollowText(const std::string& blockError) {
          " group may pass 512 bytes.";
 }
 
+namespace {
+
+// Loads a chosen text file into the editor; false, with the editor and the remembered names as
+// they were and the user told why, when it cannot be loaded.
+bool LoadTextFile(ViewPort& view, const std::string& path, const std::string& name) {
+  // The names go with the lyrics, before any message about them.
+  auto takeNames = [&] {
+    TextFilePath = path;
+    TextFileName = name;
+    view.SetControlNameText(kIdcGroupFrame, "< " + TextFileName + " >");
+  };
+  if (HasExtension(path, ".lrc")) return OpenLrcFile(path, std::nullopt, g_textEncoding, takeNames);
+  if (HasExtension(path, ".srt")) return OpenSrtFile(path, g_textEncoding, takeNames);
+  std::string raw, why;
+  bool whole = false;
+  if (!ReadTextFile(path, kEditorCapacity, raw, whole, why)) {
+    TellUserWhy(kTextOpenErrorText, "cannot open '" + name + "': " + why);
+    return false;
+  }
+  if (whole && IsLrcText(path, raw)) return OpenLrcFile(path, std::move(raw), g_textEncoding, takeNames);
+  LoadedSyncText loaded;
+  if (whole) loaded = LoadSyncText(raw, g_textEncoding);
+  if (!whole || !loaded.fits) {
+    TellUserWhy(" " + FileSizeOverText() + " ",
+                "'" + name + "' is too large: the editor holds at most " + std::to_string(kMaxEditorTextBytes) +
+                    " bytes of lyrics");
+    return false;
+  }
+  StoreLyrics(loaded.text);
+  view.SetEditorText(loaded.text);
+  LastLrcTags = LrcTags{};
+  takeNames();
+  view.SetStatusText(kPanePrompt, TextOpenReadAsText(loaded.read.encoding));
+  if (loaded.read.invalid != 0) TellUser(TextOpenCodeErrorText(loaded.read));
+  return true;
+}
+
+}  // namespace
+
 void OnTextOpen() {
   ViewPort* view = ActiveView.load();
   if (!view) return;
-  PromptSaveText();
+  if (!PromptSaveText()) return;
   TransportCommand.store(kCmdPlay);
   RepaintView();
 
@@ -79,47 +118,10 @@ void OnTextOpen() {
   request.choice = static_cast<int>(g_textEncoding);
   std::optional<FileChoice> choice = view->FileDialog(request);
   if (!choice) return;
-  TextFilePath = choice->path;
-  TextFileName = choice->name;
   if (choice->choice >= 0 && choice->choice < static_cast<int>(std::size(kTextEncodingChoices)))
     g_textEncoding = static_cast<EncodingChoice>(choice->choice);
-  view->SetControlNameText(kIdcGroupFrame, "< " + TextFileName + " >");
-  if (HasExtension(TextFilePath, ".lrc")) {
-    OpenLrcFile(TextFilePath, std::nullopt, g_textEncoding);
-    return;
-  }
-
-  if (HasExtension(TextFilePath, ".srt")) {
-    OpenSrtFile(TextFilePath, g_textEncoding);
-    return;
-  }
-
-  std::string raw, why;
-  bool whole = false;
-  if (!ReadTextFile(TextFilePath, kEditorCapacity, raw, whole, why)) {
-    TellUserWhy(kTextOpenErrorText, "cannot open '" + TextFileName + "': " + why);
-    return;
-  }
-  if (whole && IsLrcText(TextFilePath, raw)) {
-    OpenLrcFile(TextFilePath, std::move(raw), g_textEncoding);
-    return;
-  }
-  LoadedSyncText loaded;
-  if (whole) {
-    loaded = LoadSyncText(raw, g_textEncoding);
-  } else {
-    loaded.text = FileSizeOverText();
-  }
-  if (!loaded.fits) {
-    StoreLyrics(std::string());
-    view->SetEditorText(loaded.text);
-    return;
-  }
-  StoreLyrics(loaded.text);
-  view->SetEditorText(loaded.text);
-  LastLrcTags = LrcTags{};
-  view->SetStatusText(kPanePrompt, TextOpenReadAsText(loaded.read.encoding));
-  if (loaded.read.invalid != 0) TellUser(TextOpenCodeErrorText(loaded.read));
+  // The names change only with the lyrics: a refused file is not the one the next save proposes.
+  LoadTextFile(*view, choice->path, choice->name);
 }
 
 void OnTextSave() {
@@ -195,29 +197,42 @@ bool CaptureSyncTextLyrics(std::string& editor, std::string& stored) {
   return true;
 }
 
-void PromptSaveText() {
-  ViewPort* view = ActiveView.load();
-  if (!view) return;
-  if (!TextFilePath.empty()) {
-    std::string lyrics;
-    const bool whole = CaptureLyrics(lyrics);
-    // An LRC or SRT file just read or saved: its bytes are no stored form to compare with.
-    if (whole && LyricsFileUnchanged(TextFilePath, lyrics)) return;
-    std::string raw, why;
-    bool wholeFile = false;
-    if (ReadTextFile(TextFilePath, kEditorCapacity, raw, wholeFile, why) && whole && wholeFile) {
+bool LyricsMatchTextFile() {
+  if (!ActiveView.load() || TextFilePath.empty()) return false;
+  std::string lyrics;
+  const bool whole = CaptureLyrics(lyrics);
+  // An LRC or SRT file just read or saved: its bytes are no stored form to compare with.
+  if (whole && LyricsFileUnchanged(TextFilePath, lyrics)) return true;
+  std::string raw, why;
+  bool wholeFile = false;
+  if (ReadTextFile(TextFilePath, kEditorCapacity, raw, wholeFile, why)) {
+    if (whole && wholeFile) {
       const SyncTextBytes stored = EncodeSyncText(lyrics);
-      if (stored.Ok() && stored.bytes == UpToZero(raw)) return;
+      if (stored.Ok() && stored.bytes == UpToZero(raw)) return true;
       // Also unchanged: the text as Text Open would load this file (six-digit tags expanded,
       // read in its encoding).
       const LoadedSyncText loaded = LoadSyncText(raw, g_textEncoding);
-      if (loaded.fits && loaded.text == lyrics) return;
+      if (loaded.fits && loaded.text == lyrics) return true;
     }
   }
+  return false;
+}
+
+bool PromptSaveText() {
+  if (!ActiveView.load() || LyricsMatchTextFile()) return true;
   std::string lyrics;
   CaptureLyrics(lyrics);
-  if (lyrics.empty()) return;
-  if (AskUser(kTextSavePromptText)) OnTextSave();
+  if (lyrics.empty()) return true;
+  switch (AskUserOrCancel(kTextSavePromptText)) {
+    case Answer::Yes:
+      // Saved means the file now holds these lyrics: a cancelled dialog or a failed write is no save.
+      OnTextSave();
+      return LyricsMatchTextFile();
+    case Answer::No:
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace vexalo

@@ -41,8 +41,12 @@ void OnTextOpen();
 // holds the stored form in CP949: lyrics with characters CP949 does not hold are refused with
 // NoCp949FormText and nothing is written. LRC and SRT files get their own extension.
 void OnTextSave();
-// Asks " Text File Save ? " when the editor holds lyrics that differ from the last text file.
-void PromptSaveText();
+// Asks " Text File Save ? " (Yes, No, Cancel) when the editor holds lyrics that differ from the
+// last text file. False when the action that asked must be abandoned: Cancel (Esc, the box
+// closed), or Yes without the lyrics saved (the save dialog cancelled, the file not written).
+bool PromptSaveText();
+// True when the last text file opened or saved holds the editor's lyrics as they are.
+bool LyricsMatchTextFile();
 
 // The SyncText and SyncMP3 saves' first step: the editor's lyrics into `editor` and
 // LyricsTextBuffer, and their SyncText form (CP949) into `stored`. False, after telling the user,

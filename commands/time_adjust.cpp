@@ -27,13 +27,14 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // The window playback drawing refreshes the side-time field through this routine.
 [[maybe_unused]] const bool g_sideTimeInstalled = (SetSideTimeRoutine(&UpdateSideTime), true);
 
-// The editor short tag of a time, «MMSSCC». Minutes stay two digits.
+// The editor short tag of a time, «MMSSCC»: the hundredths the Start Time read-out shows.
+// Minutes stay two digits.
 std::string EditorShortTag(TimeMark t) {
   const int minutes = std::clamp(t.minutes, 0, 99);
   const int seconds = std::clamp(t.seconds, 0, 59);
   const int millis = std::clamp(t.millis, 0, 999);
   std::array<char, kTagTextBytes> tag{};
-  std::snprintf(tag.data(), tag.size(), "\xA2\xD1%02d%02d%02d\xA2\xD0", minutes, seconds, millis / 100 * 10);
+  std::snprintf(tag.data(), tag.size(), "\xA2\xD1%02d%02d%02d\xA2\xD0", minutes, seconds, millis / 10);
   TagToEditorForm(0, tag);
   return std::string(tag.data());
 }

@@ -115,9 +115,13 @@ void NudgeCaretGroup(ViewPort& view, LyricsHistory& history, int deltaMillis) {
   const int ms = *LongTagMillis(text, *tag);
   // Presses on one group merge into one step; the key tells groups apart by the tag's place.
   if (text != LyricsTextBuffer) ReplaceLyrics(view, history, text, place, LyricsChangeKind::Nudge, static_cast<int>(*tag) + 1);
+  view.SetStatusText(kPanePrompt, NudgedTimeText(ms));
+}
+
+std::string NudgedTimeText(int ms) {
   char shown[64];
   std::snprintf(shown, sizeof shown, kNudgedFormat, ms / 3'600'000, ms / 60'000 % 60, ms / 1000 % 60, ms % 1000 / 10);
-  view.SetStatusText(kPanePrompt, shown);
+  return shown;
 }
 
 std::uint64_t ReplayStartBytes(int groupMillis, int preRollMillis) {

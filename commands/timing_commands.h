@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace vexalo {
@@ -25,6 +26,7 @@ void NudgeCaretGroup(ViewPort& view, LyricsHistory& history, int deltaMillis);
 
 // " Tag Time = HH:MM:SS.CC " of a nudged tag.
 inline constexpr char kNudgedFormat[] = " Tag Time = %02d:%02d:%02d.%02d ";
+std::string NudgedTimeText(int ms);
 inline constexpr char kNoGroupText[] = " No Time Tag Above The Caret ";
 
 // Where a replay of a group timed at groupMillis starts: preRollMillis earlier, clamped at the

@@ -13,8 +13,9 @@ namespace vexalo {
 
 namespace {
 
-void FocusWaveArea() {
-  if (ViewPort* view = ActiveView.load()) view->SetFocus(kIdcWaveArea);
+// The buttons leave the keys with the lyrics editor, where the stamp key and typing go on.
+void FocusEditor() {
+  if (ViewPort* view = ActiveView.load()) view->SetFocus(kIdcEditor);
 }
 
 // Play, << and >>: the command word a running worker watches, then what the key does when idle.
@@ -23,7 +24,7 @@ void PressTransportButton(int code) {
     TransportCommand.store(code);
     OnTransportKey(code);
   }
-  FocusWaveArea();
+  FocusEditor();
 }
 
 }  // namespace
@@ -32,12 +33,12 @@ void OnPlay() { PressTransportButton(kCmdPlay); }
 
 void OnPause() {
   if (SongShown()) TransportCommand.store(kCmdPause);
-  FocusWaveArea();
+  FocusEditor();
 }
 
 void OnStop() {
   if (SongShown()) TransportCommand.store(kCmdStop);
-  FocusWaveArea();
+  FocusEditor();
 }
 
 void OnRewind() { PressTransportButton(kCmdRewind); }

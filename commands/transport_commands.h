@@ -5,7 +5,8 @@
 
 namespace vexalo {
 
-// Transport buttons (Play 1010, Pause 1024, Stop 1015, << 1011, >> 1012).
+// Transport buttons (Play 1010, Pause 1024, Stop 1015, << 1011, >> 1012); each leaves the keyboard
+// focus in the lyrics editor.
 void OnPlay();
 void OnPause();
 void OnStop();

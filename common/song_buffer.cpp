@@ -84,7 +84,16 @@ bool EnsureSongBytes(std::uint64_t bytes) {
   return false;
 }
 
+namespace {
+std::atomic<unsigned> g_songGeneration{0};
+}
+
+unsigned SongGeneration() { return g_songGeneration.load(std::memory_order_acquire); }
+
+void MarkSongReplaced() { g_songGeneration.fetch_add(1, std::memory_order_acq_rel); }
+
 void ZeroSongBytes(std::uint64_t bytes) {
+  MarkSongReplaced();
   Area& area = TheArea();
   bytes = std::min(bytes, area.usable.load(std::memory_order_acquire));
   if (bytes == 0) return;

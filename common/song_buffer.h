@@ -25,8 +25,14 @@ std::uint64_t SongUsableBytes();
 bool EnsureSongBytes(std::uint64_t bytes);
 
 // Gives the first `bytes` back to the system as zero pages (they stay usable). Called only while
-// no reader looks past the song's new end.
+// no reader looks past the song's new end. Marks the song replaced.
 void ZeroSongBytes(std::uint64_t bytes);
+
+// Grows whenever the song's samples are replaced rather than appended to (a new decode starts):
+// what was worked out from the old samples is then stale. Samples written in place by anyone
+// else are announced with MarkSongReplaced.
+unsigned SongGeneration();
+void MarkSongReplaced();
 
 // A ceiling on what EnsureSongBytes grants beyond the base, as if memory ran out there; 0 lifts
 // it. For tests and the benchmark of a failed decode.

@@ -18,8 +18,9 @@ namespace vexalo {
 
 extern const char* const kProductTitle;  // "Vexalo Caption Editor", the title of every message box
 
-enum class MessageStyle { Ok, YesNo };
-enum class Answer { Ok, Yes, No };
+// YesNoCancel: a question whose Cancel (also Esc and closing the box) abandons the action.
+enum class MessageStyle { Ok, YesNo, YesNoCancel };
+enum class Answer { Ok, Yes, No, Cancel };
 
 struct FileDialogRequest {
   bool save = false;
@@ -48,6 +49,13 @@ class ViewPort {
   virtual ~ViewPort() = default;
 
   virtual Answer MessageBox(const std::string& text, const std::string& title, MessageStyle style) = 0;
+  // A message that also says, in the box under `text`, which file and why (`reason`: UTF-8, the
+  // platform's bytes, as file names are).
+  virtual Answer MessageBoxWhy(const std::string& text, const std::string& reason, const std::string& title,
+                               MessageStyle style) {
+    (void)reason;
+    return MessageBox(text, title, style);
+  }
   virtual std::optional<FileChoice> FileDialog(const FileDialogRequest& request) = 0;
 
   // Lyrics editor (control 1001). Setting the text from the program raises no change notification.

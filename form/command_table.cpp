@@ -80,7 +80,7 @@ void Undo(const CommandContext& c) { UndoLyrics(*c.view, *c.history); }
 void Redo(const CommandContext& c) { RedoLyrics(*c.view, *c.history); }
 
 constexpr KeyChord Window(int key, int modifiers = kModNone) { return KeyChord{key, modifiers, KeyScope::Window}; }
-constexpr KeyChord InEditor(int key, int modifiers) { return KeyChord{key, modifiers, KeyScope::Editor}; }
+constexpr KeyChord Everywhere(int key, int modifiers) { return KeyChord{key, modifiers, KeyScope::Everywhere}; }
 constexpr KeyChord Outside(int key) { return KeyChord{key, kModAny, KeyScope::OutsideEditor}; }
 constexpr std::array<KeyChord, 2> Keys(KeyChord a = {}, KeyChord b = {}) { return {a, b}; }
 
@@ -171,7 +171,7 @@ const CommandSpec kCommands[] = {
      Keys(), nullptr, nullptr},
 
     {kIdcInsertTimeInfo, "lyrics/stamp", "", 0, "Insert TimeInfo: stamp the caret's line with the play time", "",
-     Keys(InEditor('Q', kModCtrl)), &WhileSongShown, &InLyricsStep<&OnInsertTimeInfo>},
+     Keys(Everywhere('Q', kModCtrl)), &WhileSongShown, &InLyricsStep<&OnInsertTimeInfo>},
     {kIdcSideTimeButton, "lyrics/side-time", "", 0, "Side Time", "", Keys(), nullptr, &InLyricsStep<&OnSideTime>},
     {kIdcAdjust, "lyrics/adjust", "", 0, "Adjust", "", Keys(), nullptr, &InLyricsStep<&OnAdjust>},
     {kIdcAutoAdvance, "lyrics/auto-advance", "", 0, "Auto Advance", "", Keys(), nullptr, &Run<&OnAutoAdvanceClicked>},
@@ -344,6 +344,7 @@ std::string ShortcutListText() {
     const char* heading;
   } sections[] = {
       {KeyScope::Window, "Anywhere in the window"},
+      {KeyScope::Everywhere, "Anywhere in the window, with a song open"},
       {KeyScope::Editor, "In the lyrics editor, with a song open"},
       {KeyScope::OutsideEditor, "Outside the lyrics editor (the key also reaches the control it is typed into)"},
   };

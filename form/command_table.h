@@ -54,7 +54,10 @@ constexpr int kModAny = -1;
 // Where a key acts. Window keys are accelerators of the main window, wherever its focus is; editor
 // keys act only while the lyrics editor has the focus and are then used up; outside-editor keys
 // act only while it has not, and the key then still reaches the control that has the focus.
-enum class KeyScope { Window, Editor, OutsideEditor };
+// Everywhere keys are routed ahead of the focused control wherever the focus is and used up (in
+// the editor a Ctrl pressed before counts as held, as for editor keys); they win over an
+// outside-editor key that takes any modifiers.
+enum class KeyScope { Window, Editor, OutsideEditor, Everywhere };
 
 struct KeyChord {
   int key = 0;  // 0: no key

@@ -92,6 +92,8 @@ void OnDraw(Canvas& canvas) {
   Draw(canvas, skin::kInsertTimeInfo, false);
   Draw(canvas, skin::kSideTime, false);
   Draw(canvas, skin::kAdjust, false);
+  // The panel keeps the line it showed (paused, stopped at a place, after a seek).
+  if (SongShown(state)) DrawLyricPanelText(canvas);
 }
 
 int HitTopButton(int x, int y) {

@@ -21,6 +21,9 @@ bool RunKey(int key, int modifiers, KeyScope scope) {
 
 bool RouteKeyDown(int key, int modifiers, bool editorHasFocus) {
   OnEditorFocus(editorHasFocus);
+  const int held = editorHasFocus && CtrlKeyDown == 1 ? (modifiers | kModCtrl) : modifiers;
+  // Ctrl+Q stamps wherever the focus is; it never reaches the transport's Q (stop).
+  if (FindKeyCommand(key, held, KeyScope::Everywhere) != nullptr) return RunKey(key, held, KeyScope::Everywhere);
   if (!editorHasFocus) {
     RunKey(key, modifiers, KeyScope::OutsideEditor);
     return false;
@@ -29,7 +32,6 @@ bool RouteKeyDown(int key, int modifiers, bool editorHasFocus) {
     if (SongShown()) CtrlKeyDown = 1;
     return false;
   }
-  const int held = CtrlKeyDown == 1 ? (modifiers | kModCtrl) : modifiers;
   return RunKey(key, held, KeyScope::Editor);
 }
 

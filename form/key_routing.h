@@ -9,7 +9,9 @@ namespace vexalo {
 // bits held, `editorHasFocus` whether the lyrics editor has the keyboard focus (EditorHasFocus
 // follows it). In the editor, with a song shown, Ctrl arms CtrlKeyDown, which counts as Ctrl
 // held until it goes up. True when an editor key ran its command and is used up; outside the
-// editor a key runs its transport command and still reaches the focused control (false).
+// editor a key runs its transport command and still reaches the focused control (false). An
+// everywhere key (Ctrl+Q, the stamp) runs wherever the focus is and is used up: Q alone stops
+// outside the editor, Ctrl+Q never does.
 bool RouteKeyDown(int key, int modifiers, bool editorHasFocus);
 void RouteKeyUp(int key, bool editorHasFocus);
 

@@ -29,7 +29,6 @@ inline std::string_view CommandPrompt(int id) { return LoadString(id); }
 constexpr std::string_view kAboutTitle = "Vexalo Caption Editor Information";
 constexpr std::string_view kAboutVersion = "Vexalo Caption Editor Version 1.0";
 constexpr std::string_view kAboutSecondLine = "Timed lyrics for MP3 songs";
-constexpr std::string_view kOkButtonText = "\xC8\xAE\xC0\xCE";  // "확인"
 
 // Settings location (application title and vendor key).
 constexpr std::string_view kSettingsApplication = "VexaloCaption";

@@ -1,6 +1,7 @@
 #include "playback/pointing.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -33,6 +34,28 @@ std::uint64_t LimitToData(std::uint64_t p) {
 }
 
 std::uint64_t EvenUp(std::uint64_t p) { return (p & 1) ? p + 1 : p; }
+
+// Where the mouse was last seen over the waveform (x in the high word), for the cursor time to
+// follow a change of scale under it; kNoPointer once it left. Moves come on the UI thread, the
+// drawings that rescale on any thread.
+constexpr std::int64_t kNoPointer = -1;
+std::atomic<std::int64_t> g_pointer{kNoPointer};
+
+std::int64_t PackPoint(int x, int y) {
+  return (static_cast<std::int64_t>(x) << 32) | static_cast<std::uint32_t>(y);
+}
+
+// " Cursor Position Time = ..." of column x in the current view and scale.
+void SetCursorTimeAt(int x) {
+  const int c = x - WaveRect.left;
+  std::uint64_t p = static_cast<std::uint64_t>(c) * ColumnBytes.load();
+  if (PlayerState.load() == kStateWindowView) p += PlayPosBytes.load();
+  const int ms = TimeOfPosition(LimitToData(EvenUp(p)));
+  char text[kTextCapacity];
+  std::snprintf(text, sizeof text, " Cursor Position Time = %02d:%02d:%02d ", ms / 60000, (ms / 1000) % 60,
+                (ms % 1000) / 10);
+  CursorTimeText.Set(text);
+}
 
 std::uint64_t CursorColumnOf(std::uint64_t pos) {
   std::uint64_t columnBytes = ColumnBytes.load();
@@ -94,18 +117,22 @@ bool OnRButtonDblClk(int x, int y) {
 }
 
 bool OnMouseMove(int x, int y) {
-  if (!SongShown() || !InsideWaveRect(x, y)) return false;
+  if (!SongShown() || !InsideWaveRect(x, y)) {
+    g_pointer.store(kNoPointer);
+    return false;
+  }
+  g_pointer.store(PackPoint(x, y));
   if (ViewPort* view = ActiveView.load()) view->SetFocus(kIdcWaveArea);
-  const int c = x - WaveRect.left;
-  std::uint64_t p = static_cast<std::uint64_t>(c) * ColumnBytes.load();
-  if (PlayerState.load() == kStateWindowView) p += PlayPosBytes.load();
-  const int ms = TimeOfPosition(LimitToData(EvenUp(p)));
-  char text[kTextCapacity];
-  std::snprintf(text, sizeof text, " Cursor Position Time = %02d:%02d:%02d ", ms / 60000, (ms / 1000) % 60,
-                (ms % 1000) / 10);
-  CursorTimeText.Set(text);
+  SetCursorTimeAt(x);
   ShowReadout(kIdcCursorSlot, CursorTimeText.Get());
   return true;
+}
+
+void FollowPointerAfterRescale() {
+  const std::int64_t p = g_pointer.load();
+  if (p == kNoPointer || !SongShown()) return;
+  const int x = static_cast<int>(p >> 32), y = static_cast<int>(p & 0xFFFFFFFF);
+  if (InsideWaveRect(x, y)) SetCursorTimeAt(x);
 }
 
 void OnSliderPressed() { SliderHeld.store(true); }

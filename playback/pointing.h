@@ -15,6 +15,10 @@ bool OnLButtonDblClk(int x, int y);
 bool OnRButtonDown(int x, int y);
 bool OnRButtonDblClk(int x, int y);
 bool OnMouseMove(int x, int y);
+// The waveform's scale or start changed under a mouse that stands over it (a zoom, a view
+// switch): the Cursor Position Time text becomes the time now under the mouse. The drawings
+// call it before they show the read-outs.
+void FollowPointerAfterRescale();
 
 // Slider (control 1003): the button pressed on it, and notifications that return the
 // notification result 0 (default drawing). A release during a playback stops it, and the next

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace vexalo {
 
@@ -68,7 +69,37 @@ void SdlAudioBackend::Pull(unsigned char* stream, int length) {
   m_pulled.notify_all();
 }
 
+void SdlAudioBackend::PaceByClock() {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  std::int64_t handed = 0;
+  std::vector<unsigned char> sink(static_cast<std::size_t>(1024 * m_frameBytes));
+  while (!m_pacerStop.load()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const auto due = static_cast<std::int64_t>(seconds * m_rate);
+    while (handed < due && !m_pacerStop.load()) {
+      const std::int64_t frames = std::min<std::int64_t>(due - handed, 1024);
+      Pull(sink.data(), static_cast<int>(frames * m_frameBytes));
+      handed += frames;
+    }
+  }
+}
+
+void SdlAudioBackend::StopPacer() {
+  if (!m_pacer.joinable()) return;
+  m_pacerStop.store(true);
+  m_pacer.join();
+}
+
 int SdlAudioBackend::OpenWithCurrentDriver(int channels, int sampleRate) {
+  const char* current = SDL_GetCurrentAudioDriver();
+  if (current && std::strcmp(current, "dummy") == 0) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_clockPaced = true;
+    m_latencyFrames = 0;
+    return 0;
+  }
   SDL_AudioSpec want;
   SDL_zero(want);
   want.freq = sampleRate;
@@ -133,12 +164,17 @@ int SdlAudioBackend::Open(int channels, int sampleRate, DoneCallback onDone) {
     std::lock_guard<std::mutex> hold(m_lock);
     m_playing = true;
   }
-  SDL_PauseAudioDevice(m_device, 0);
+  if (m_clockPaced) {
+    m_pacerStop.store(false);
+    m_pacer = std::thread([this] { PaceByClock(); });
+  } else {
+    SDL_PauseAudioDevice(m_device, 0);
+  }
   return 0;
 }
 
 int SdlAudioBackend::Queue(int index, const unsigned char* data, std::size_t bytes) {
-  if (m_device == 0) return kErrNotOpen;
+  if (m_device == 0 && !m_clockPaced) return kErrNotOpen;
   std::lock_guard<std::mutex> hold(m_lock);
   if (m_count == kMaxPending) return kErrQueueFull;
   Pending& p = m_pending[(m_head + m_count) % kMaxPending];
@@ -152,13 +188,15 @@ int SdlAudioBackend::Queue(int index, const unsigned char* data, std::size_t byt
 }
 
 int SdlAudioBackend::Close() {
-  if (m_device == 0) return 0;
+  if (m_device == 0 && !m_clockPaced) return 0;
   {
     std::unique_lock<std::mutex> hold(m_lock);
     if (m_count == 0)
       m_pulled.wait_for(hold, std::chrono::milliseconds(500), [&] { return m_emptyPulls >= 2; });
   }
-  SDL_CloseAudioDevice(m_device);
+  StopPacer();
+  m_clockPaced = false;
+  if (m_device != 0) SDL_CloseAudioDevice(m_device);
   m_device = 0;
   std::lock_guard<std::mutex> hold(m_lock);
   m_head = m_count = 0;

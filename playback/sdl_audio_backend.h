@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "common/audio_backend.h"
 
@@ -44,6 +45,12 @@ class SdlAudioBackend : public AudioBackend {
   static void Callback(void* self, unsigned char* stream, int length);
   void Pull(unsigned char* stream, int length);
   int OpenWithCurrentDriver(int channels, int sampleRate);
+  // The silent "dummy" driver sleeps a truncated number of milliseconds after each callback and
+  // oversleeps under load, so its stream runs a few per cent slow. Without a device to follow,
+  // the stream is consumed by the wall clock instead: a pacing thread hands over exactly the
+  // frames that are due, catching up after any late wake-up.
+  void PaceByClock();
+  void StopPacer();
 
   mutable std::mutex m_lock;  // guards the pending ring and the progress between the threads
   Pending m_pending[kMaxPending];
@@ -64,6 +71,9 @@ class SdlAudioBackend : public AudioBackend {
   int m_latencyFrames = 0;
   DoneCallback m_onDone;
   unsigned m_device = 0;
+  bool m_clockPaced = false;  // the stream is consumed by PaceByClock, not by an SDL device
+  std::thread m_pacer;
+  std::atomic<bool> m_pacerStop{false};
   bool m_audioInitialised = false;
   std::atomic<bool> m_fellBack{false};
   std::string m_lastError;

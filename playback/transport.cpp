@@ -100,7 +100,8 @@ struct CursorBand {
 // before each line is drawn and put back once the cursor has moved on.
 class Cursor {
  public:
-  Cursor(float startX, int lastDrawn) : m_x(startX), m_lastDrawn(lastDrawn), m_band(std::make_shared<CursorBand>()) {
+  Cursor(float startX, int lastDrawn)
+      : m_start(startX), m_x(startX), m_lastDrawn(lastDrawn), m_band(std::make_shared<CursorBand>()) {
     const Rect r = WaveRect;
     m_left = r.left;
     m_right = r.right;
@@ -108,8 +109,10 @@ class Cursor {
     m_band->top = middle - kCursorHalfBand;
   }
 
-  void Advance(float columns, ViewPort& view) {
-    m_x += columns;
+  // Moves the line to `x` (the column of the time Play Time shows), however many buffers ended
+  // since the last move.
+  void MoveTo(float x, ViewPort& view) {
+    m_x = x;
     const int column = static_cast<int>(m_x);
     if (column == m_previous) return;
     const bool drawLine = m_lastDrawn >= m_left && m_lastDrawn <= m_right;
@@ -125,8 +128,10 @@ class Cursor {
 
   int Previous() const { return m_previous; }
   int Left() const { return m_left; }
+  float Start() const { return m_start; }
 
  private:
+  float m_start;
   float m_x;
   int m_lastDrawn;
   int m_previous = -1;
@@ -154,7 +159,7 @@ bool StopsWindowPlayer(int command) {
 class Feeder {
  public:
   Feeder(std::uint64_t pos, std::uint64_t limit, double startMillis)
-      : m_pos(pos), m_limit(limit), m_startMillis(startMillis), m_queued(static_cast<double>(pos)) {
+      : m_pos(pos), m_start(pos), m_limit(limit), m_startMillis(startMillis), m_queued(static_cast<double>(pos)) {
     m_chunkFrames = std::clamp(ChunkFrames.load(), 1, static_cast<int>(kChunkBufferBytes / 4608));
     m_songChunk = static_cast<std::uint32_t>(m_chunkFrames * SongBytesPerFrame());
     m_stretched.resize(m_songChunk / 2);
@@ -174,12 +179,10 @@ class Feeder {
   }
 
   bool DeviceFailed() const { return m_lastResult == -1; }
+  // Song frames queued since the playback started: what Play Time shows, less its start.
+  double FramesQueued() const { return (m_queued - static_cast<double>(m_start)) / SongBytesPerFrame(); }
   // Where the next playback goes on from: the end of the sound queued so far.
   std::uint64_t Position() const { return m_speed == 100 ? m_pos : EvenBelow(m_queued); }
-  // Frames of the song one device buffer stands for, which the cursor moves by.
-  float FramesPerBuffer() const {
-    return m_speed == 100 ? static_cast<float>(m_chunkFrames) : static_cast<float>(m_chunkFrames * m_speed / 100.0);
-  }
 
  private:
   static std::uint64_t EvenBelow(double bytes) {
@@ -280,6 +283,7 @@ class Feeder {
   }
 
   std::uint64_t m_pos;
+  std::uint64_t m_start;
   std::uint64_t m_limit;
   double m_startMillis;
   double m_queued;        // song position (bytes) of the end of the sound queued
@@ -315,7 +319,10 @@ LoopEnd RunLoop(Feeder& feeder, Cursor& cursor, float columnsPerFrame, Stops sto
       if (fed == Feeder::Fed::Stopped) break;
     }
     if (BufferDoneFlag.load() == 1 && !feeder.DeviceFailed()) {
-      if (ActiveView.load()) cursor.Advance(feeder.FramesPerBuffer() * columnsPerFrame, *view);
+      // The cursor stands where Play Time says, whether one buffer ended since the last look or
+      // several did (the flag tells only that some did).
+      const float x = cursor.Start() + static_cast<float>(feeder.FramesQueued()) * columnsPerFrame;
+      if (ActiveView.load()) cursor.MoveTo(x, *view);
       BufferDoneFlag.store(0);
     }
     if (TransportCommand.load() == kCmdStop) break;
@@ -367,7 +374,9 @@ void SwitchToWholeView() {
   CursorOffset.store(0);
   PlayerState.store(kStateWholeView);
   UpdateSliderFromPosition(0);
+  LyricPanelText.Clear();
   RepaintView();
+  ShowLyricPanelAt(0);
 }
 
 int ZoomedSpan(int frames, int steps) {
@@ -446,6 +455,7 @@ void StartAtSlider(int slider) {
   }
   SetSlider(slider);
   ShowPlayReadout();
+  ShowLyricPanelAt(TimeOfPosition(PlayPosBytes.load()));
 }
 
 void TakePendingSliderStart() {
@@ -454,50 +464,20 @@ void TakePendingSliderStart() {
   if (slider >= 0) StartAtSlider(slider);
 }
 
-void ShowLyricPanel(int hours, int minutes, int seconds, int millis) {
-  // Worker-only: the panel's bytes persist between chunks so an earlier lyric stays shown.
-  static unsigned char panel[kTextCapacity];
-  // The play time of the last chunk shown, and the table it was shown from.
-  static std::int64_t shownUpTo = -1;
-  static unsigned shownTable = 0;
-  const std::int64_t now = ((std::int64_t{hours} * 60 + minutes) * 60 + seconds) * 1000 + millis;
-  if (LyricPanelFresh.load() == 0) {
-    LyricPanelFresh.store(1);
-    std::memset(panel, 0, sizeof panel);
-    shownUpTo = -1;
-    shownTable = SharedSyncTable.Generation();
-  }
-  // Each chunk shows the entry that started since the chunk before, so none falls between two
-  // chunks; the first chunk of a playback looks one chunk back. When the table changed during
-  // the playback (a stamp, an undo) the entry whose time has come most recently is shown afresh.
-  std::int64_t since = shownUpTo;
-  if (since < 0 || since >= now)
-    since = now - static_cast<std::int64_t>(ChunkFrames.load() * SongInfo.frameSeconds.load() * 1000.0) - 1;
-  const unsigned table = SharedSyncTable.Generation();
-  const bool tableChanged = table != shownTable;
-  if (tableChanged) {
-    shownTable = table;
-    std::memset(panel + 16, 0, sizeof panel - 16);
-    since = INT64_MIN;
-  }
-  shownUpTo = now;
-  const int found = FormatLyricPanelBetween(since, now, panel);
-  const int result = tableChanged ? 0 : found;
-  panel[kTextCapacity - 1] = 0;
-  LyricPanelText.Set(reinterpret_cast<const char*>(panel));
-  if (panel[0] == 0) return;
-  ViewPort* view = ActiveView.load();
-  if (!view) return;
-  CanvasLease canvas(*view);
-  if (result != -1) canvas->DrawBitmap(kLyricPanelX, kLyricPanelY, kLyricPanelBitmap);
+namespace {
+
+// Draws a composed panel (its time line, then up to three lines of lyric) on the panel's face;
+// `face` first paints the face, which wipes what the panel showed before.
+void DrawPanel(Canvas& canvas, const unsigned char* panel, std::size_t size, bool face) {
+  if (face) canvas.DrawBitmap(kLyricPanelX, kLyricPanelY, kLyricPanelBitmap);
   char line[128];
   int length = 0, shift = 0, y = 305;
-  for (std::size_t i = 0; i < kTextCapacity && panel[i] != 0; ++i) {
+  for (std::size_t i = 0; i < size && panel[i] != 0; ++i) {
     const unsigned char b = panel[i];
     if (b == ' ' && length == 0) {
       shift += 8;
     } else if (b == '\r') {
-      canvas->TextOnColour(585 + shift, y, std::string(line, static_cast<std::size_t>(length)), kLyricPanelColour);
+      canvas.TextOnColour(585 + shift, y, std::string(line, static_cast<std::size_t>(length)), kLyricPanelColour);
       y += 20;
       length = shift = 0;
       ++i;
@@ -507,7 +487,64 @@ void ShowLyricPanel(int hours, int minutes, int seconds, int millis) {
   }
   // The last line of a lyric often has no CR LF of its own (a wrapped line, the song's last
   // entry); it is drawn all the same.
-  if (length > 0) canvas->TextOnColour(585 + shift, y, std::string(line, static_cast<std::size_t>(length)), kLyricPanelColour);
+  if (length > 0) canvas.TextOnColour(585 + shift, y, std::string(line, static_cast<std::size_t>(length)), kLyricPanelColour);
+}
+
+}  // namespace
+
+void ShowLyricPanel(int hours, int minutes, int seconds, int millis) {
+  // Worker-only: the panel's bytes persist between chunks so an earlier lyric stays shown.
+  static unsigned char panel[kTextCapacity];
+  // The play time of the last chunk shown, and the table it was shown from.
+  static std::int64_t shownUpTo = -1;
+  static unsigned shownTable = 0;
+  const std::int64_t now = ((std::int64_t{hours} * 60 + minutes) * 60 + seconds) * 1000 + millis;
+  // A playback's first chunk shows the line being sung wherever it starts (mid-line, after a
+  // seek or a pause), or none; later chunks show the entry that started since the chunk before,
+  // so none falls between two chunks. When the table changed during the playback (a stamp, an
+  // undo) the entry whose time has come most recently is shown afresh.
+  bool fresh = LyricPanelFresh.load() == 0;
+  if (fresh) {
+    LyricPanelFresh.store(1);
+    std::memset(panel, 0, sizeof panel);
+    shownTable = SharedSyncTable.Generation();
+  }
+  std::int64_t since = fresh ? INT64_MIN : shownUpTo;
+  if (!fresh && (since < 0 || since >= now))
+    since = now - static_cast<std::int64_t>(ChunkFrames.load() * SongInfo.frameSeconds.load() * 1000.0) - 1;
+  const unsigned table = SharedSyncTable.Generation();
+  if (table != shownTable) {
+    shownTable = table;
+    std::memset(panel + 16, 0, sizeof panel - 16);
+    since = INT64_MIN;
+    fresh = true;
+  }
+  shownUpTo = now;
+  const int found = FormatLyricPanelBetween(since, now, panel);
+  panel[kTextCapacity - 1] = 0;
+  LyricPanelText.Set(reinterpret_cast<const char*>(panel));
+  if (panel[0] == 0 && !fresh) return;
+  ViewPort* view = ActiveView.load();
+  if (!view) return;
+  CanvasLease canvas(*view);
+  DrawPanel(*canvas, panel, sizeof panel, fresh || found != -1);
+}
+
+void ShowLyricPanelAt(int ms) {
+  unsigned char panel[kTextCapacity] = {};
+  FormatLyricPanelBetween(INT64_MIN, std::max(0, ms), panel);
+  panel[kTextCapacity - 1] = 0;
+  LyricPanelText.Set(reinterpret_cast<const char*>(panel));
+  ViewPort* view = ActiveView.load();
+  if (!view) return;
+  CanvasLease canvas(*view);
+  DrawPanel(*canvas, panel, sizeof panel, true);
+}
+
+void DrawLyricPanelText(Canvas& canvas) {
+  const std::string text = LyricPanelText.Get();
+  if (text.empty()) return;
+  DrawPanel(canvas, reinterpret_cast<const unsigned char*>(text.data()), text.size(), true);
 }
 
 int WholePlayWorker() {
@@ -538,7 +575,9 @@ int WholePlayWorker() {
     if (command == kCmdStop) {
       PlayPosBytes.store(0);
       CursorOffset.store(0);
+      LyricPanelText.Clear();
       RepaintView();
+      ShowLyricPanelAt(0);
     } else if (command == kCmdPlay) {
       RepaintView();
     } else if (command == kCmdPause) {

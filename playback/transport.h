@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "common/canvas.h"
+
 namespace vexalo {
 
 constexpr int kWindowFrames = 200;                  // frames the window view spans at first
@@ -52,10 +54,17 @@ void ShowStartReadout();
 void ShowWindowEndReadout();
 // " Play Time = ..." of PlayPosBytes into PlayTimeText / PlayTime, shown in slot 1008.
 void ShowPlayReadout();
-// Composes and draws the lyric panel for a play time (hours 0, minutes not reduced): the lyric
-// of the entry that started since the previous call of this playback (FormatLyricPanelBetween).
-// Worker thread, one call per chunk.
+// Composes and draws the lyric panel for a play time (hours 0, minutes not reduced): on a
+// playback's first call the line being sung then (the latest entry at or before it, or none),
+// after that the lyric of the entry that started since the previous call
+// (FormatLyricPanelBetween). Worker thread, one call per chunk.
 void ShowLyricPanel(int hours, int minutes, int seconds, int millis);
+// The panel for a place the next playback starts from (after Stop, a seek): the line being sung
+// there, or none. Any thread.
+void ShowLyricPanelAt(int ms);
+// Draws LyricPanelText, what the panel shows now, over the panel's face: a repaint (after Pause,
+// say) keeps the line shown.
+void DrawLyricPanelText(Canvas& canvas);
 
 // The whole view from the song's start (PlayPosBytes and CursorOffset 0, view repainted), and
 // the window view at PlayPosBytes (slider, read-outs and window waveform brought up to date).

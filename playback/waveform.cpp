@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 #include "common/control_ids.h"
+#include "common/song_buffer.h"
 #include "common/shared_state.h"
+#include "playback/pointing.h"
 #include "playback/readout.h"
 #include "playback/transport.h"
 
@@ -23,6 +27,75 @@ void FillBackground(Canvas& canvas, const Rect& r) {
 }
 
 int Middle(const Rect& r) { return r.top + (r.bottom - r.top) / 2; }
+
+int HeightOf(const unsigned char* p) { return static_cast<std::int16_t>(p[0] | p[1] << 8) / 512; }
+
+// Lowest and highest sample height of the song bytes [from, to), read one by one.
+void ScanHeights(std::uint64_t from, std::uint64_t to, int& low, int& high) {
+  to = std::min(to, SongUsableBytes() & ~std::uint64_t{1});
+  for (std::uint64_t i = from; i < to; i += 2) {
+    const int h = HeightOf(SongBuffer + i);
+    low = std::min(low, h);
+    high = std::max(high, h);
+  }
+}
+
+// The lowest and highest height of every block of the song, kept as the song grows, so that a
+// whole-view column of a long song costs a few hundred look-ups instead of a third of a million
+// samples. Drawings come from the UI thread and the workers: one lock.
+class HeightSummary {
+ public:
+  static constexpr std::uint64_t kBlockBytes = 4096;
+
+  void Heights(std::uint64_t from, std::uint64_t to, int& low, int& high) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    Follow(to);
+    const std::uint64_t firstBlock = (from + kBlockBytes - 1) / kBlockBytes;
+    const std::uint64_t endBlock = std::min<std::uint64_t>(to / kBlockBytes, m_low.size());
+    if (firstBlock >= endBlock) {
+      ScanHeights(from, to, low, high);
+      return;
+    }
+    ScanHeights(from, firstBlock * kBlockBytes, low, high);
+    for (std::uint64_t b = firstBlock; b < endBlock; ++b) {
+      low = std::min<int>(low, m_low[b]);
+      high = std::max<int>(high, m_high[b]);
+    }
+    ScanHeights(endBlock * kBlockBytes, to, low, high);
+  }
+
+ private:
+  // Summarises the whole blocks below `to` that the decoded data holds; starts afresh for a new
+  // song.
+  void Follow(std::uint64_t to) {
+    const unsigned generation = SongGeneration();
+    if (generation != m_generation) {
+      m_generation = generation;
+      m_low.clear();
+      m_high.clear();
+    }
+    const std::uint64_t blocks = std::min(to, storedBytes.load(std::memory_order_acquire)) / kBlockBytes;
+    while (m_low.size() < blocks) {
+      int low = 0, high = 0;
+      const std::uint64_t at = m_low.size() * kBlockBytes;
+      ScanHeights(at, at + kBlockBytes, low, high);
+      m_low.push_back(static_cast<std::int8_t>(low));
+      m_high.push_back(static_cast<std::int8_t>(high));
+    }
+  }
+
+  std::mutex m_lock;
+  unsigned m_generation = ~0u;
+  std::vector<std::int8_t> m_low, m_high;
+};
+
+HeightSummary g_heights;
+
+// One column: the span from its lowest to its highest height, the zero line included.
+void DrawColumn(Canvas& canvas, int x, int middle, int low, int high) {
+  if (high > 0) canvas.Line(x, middle, x, middle - high, kWaveColour);
+  if (low < 0) canvas.Line(x, middle, x, middle - low, kWaveColour);
+}
 
 }  // namespace
 
@@ -62,11 +135,16 @@ void DrawWholeWave(Canvas& canvas) {
   const int lastX = r.right + kFillBeyondRight;
   int x = r.left;
   for (std::uint64_t i = 0; i < stored && x < lastX; i += columnBytes, ++x) canvas.SetPixel(x, middle, kWaveColour);
+  // Each column stands for all the samples of its bytes: loud and quiet parts tell apart.
   x = r.left;
-  for (std::uint64_t i = 0; i < stored && x < lastX; i += columnBytes, ++x)
-    canvas.Line(x, middle, x, middle - SampleHeight(i), kWaveColour);
+  for (std::uint64_t i = 0; i < stored && x < lastX; i += columnBytes, ++x) {
+    int low = 0, high = 0;
+    g_heights.Heights(i, std::min(i + columnBytes, stored), low, high);
+    DrawColumn(canvas, x, middle, low, high);
+  }
 
   if (PlayerState.load() == kStateWholeView) {
+    FollowPointerAfterRescale();
     ShowReadout(kIdcProgressSlot, ProgressText.Get());
     ShowReadout(kIdcStartSlot, StartTimeText.Get());
     ShowReadout(kIdcEndSlot, EndTimeText.Get());
@@ -102,22 +180,17 @@ std::uint64_t DrawWindowWave(Canvas& canvas, std::uint64_t length) {
   for (int gy = r.top + 30; gy < r.bottom - 30; gy += down)
     for (int gx = r.left; gx < r.right; ++gx) canvas.SetPixel(gx, gy, kGridColour);
 
-  // A column shows the union of the lines from the zero line to every 8th sample of a mono song
-  // (every 16th of a stereo one) within it. That union is exactly the lines to its highest and
-  // its lowest sampled height, so two lines per column paint the same pixels.
-  const std::uint64_t sampleGap = static_cast<std::uint64_t>(channels) * 16;
+  // A column covers the zero line and every sample within it, up to the highest and down to the
+  // lowest.
   x = r.left;
   for (std::uint64_t i = start; i < end && x < lastX; i += columnBytes, ++x) {
-    int highest = 0, lowest = 0;
-    for (std::uint64_t k = 0; k < columnBytes; k += sampleGap) {
-      int h = SampleHeight(i + k);
-      highest = std::max(highest, h);
-      lowest = std::min(lowest, h);
-    }
-    if (highest > 0) canvas.Line(x, middle, x, middle - highest, kWaveColour);
-    if (lowest < 0) canvas.Line(x, middle, x, middle - lowest, kWaveColour);
+    int low = 0, high = 0;
+    ScanHeights(i, std::min(i + columnBytes, end), low, high);
+    DrawColumn(canvas, x, middle, low, high);
   }
 
+  ColumnBytes.store(columnBytes);
+  FollowPointerAfterRescale();
   ShowReadout(kIdcProgressSlot, ProgressText.Get());
   ShowReadout(kIdcStartSlot, WindowStartText.Get());
   ShowReadout(kIdcEndSlot, WindowEndText.Get());

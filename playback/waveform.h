@@ -24,7 +24,7 @@ std::uint64_t ComputeColumnStep(std::uint64_t bytes, int channels, int width);
 void DrawWholeWave(Canvas& canvas);
 
 // Window view of `length` bytes from PlayPosBytes; acts only in PlayerState 2 or 99 and returns
-// the per-channel step (0 without drawing otherwise). Callers set ColumnBytes = channels x step.
+// the per-channel step (0 without drawing otherwise). Sets ColumnBytes = channels x step.
 std::uint64_t DrawWindowWave(Canvas& canvas, std::uint64_t length);
 
 // The routine DrawWindowWave (and the window player) calls to refresh the side-time field,

@@ -226,6 +226,11 @@ void SyncTable::ComposeLocked(const unsigned char* raw, std::size_t length,
 
   std::size_t o = 16;
   int column = 0, breaks = 0;
+  std::size_t i = 0;
+  // The last blank of the panel line being filled: where its bytes end in the panel and where
+  // the word after it starts in the lyric. A word that would run past the line goes whole onto
+  // the next one, when the line holds a blank to break at.
+  std::size_t blankOut = 0, blankIn = 0;
   // The lyric ends before the panel's last byte, which stays zero.
   auto fits = [&](std::size_t bytes) { return o + bytes < kLyricPanelBytes; };
   auto put = [&](std::string_view bytes) {
@@ -235,10 +240,16 @@ void SyncTable::ComposeLocked(const unsigned char* raw, std::size_t length,
   auto lineBreak = [&]() {
     if (fits(2)) put("\r\n");
     column = 0;
+    blankOut = 0;
     return ++breaks >= 3;
   };
+  auto wrapAtBlank = [&]() {
+    if (blankOut == 0) return false;
+    o = blankOut;
+    i = blankIn;
+    return true;
+  };
   // The lyric is walked character by character, so no character is ever split.
-  std::size_t i = 0;
   while (i < text.size()) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c == '\r') {
@@ -247,6 +258,7 @@ void SyncTable::ComposeLocked(const unsigned char* raw, std::size_t length,
       put(text.substr(i, n));
       i += n;
       column = 0;
+      blankOut = 0;
       if (++breaks >= 3) break;
       continue;
     }
@@ -270,9 +282,23 @@ void SyncTable::ComposeLocked(const unsigned char* raw, std::size_t length,
     // A byte that is no character shows as U+FFFD, one column.
     const bool shown = !(IsByteEscape(ch) || (n == 1 && c >= 0x80));
     const int width = shown ? Cp949Columns(ch) : 1;
-    if (width > 0 && column + width > 16 && lineBreak()) break;
+    if (width > 0 && column + width > 16) {
+      if (ch == ' ') {
+        // A blank at the line's end is the break itself.
+        i += n;
+        if (lineBreak()) break;
+        continue;
+      }
+      const bool wrapped = wrapAtBlank();
+      if (lineBreak()) break;
+      if (wrapped) continue;
+    }
     const std::string_view bytes = shown ? text.substr(i, n) : std::string_view("\xEF\xBF\xBD");
     if (!fits(bytes.size())) break;
+    if (ch == ' ' && column > 0) {
+      blankOut = o;
+      blankIn = i + n;
+    }
     put(bytes);
     column += width;
     i += n;

@@ -257,10 +257,10 @@ SyncMp3ExtraFrames LyricsFramesForSave(std::string_view editorText, const LrcTag
     extra.frames += BuildId3Frame("SYLT", BuildSyltBody(editorText, key));
   if (choice.uslt && !editorText.empty()) extra.frames += BuildId3Frame("USLT", BuildUsltBody(editorText, tags, key));
   const bool sylt = choice.sylt, uslt = choice.uslt;
-  extra.replaces = [key, sylt, uslt](std::string_view id, std::string_view head) {
+  extra.replaces = [key, sylt, uslt](std::string_view id, std::string_view head, bool earlierSave) {
     if (!((id == "SYLT" && sylt) || (id == "USLT" && uslt))) return false;
     const std::optional<LyricsFrameKey> found = LyricsFrameKeyOf(id, head);
-    return found && found->description == key.description;
+    return found && (found->description == key.description || earlierSave);
   };
   return extra;
 }

@@ -60,9 +60,9 @@ struct LyricsFramesChoice {
   LyricsFrameKey key;
 };
 // The SYLT and USLT frames (v2.3) of the editor-form lyrics as chosen, in that order, replacing
-// the source's frames of the same kind with the chosen description, in any language: so saving
-// again replaces this program's frames, while other programs' are carried whatever their
-// language. A SYLT is written only for lyrics with a time tag, a USLT only for lyrics at all; the
+// the source's frames of the same kind with the chosen description, in any language, and those
+// an earlier version's save left right after the table without a description: so saving again
+// replaces this program's frames, while other programs' are carried whatever their language. A SYLT is written only for lyrics with a time tag, a USLT only for lyrics at all; the
 // source's frames of the chosen description go in either case, since they would no longer match
 // the lyrics.
 SyncMp3ExtraFrames LyricsFramesForSave(std::string_view editorText, const LrcTags& tags,

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "common/safe_file.h"
+#include "syncmp3/lyrics_frames.h"
 #include "tags/id3v2_source.h"
 #include "tags/song_tags.h"
 
@@ -83,15 +85,21 @@ void AppendTextFrame(std::vector<unsigned char>& out, const char* id, const unsi
 // Whether a frame of the source's tag is one this program writes and a save replaces: the table's
 // TXXX frame, known by its data (the SyncTable's letters and number, or an empty table) or by the
 // flags only this writer gives it, and the lyrics frames `extra` claims.
-bool OursToReplace(const Id3Frame& frame, const SyncMp3ExtraFrames* extra) {
+bool OurTable(const Id3Frame& frame) {
   if (frame.id == "TXXX" && !frame.data.empty() && frame.data[0] == '\0' && (frame.format & 0xE0) == 0) {
     if (frame.data.size() == 1 || frame.data.compare(1, 6, std::string_view("SO\x87\xD6\x12\0", 6)) == 0) return true;
     if (frame.sourceFlags[0] == 0x20 && frame.sourceFlags[1] == 0x00) return true;
   }
+  return false;
+}
+
+bool OursToReplace(const Id3Frame& frame, const SyncMp3ExtraFrames* extra, bool earlierSave) {
+  if (OurTable(frame)) return true;
   if (!extra || !extra->replaces) return false;
   std::string plain;
   if (!frame.PlainData(plain)) return false;
-  return extra->replaces(frame.id, std::string_view(plain).substr(0, std::min(plain.size(), kFrameProbeBytes)));
+  return extra->replaces(frame.id, std::string_view(plain).substr(0, std::min(plain.size(), kFrameProbeBytes)),
+                         earlierSave);
 }
 
 // The frames of a tag read from the source that go into the new tag, and notes on what was left out.
@@ -110,8 +118,21 @@ bool CarriedFrames(const Id3Tag& tag, const SyncMp3ExtraFrames* extra, std::stri
     why = "the source's ID3v2 tag cannot be carried: " + tag.uncarriable + ", and would be lost";
     return false;
   }
-  for (const Id3Frame& frame : tag.frames)
-    if (!OursToReplace(frame, extra)) frames += frame.Bytes();
+  // Saves of earlier versions put their lyrics frames, without a description, right after the
+  // table: frames of that kind in that place are one of those saves.
+  bool afterTable = false;
+  for (const Id3Frame& frame : tag.frames) {
+    bool earlierSave = false;
+    if (afterTable && (frame.id == "SYLT" || frame.id == "USLT")) {
+      std::string plain;
+      const std::optional<LyricsFrameKey> key =
+          frame.PlainData(plain) ? LyricsFrameKeyOf(frame.id, std::string_view(plain).substr(0, kFrameProbeBytes))
+                                 : std::nullopt;
+      earlierSave = key && key->description.empty();
+    }
+    afterTable = OurTable(frame) || earlierSave;
+    if (!OursToReplace(frame, extra, earlierSave)) frames += frame.Bytes();
+  }
   if (notes)
     for (const std::string& skipped : tag.skipped) notes->push_back("left out " + skipped);
   return true;

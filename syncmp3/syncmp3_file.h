@@ -35,11 +35,12 @@ enum : int {
 // Frames the writer puts right after the leading TXXX frame (whole ID3v2.3 frames), and the
 // frames of the source's tag they take the place of: `replaces` is asked about every frame of
 // the source with its identifier and the first bytes of its data (at most kFrameProbeBytes, with
-// compression undone; an encrypted frame is never asked about), and a frame it answers true for
-// is left out. Every other frame is carried over.
+// compression undone; an encrypted frame is never asked about) and whether it is a lyrics frame
+// without a description right after this program's table, as saves of earlier versions left
+// them; a frame it answers true for is left out. Every other frame is carried over.
 struct SyncMp3ExtraFrames {
   std::string frames;
-  std::function<bool(std::string_view id, std::string_view dataHead)> replaces;
+  std::function<bool(std::string_view id, std::string_view dataHead, bool earlierSave)> replaces;
 };
 constexpr std::size_t kFrameProbeBytes = 512;
 

@@ -36,7 +36,8 @@ long=tests/fixtures/long_44k.mp3
 for entry in user-view-menu:$song cursor-stamps:$long pause-readouts:$long slider-drag-stopped:$long \
              open-clears-readouts:$long slider-drag-playing:$long live-panel-stamp:$song \
              help-windows-close: editor-wraps-long-lines: controls-fit-texts:$song hangul-file-name:$song \
-             tag-editor-hangul:$song keyboard-shortcuts: text-open-encoding:; do
+             tag-editor-hangul:$song keyboard-shortcuts: text-open-encoding: save-question-cancel: \
+             keyboard-stamping:$long framework-texts:; do
   test=${entry%%:*} file=${entry#*:}
   out=build/screens/$test
   rm -rf "$out" && mkdir -p "$out"

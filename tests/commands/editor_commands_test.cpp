@@ -9,6 +9,16 @@
 namespace vexalo::test {
 namespace {
 
+// The editor line from the caret on, when a stamp left the caret at a line's start with nothing
+// selected; what is wrong otherwise.
+std::string CaretLineText(const ScriptedViewPort& view) {
+  if (view.selectionEnd != view.caretIndex) return "<selected: " + view.editorText.substr(view.caretIndex, view.selectionEnd - view.caretIndex) + ">";
+  const std::size_t at = static_cast<std::size_t>(view.caretIndex);
+  if (at > 0 && view.editorText[at - 1] != '\n') return "<not at a line start>";
+  const std::size_t end = view.editorText.find_first_of("\r\n", at);
+  return view.editorText.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
 using InsertTimeInfo = LyricsTest;
 
 const std::string kFiveLines = "l0\r\nl1\r\nl2\r\nl3\r\nl4";
@@ -23,7 +33,8 @@ TEST_F(InsertTimeInfo, StampsTheCaretLineWithThePlayTime) {
   EXPECT_EQ(view.editorText, "l0\r\nl1\r\nl2\r\n" + tag + "l3\r\nl4");
   EXPECT_EQ(LyricsTextBuffer, view.editorText);
   EXPECT_EQ(view.EditorLineIndex(4), view.EditorLineIndex(3) + 14);  // the old line 3 is line 4
-  EXPECT_EQ(Selected(), tag);
+  EXPECT_EQ(CaretLineText(view), "l3");  // the caret at the stamped lyric, nothing selected
+  EXPECT_EQ(CaretLine, 4);
   EXPECT_EQ(view.firstVisibleLine, 2);
   EXPECT_EQ(view.focus, kIdcEditor);
   EXPECT_TRUE(view.messages.empty());
@@ -73,18 +84,19 @@ TEST_F(InsertTimeInfo, ReplacesALongTagAlreadyOnTheLine) {
   Editor(text, 2);
   OnInsertTimeInfo();
   EXPECT_EQ(view.editorText, LongTag("00010000") + "a\r\n" + LongTag("00023000") + "b");
-  EXPECT_EQ(Selected(), LongTag("00023000"));
+  EXPECT_EQ(CaretLineText(view), "b");
 }
 
 TEST_F(InsertTimeInfo, StampingALyricLineRightUnderItsTagReplacesThatTag) {
   PlayerState.store(kStateWholeView);
   PlayTime.Store({0, 4, 500});
   const std::string text = LongTag("00010000") + "a\r\n" + LongTag("00020000") + "b\r\nc";
-  // Caret on "b", whose tag stands on the line directly above: that tag is replaced, selected.
+  // Caret on "b", whose tag stands on the line directly above: that tag is replaced; the caret
+  // stays at the start of "b".
   Editor(text, 3);
   OnInsertTimeInfo();
   EXPECT_EQ(view.editorText, LongTag("00010000") + "a\r\n" + LongTag("00000450") + "b\r\nc");
-  EXPECT_EQ(Selected(), LongTag("00000450"));
+  EXPECT_EQ(CaretLineText(view), "b");
   // Caret on "c", the group's second lyric line: a tag of its own is put in front of it.
   Editor(text, 4);
   OnInsertTimeInfo();
@@ -104,14 +116,14 @@ TEST_F(InsertTimeInfo, AutoAdvanceAfterAReStampMovesOneLine) {
   OnInsertTimeInfo();
   EXPECT_EQ(view.editorText, LongTag("00000400") + "a\r\nb\r\nc");
   EXPECT_EQ(CaretLine, 2);
-  EXPECT_EQ(Selected(), "b\r\n");
+  EXPECT_EQ(CaretLineText(view), "b");
   EXPECT_EQ(view.firstVisibleLine, 1);
-  // On the last line there is nowhere to go: the stamped tag is selected.
+  // On the last line there is nowhere to go: the caret stays at the stamped lyric.
   Editor(LongTag("00010000") + "a", 1, 0);
   OnInsertTimeInfo();
   EXPECT_EQ(view.editorText, LongTag("00000400") + "a");
-  EXPECT_EQ(CaretLine, 0);
-  EXPECT_EQ(Selected(), LongTag("00000400"));
+  EXPECT_EQ(CaretLine, 1);
+  EXPECT_EQ(CaretLineText(view), "a");
 }
 
 TEST_F(InsertTimeInfo, ReplacesATagAndItsLineBreakWhateverItIs) {
@@ -134,20 +146,21 @@ TEST_F(InsertTimeInfo, AppendsOnAnEmptyLastLine) {
   Editor("a\r\n", 1);
   OnInsertTimeInfo();
   EXPECT_EQ(view.editorText, "a\r\n" + LongTag("00000300"));
-  EXPECT_EQ(Selected(), LongTag("00000300"));
+  EXPECT_EQ(CaretLineText(view), "");
+  EXPECT_EQ(view.caretIndex, static_cast<int>(view.editorText.size()));
 
   Editor("");
   OnInsertTimeInfo();
   EXPECT_EQ(view.editorText, LongTag("00000300"));
 }
 
-TEST_F(InsertTimeInfo, AutoAdvanceFromLineZeroSelectsLineTwoUnscrolled) {
+TEST_F(InsertTimeInfo, AutoAdvanceFromLineZeroGoesToLineTwoUnscrolled) {
   PlayerState.store(kStateWholeView);
   AutoAdvance = 1;
   Editor(kFiveLines, 0, 0);
   OnInsertTimeInfo();
   EXPECT_EQ(CaretLine, 2);
-  EXPECT_EQ(Selected(), "l1\r\n");
+  EXPECT_EQ(CaretLineText(view), "l1");
   EXPECT_EQ(view.firstVisibleLine, 0);
 }
 
@@ -157,18 +170,18 @@ TEST_F(InsertTimeInfo, AutoAdvanceFurtherDownScrollsTwoLines) {
   Editor(kFiveLines, 2, 1);
   OnInsertTimeInfo();
   EXPECT_EQ(CaretLine, 4);
-  EXPECT_EQ(Selected(), "l3\r\n");
+  EXPECT_EQ(CaretLineText(view), "l3");
   EXPECT_EQ(view.firstVisibleLine, 3);
 }
 
-TEST_F(InsertTimeInfo, AutoAdvanceOnTheLastLineStaysOnTheNewTag) {
+TEST_F(InsertTimeInfo, AutoAdvanceOnTheLastLineStaysOnTheStampedLyric) {
   PlayerState.store(kStateWholeView);
   PlayTime.Store({0, 9, 0});
   AutoAdvance = 1;
   Editor(kFiveLines, 4, 2);
   OnInsertTimeInfo();
-  EXPECT_EQ(CaretLine, 4);
-  EXPECT_EQ(Selected(), LongTag("00000900"));
+  EXPECT_EQ(CaretLine, 5);
+  EXPECT_EQ(CaretLineText(view), "l4");
   EXPECT_EQ(view.firstVisibleLine, 2);
 }
 
@@ -179,7 +192,7 @@ TEST_F(InsertTimeInfo, AutoAdvanceWalksATaggedTextFromTagToTag) {
   const int lines = 6;
   for (int second : {11, 12, 13}) {
     PlayTime.Store({0, second, 0});
-    view.PutCaretOnLine(CaretLine);  // the caret where the last stamp left the selection
+    view.PutCaretOnLine(CaretLine);  // the caret where the last stamp left it
     view.firstVisibleLine = FirstVisibleLine;
     OnInsertTimeInfo();
     EXPECT_GE(view.EditorLineIndex(lines - 1), 0) << "a line was lost at " << second;
@@ -187,7 +200,8 @@ TEST_F(InsertTimeInfo, AutoAdvanceWalksATaggedTextFromTagToTag) {
   }
   EXPECT_EQ(view.editorText,
             LongTag("00001100") + "a\r\n" + LongTag("00001200") + "b\r\n" + LongTag("00001300") + "c");
-  EXPECT_EQ(CaretLine, 4);
+  EXPECT_EQ(CaretLine, 5);  // on the lyric lines, from one to the next
+  EXPECT_EQ(CaretLineText(view), "c");
 }
 
 TEST_F(InsertTimeInfo, RefusesAStampThatWouldOverfillTheBuffer) {
@@ -245,7 +259,7 @@ TEST_F(EditorClear, YesEmptiesEditorBufferAndCaptions) {
   ASSERT_EQ(view.messages.size(), 1u);
   EXPECT_EQ(view.messages[0].text, " Song Text Editor Clear ? ");
   EXPECT_EQ(view.messages[0].title, "Vexalo Caption Editor");
-  EXPECT_EQ(view.messages[0].style, MessageStyle::YesNo);
+  EXPECT_EQ(view.messages[0].style, MessageStyle::YesNoCancel);
   EXPECT_EQ(view.editorText, "");
   EXPECT_EQ(LyricsTextBuffer, "");
   EXPECT_EQ(view.controlTexts[kIdcGroupFrame], " ");

@@ -135,10 +135,14 @@ TEST_F(LivePanelTest, LyricsThatCannotBecomeATableKeepTheLastGoodOneAndSayWhyOnc
   registry.Run(kIdEditUndo);
   EXPECT_EQ(view.editorText, LongTag("00000200") + "verse");
   EXPECT_EQ(EntryAt(2), "00\xA2\xD0\r\nverse");
+  // The warning goes as soon as the lyrics are a table again: the pane is emptied (the window
+  // then shows its idle prompt).
+  ASSERT_EQ(PromptTexts().size(), 2u);
+  EXPECT_EQ(PromptTexts()[1], "");
   view.caretIndex = view.selectionEnd = 0;
   Type("X");
   TheLivePanel().Tick(view, Clock::now() + kPanelTypingPause);
-  EXPECT_EQ(PromptTexts().size(), 2u);
+  EXPECT_EQ(PromptTexts().size(), 3u);
 }
 
 TEST_F(LivePanelTest, LyricsWithoutAnyTagLeaveNoTable) {

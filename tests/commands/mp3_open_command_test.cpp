@@ -102,12 +102,14 @@ TEST_F(Mp3OpenTest, OpensATaggedFileStepByStep) {
   EXPECT_EQ(WaveRect, (Rect{20, 30, 515, 230}));
   EXPECT_EQ(CurrentTagFields.Text(kTagTitle), "Sine Song");
 
+  // The save question comes once the file is known to open, before anything of the song or
+  // lyrics open now is let go.
   EXPECT_TRUE(InOrder(view.Snapshot(),
-                      {"dialog:MP3 File Open", "slider:0", "slider:off", "title:Vexalo Caption Editor - tagged.mp3",
-                       "message: Text File Save ? ", "editor:", "control:1021=", "control:1020=", "control:1022=0",
-                       "control:1017=0", "check:1041=on", "check:1042=off"}));
+                      {"dialog:MP3 File Open", "message: Text File Save ? ", "slider:0", "slider:off",
+                       "title:Vexalo Caption Editor - tagged.mp3", "editor:", "control:1021=", "control:1020=",
+                       "control:1022=0", "control:1017=0", "check:1041=on", "check:1042=off"}));
   ASSERT_EQ(view.stateAtMessage.size(), 1u);
-  EXPECT_EQ(view.stateAtMessage[0], kStateOpening);  // the resets come before the prompt
+  EXPECT_EQ(view.stateAtMessage[0], kStateNoSong);
 
   WaitForWorker();
   EXPECT_EQ(Messages(), std::vector<std::string>{" Text File Save ? "});
@@ -170,71 +172,107 @@ TEST_F(Mp3OpenTest, EmbeddedLyricsPastTheSyncTextFormComeIntoTheEditorWhole) {
   EXPECT_TRUE(Messages().empty());
 }
 
-TEST_F(Mp3OpenTest, FileGoneBeforeTheReadIsNotAnMp3File) {
-  std::string path = PathIn("gone.mp3");
-  view.editorText = "";
-  Open(path);
-
-  EXPECT_EQ(Messages(), std::vector<std::string>{" Not MP3 File "});
-  EXPECT_EQ(view.messages[0].title, "Vexalo Caption Editor");
-  EXPECT_EQ(view.messages[0].style, MessageStyle::Ok);
-  EXPECT_EQ(view.title, "Vexalo Caption Editor - gone.mp3");
-  EXPECT_EQ(view.editorText, "");
-  EXPECT_EQ(PlayerState.load(), kStateOpening);
-  EXPECT_EQ(WorkerBusy.load(), 0);  // no decoding
-  EXPECT_FALSE(view.sliderEnabled);
-}
-
-TEST_F(Mp3OpenTest, ARefusedFileSaysWhyInTheStatusBar) {
+// A file that will not open is refused before anything changes: the song, its read-outs and
+// pane 1, the title, the names, the lyrics and the slider stay, and no save question is asked.
+// The box says which file and why, and so does status pane 0.
+TEST_F(Mp3OpenTest, ARefusedFileLeavesTheSongAndLyricsAndSaysWhy) {
   fs::create_directory(dir / "folder.mp3");
   ASSERT_EQ(::mkfifo(PathIn("fifo.mp3").c_str(), 0600), 0);
+  Put(PathIn("empty.mp3"), "");
+  Put(PathIn("words.mp3"), std::string(2000, 'w'));
+  Put(PathIn("song.ogg.mp3"), std::string("OggS") + std::string(3000, '\0'));
+  Put(PathIn("song.flac.mp3"), std::string("fLaC") + std::string(3000, '\1'));
+  Put(PathIn("tag-only.mp3"), std::string("ID3\x03\0\0\0\0\0\x05" "abcde", 15));
+  CopyFixture("not_mp3.wav.mp3", "wav.mp3");
+  CopyFixture("layer2_44k.mp2", "layer2.mp3");
   const struct {
     std::string name;
     std::string why;
   } cases[] = {
-      {"gone.mp3", "No such file or directory"},
-      {"folder.mp3", "Is a directory"},
-      {"fifo.mp3", "Is a FIFO, not a regular file"},  // and the open does not wait on it
-      {"\xEC\x97\x86\xEB\x8A\x94 \xEB\x85\xB8\xEB\x9E\x98.mp3", "No such file or directory"},  // "없는 노래", UTF-8 as the file system has it
+      {"gone.mp3", "it cannot be read: No such file or directory"},
+      {"folder.mp3", "it cannot be read: Is a directory"},
+      {"fifo.mp3", "it cannot be read: Is a FIFO, not a regular file"},  // and the open does not wait on it
+      {"\xEC\x97\x86\xEB\x8A\x94 \xEB\x85\xB8\xEB\x9E\x98.mp3", "it cannot be read: No such file or directory"},  // "없는 노래"
+      {"empty.mp3", "it is empty"},
+      {"words.mp3", "it holds no MPEG audio"},
+      {"song.ogg.mp3", "it is an Ogg file, not MP3"},
+      {"song.flac.mp3", "it is a FLAC file, not MP3"},
+      {"tag-only.mp3", "it holds an ID3 tag but no MPEG audio"},
+      {"wav.mp3", "it is a WAV file, not MP3"},
+      {"layer2.mp3", "its audio is MPEG layer 2, not layer III"},
   };
   for (const auto& c : cases) {
+    CurrentMp3Path = "/music/playing.mp3";
+    CurrentMp3Name = "playing.mp3";
+    PlayerState = kStateWholeView;
+    view.title = "Vexalo Caption Editor - playing.mp3";
+    view.editorText = "unsaved words";
+    view.sliderEnabled = true;
+    PlayTimeText.Set(" Play Time = 00:12:34 ");
+    view.statusTexts[kPaneSongFacts] = "Stereo : SR = 44100 BR = 128000";
     view.messages.clear();
     Open(PathIn(c.name));
-    WaitForWorker();
-    EXPECT_EQ(Messages(), std::vector<std::string>{" Not MP3 File "}) << c.name;
-    EXPECT_EQ(view.statusTexts[kPanePrompt], " cannot open '" + c.name + "': " + c.why + " ") << c.name;
+    EXPECT_EQ(WorkerBusy.load(), 0) << c.name;  // no decoding
+    ASSERT_EQ(Messages(), std::vector<std::string>{" Not MP3 File !!! "}) << c.name;
+    EXPECT_EQ(view.messages[0].title, "Vexalo Caption Editor");
+    EXPECT_EQ(view.messages[0].style, MessageStyle::Ok);
+    EXPECT_EQ(view.messages[0].reason, "'" + c.name + "': " + c.why);
+    EXPECT_EQ(view.statusTexts[kPanePrompt], " '" + c.name + "': " + c.why + " ") << c.name;
     EXPECT_TRUE(view.nameStatus[kPanePrompt]) << c.name;
+    EXPECT_EQ(CurrentMp3Path, "/music/playing.mp3");
+    EXPECT_EQ(CurrentMp3Name, "playing.mp3");
+    EXPECT_EQ(PlayerState.load(), kStateWholeView);
+    EXPECT_EQ(view.title, "Vexalo Caption Editor - playing.mp3");
+    EXPECT_EQ(view.editorText, "unsaved words");
+    EXPECT_TRUE(view.sliderEnabled);
+    EXPECT_EQ(PlayTimeText.Get(), " Play Time = 00:12:34 ");
+    EXPECT_EQ(view.statusTexts[kPaneSongFacts], "Stereo : SR = 44100 BR = 128000");
   }
 }
 
-TEST_F(Mp3OpenTest, AWavFileIsRefusedByTheDecoder) {
-  Open(CopyFixture("not_mp3.wav.mp3", "not_mp3.wav.mp3"));
-  WaitForWorker();
-  EXPECT_EQ(Messages(), std::vector<std::string>{" Not MP3 File !!! "});
-  EXPECT_EQ(PlayerState.load(), kStateNoSong);
-  EXPECT_FALSE(view.sliderEnabled);
+// Cancel on the save question, or Yes and then a cancelled save dialog, abandons the open with
+// everything as it was; the lyrics are still there to be undone and saved.
+TEST_F(Mp3OpenTest, CancelOnTheSaveQuestionAbandonsTheOpen) {
+  const std::string path = CopyFixture("stereo_44k.mp3", "song.mp3");
+  for (const bool yesThenCancel : {false, true}) {
+    CurrentMp3Path = "/music/playing.mp3";
+    PlayerState = kStateWholeView;
+    view.title = "Vexalo Caption Editor - playing.mp3";
+    view.editorText = "unsaved words";
+    if (yesThenCancel) {
+      view.QueueAnswer(Answer::Yes);
+      view.QueueFile(Choose(path));
+      view.QueueFile(std::nullopt);  // the save dialog
+      OnMp3FileOpen();
+    } else {
+      view.QueueAnswer(Answer::Cancel);
+      Open(path);
+    }
+    EXPECT_TRUE(view.answers.empty() && view.files.empty());
+    EXPECT_EQ(WorkerBusy.load(), 0);
+    EXPECT_EQ(CurrentMp3Path, "/music/playing.mp3");
+    EXPECT_EQ(PlayerState.load(), kStateWholeView);
+    EXPECT_EQ(view.title, "Vexalo Caption Editor - playing.mp3");
+    EXPECT_EQ(view.editorText, "unsaved words");
+  }
 }
 
-// Whether the new file opens or not, the read-outs and pane 1 no longer tell of the song before.
+// A song that opens clears what the read-outs and pane 1 told of the song before.
 TEST_F(Mp3OpenTest, OpeningClearsWhatTheReadoutsAndPaneOneShowedOfThePreviousSong) {
-  const std::string wav = CopyFixture("not_mp3.wav.mp3", "words.mp3");
-  for (const std::string& path : {wav, PathIn("gone.mp3")}) {
-    PlayTime.Store(TimeMark{0, 12, 340});
-    WindowStart.Store(TimeMark{0, 10, 0});
-    PlayTimeText.Set(" Play Time = 00:12:34 ");
-    CursorTimeText.Set(" Cursor Position Time = 00:20:00 ");
-    WindowStartText.Set(" Start Time = 00:10:00 ");
-    WindowEndText.Set(" End Time = 00:15:22 ");
-    view.statusTexts[kPaneSongFacts] = "Stereo : SR = 44100 BR = 128000";
-    Open(path);
-    WaitForWorker();
-    EXPECT_EQ(view.statusTexts[kPaneSongFacts], "") << path;
-    EXPECT_EQ(PlayTime.Load(), TimeMark{}) << path;
-    EXPECT_EQ(WindowStart.Load(), TimeMark{}) << path;
-    for (const SharedText* text : {&PlayTimeText, &CursorTimeText, &WindowStartText, &WindowEndText})
-      EXPECT_EQ(text->Get(), "") << path;
-  }
-  EXPECT_EQ(Messages(), (std::vector<std::string>{" Not MP3 File !!! ", " Not MP3 File "}));
+  PlayTime.Store(TimeMark{0, 12, 340});
+  WindowStart.Store(TimeMark{0, 10, 0});
+  PlayTimeText.Set(" Play Time = 00:12:34 ");
+  CursorTimeText.Set(" Cursor Position Time = 00:20:00 ");
+  WindowStartText.Set(" Start Time = 00:10:00 ");
+  WindowEndText.Set(" End Time = 00:15:22 ");
+  view.statusTexts[kPaneSongFacts] = "Stereo : SR = 44100 BR = 128000";
+  Open(CopyFixture("mono_22k.mp3", "mono.mp3"));
+  EXPECT_EQ(view.statusTexts[kPaneSongFacts], "");
+  EXPECT_EQ(PlayTime.Load(), TimeMark{});
+  EXPECT_EQ(WindowStart.Load(), TimeMark{});
+  for (const SharedText* text : {&PlayTimeText, &CursorTimeText, &WindowStartText, &WindowEndText}) EXPECT_EQ(text->Get(), "");
+  WaitForWorker();
+  EXPECT_TRUE(Messages().empty());
 }
 
 TEST_F(Mp3OpenTest, WaitsForAWorkerStillEndingAndKeepsDispatching) {
@@ -258,8 +296,6 @@ TEST_F(Mp3OpenTest, WaitsForAWorkerStillEndingAndKeepsDispatching) {
 }
 
 TEST_F(Mp3OpenTest, RepeatedRefusedOpensLeaveNoFilesOpen) {
-  // A folder opens for the decode job but is refused by the tag read, so no worker ever ends
-  // that job; a vanished file fails both; a WAV decodes to nothing.
   fs::create_directory(dir / "folder.mp3");
   std::string wav = CopyFixture("not_mp3.wav.mp3", "wav.mp3");
   const std::string paths[] = {PathIn("folder.mp3"), PathIn("gone.mp3"), wav};
@@ -275,10 +311,7 @@ TEST_F(Mp3OpenTest, RepeatedRefusedOpensLeaveNoFilesOpen) {
     }
   }
   EXPECT_LE(OpenDescriptors(), afterFirstRound);
-  std::vector<std::string> expected;
-  for (int round = 0; round < 4; ++round)
-    for (const char* m : {" Not MP3 File ", " Not MP3 File ", " Not MP3 File !!! "}) expected.push_back(m);
-  EXPECT_EQ(Messages(), expected);
+  EXPECT_EQ(Messages(), std::vector<std::string>(12, " Not MP3 File !!! "));
 }
 
 TEST_F(Mp3OpenTest, LongPathsAreHeldWhole) {

@@ -15,7 +15,8 @@ TEST_F(SideTime, PutsWindowStartAsShortTagIntoFieldClipboardAndEditor) {
   Editor("ab\r\ncd", 1);
   view.caretIndex = view.selectionEnd = 5;  // between c and d
   OnSideTime();
-  const std::string tag = "\u00AB" "001230" "\u00BB";
+  // The hundredths the window's Start Time read-out shows (" Start Time = 00:12:34 "), not tenths.
+  const std::string tag = "\u00AB" "001234" "\u00BB";
   EXPECT_EQ(view.controlTexts[kIdcSideTime], tag);
   EXPECT_EQ(view.clipboard, tag);
   EXPECT_EQ(view.focus, kIdcSideTime);
@@ -29,7 +30,7 @@ TEST_F(SideTime, PasteReplacesTheEditorSelection) {
   view.caretIndex = 4;
   view.selectionEnd = 7;
   OnSideTime();
-  EXPECT_EQ(view.editorText, "one " + ShortTag("030790") + " three");
+  EXPECT_EQ(view.editorText, "one " + ShortTag("030799") + " three");
 }
 
 TEST_F(SideTime, DoesNothingOutsideTheWindowView) {
@@ -52,8 +53,8 @@ TEST_F(SideTime, UpdateLeavesTheEditorAlone) {
   WindowStart.Store({64, 59, 990});
   Editor("x");
   UpdateSideTime();
-  EXPECT_EQ(view.controlTexts[kIdcSideTime], ShortTag("645990"));
-  EXPECT_EQ(view.clipboard, ShortTag("645990"));
+  EXPECT_EQ(view.controlTexts[kIdcSideTime], ShortTag("645999"));
+  EXPECT_EQ(view.clipboard, ShortTag("645999"));
   EXPECT_EQ(view.editorText, "x");
 }
 
@@ -62,8 +63,8 @@ TEST_F(SideTime, WindowDrawingRefreshesTheFieldThroughTheInstalledRoutine) {
   WindowStart.Store({2, 0, 50});
   view.focus = kIdcEditor;
   CallSideTimeRoutine();
-  EXPECT_EQ(view.controlTexts[kIdcSideTime], ShortTag("020000"));
-  EXPECT_EQ(view.clipboard, ShortTag("020000"));
+  EXPECT_EQ(view.controlTexts[kIdcSideTime], ShortTag("020005"));
+  EXPECT_EQ(view.clipboard, ShortTag("020005"));
   EXPECT_EQ(view.focus, kIdcEditor) << "a window playback or drawing keeps the editor's focus";
 }
 

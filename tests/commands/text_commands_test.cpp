@@ -62,22 +62,31 @@ TEST_F(TextOpenTest, SixDigitTagGetsHundredthsZero) {
   EXPECT_EQ(view.editorText, kEditorTag + "lyric\r\n");
 }
 
+// A file too large for the editor is refused in a message box that names it; the editor and the
+// remembered names stay, so the next save does not propose the refused file.
 TEST_F(TextOpenTest, FileOfTheEditorsLimitIsRefusedOneByteLessLoads) {
   std::string big = PathIn("big.txt"), fits = PathIn("fits.txt");
   Put(big, std::string(kEditorCapacity, 'a'));
   Put(fits, std::string(kEditorCapacity - 1, 'b'));
+  TextFilePath = PathIn("earlier.snc");
+  TextFileName = "earlier.snc";
+  Put(TextFilePath, "kept");
+  view.editorText = "kept";  // as its file: no prompt
 
-  view.editorText = "kept?";
-  view.QueueAnswer(Answer::No);  // the save prompt for "kept?"
   view.QueueFile(Choose(big));
   OnTextOpen();
-  EXPECT_EQ(view.editorText, "File size Over => (2097152 bytes > File Size)!!!");
-  EXPECT_EQ(TextFilePath, big);
+  ASSERT_EQ(MessageTexts(), std::vector<std::string>{" File size Over => (2097152 bytes > File Size)!!! "});
+  EXPECT_EQ(view.messages[0].style, MessageStyle::Ok);
+  EXPECT_NE(view.messages[0].reason.find("'big.txt'"), std::string::npos) << view.messages[0].reason;
+  EXPECT_EQ(view.editorText, "kept");
+  EXPECT_EQ(TextFilePath, PathIn("earlier.snc"));
+  EXPECT_EQ(TextFileName, "earlier.snc");
+  EXPECT_TRUE(view.controlTexts.find(kIdcGroupFrame) == view.controlTexts.end());
 
-  view.QueueAnswer(Answer::No);  // the editor now holds the size text
   view.QueueFile(Choose(fits));
   OnTextOpen();
   EXPECT_EQ(view.editorText, std::string(kEditorCapacity - 1, 'b'));
+  EXPECT_EQ(TextFilePath, fits);
 }
 
 TEST_F(TextOpenTest, CancelChangesNothingButStopsPlayback) {
@@ -105,8 +114,9 @@ TEST_F(TextOpenTest, FileGoneBetweenDialogAndReadIsReportedAndTheEditorKept) {
   ASSERT_EQ(MessageTexts(), std::vector<std::string>{" Text File Open Error !!! "});
   EXPECT_EQ(view.messages[0].title, "Vexalo Caption Editor");
   EXPECT_EQ(view.messages[0].style, MessageStyle::Ok);
+  EXPECT_EQ(view.messages[0].reason, "cannot open 'vanished.snc': No such file or directory");
   EXPECT_EQ(view.editorText, "earlier lyrics");
-  EXPECT_EQ(TextFilePath, path);
+  EXPECT_EQ(TextFilePath, PathIn("earlier.txt"));
 }
 
 TEST_F(TextOpenTest, WhatCannotBeOpenedIsReportedWithItsReason) {
@@ -230,9 +240,51 @@ TEST_F(TextOpenTest, OffersToSaveUnsavedLyricsFirst) {
   OnTextOpen();
   ASSERT_GE(view.messages.size(), 1u);
   EXPECT_EQ(view.messages[0].text, " Text File Save ? ");
-  EXPECT_EQ(view.messages[0].style, MessageStyle::YesNo);
+  EXPECT_EQ(view.messages[0].style, MessageStyle::YesNoCancel);
   EXPECT_TRUE(InOrder(view.Snapshot(), {"message: Text File Save ? ", "dialog:Text File Open", "editor:next"}));
   EXPECT_EQ(view.editorText, "next");
+}
+
+// Cancel on the save question, and Yes followed by a cancelled save dialog, abandon Text Open:
+// no open dialog, the lyrics, names and playback as they were.
+TEST_F(TextOpenTest, CancelOrAnUnfinishedSaveAbandonsTheOpen) {
+  for (const bool yesThenCancel : {false, true}) {
+    TextFilePath = PathIn("earlier.snc");
+    TextFileName = "earlier.snc";
+    Put(TextFilePath, "old");
+    view.editorText = "unsaved words";
+    view.dialogs.clear();
+    TransportCommand = kCmdNone;
+    if (yesThenCancel) {
+      view.QueueAnswer(Answer::Yes);
+      view.QueueFile(std::nullopt);  // the save dialog, cancelled
+    } else {
+      view.QueueAnswer(Answer::Cancel);
+    }
+    OnTextOpen();
+    EXPECT_TRUE(view.answers.empty() && view.files.empty()) << yesThenCancel;
+    ASSERT_EQ(view.dialogs.size(), yesThenCancel ? 1u : 0u);
+    if (yesThenCancel) EXPECT_TRUE(view.dialogs[0].save);
+    EXPECT_EQ(view.editorText, "unsaved words");
+    EXPECT_EQ(TextFilePath, PathIn("earlier.snc"));
+    EXPECT_EQ(TextFileName, "earlier.snc");
+    EXPECT_EQ(Get(TextFilePath), "old");
+    if (!yesThenCancel) EXPECT_EQ(TransportCommand.load(), kCmdNone);
+  }
+}
+
+// Yes on the save question with the lyrics then saved: Text Open goes on to its own dialog.
+TEST_F(TextOpenTest, YesSavesAndThenOpens) {
+  std::string next = PathIn("next.txt");
+  Put(next, "next");
+  view.editorText = "unsaved words";
+  view.QueueAnswer(Answer::Yes);
+  view.QueueFile(Choose(PathIn("saved.snc")));
+  view.QueueFile(Choose(next));
+  OnTextOpen();
+  EXPECT_EQ(Get(PathIn("saved.snc")), "unsaved words");
+  EXPECT_EQ(view.editorText, "next");
+  EXPECT_EQ(TextFilePath, next);
 }
 
 class TextSaveTest : public CommandTest {

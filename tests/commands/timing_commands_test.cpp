@@ -62,6 +62,24 @@ TEST_F(TimingTest, NudgeMovesTheCaretGroupsTagAndSaysTheNewTime) {
   }
 }
 
+// Undo and redo of nudges bring the Tag Time read-out along with the tag.
+TEST_F(TimingTest, TheNudgeReadOutFollowsUndoAndRedo) {
+  Editor(LongTag("00010000") + "a\r\nb", 1);
+  registry.Run(kIdNudgeLater);
+  registry.Run(kIdNudgeLater);
+  EXPECT_EQ(view.statusTexts[kPanePrompt], " Tag Time = 00:01:00.02 ");
+  registry.Run(kIdEditUndo);
+  EXPECT_EQ(view.editorText, LongTag("00010000") + "a\r\nb");
+  EXPECT_EQ(view.statusTexts[kPanePrompt], " Tag Time = 00:01:00.00 ");
+  registry.Run(kIdEditRedo);
+  EXPECT_EQ(view.statusTexts[kPanePrompt], " Tag Time = 00:01:00.02 ");
+  // An undo that is no change of one tag's time leaves the pane alone.
+  view.statusTexts[kPanePrompt] = "other";
+  ReplaceLyrics(view, TheLyricsHistory(), LongTag("00010002") + "a\r\nbc", EditorPlace{});
+  registry.Run(kIdEditUndo);
+  EXPECT_EQ(view.statusTexts[kPanePrompt], "other");
+}
+
 TEST_F(TimingTest, NudgeStopsAtZeroAndAtTheLastTimeATagShows) {
   Editor(LongTag("00000005") + "a", 1);
   registry.Run(kIdNudgeEarlierMore);

@@ -91,8 +91,9 @@ TEST_F(UndoTest, AStampIsOneStepAndUndoRedoBringBackTextCaretAndScroll) {
   Run(kIdEditRedo);
   EXPECT_EQ(typing.editorText, stamped);
   EXPECT_EQ(LyricsTextBuffer, stamped);
-  // The stamp left its tag selected; redo selects it again.
-  EXPECT_EQ(typing.editorText.substr(typing.caretIndex, typing.selectionEnd - typing.caretIndex), LongTag("00010570"));
+  // The stamp left the caret at the stamped lyric with nothing selected; redo puts it back there.
+  EXPECT_EQ(typing.caretIndex, typing.EditorLineIndex(4));
+  EXPECT_EQ(typing.selectionEnd, typing.caretIndex);
   EXPECT_EQ(typing.firstVisibleLine, 2);
 }
 
@@ -123,7 +124,7 @@ TEST_F(UndoTest, EveryCommandThatChangesTheLyricsIsOneStepBackAndForth) {
   typing.EditorSelect(15, 15);
   Run(kIdcSideTimeButton);
   std::string side = texts.back();
-  side.insert(15, "\u00AB" "001230" "\u00BB");
+  side.insert(15, "\u00AB" "001234" "\u00BB");
   texts.push_back(side);
   ASSERT_EQ(typing.editorText, texts.back());
 

@@ -144,7 +144,8 @@ TEST(CommandTable, MenuLabelsShowTheFirstWindowKeyAndAcceleratorsAreEveryWindowK
 }
 
 TEST(CommandTable, KeyLookupFollowsScopeAndModifiers) {
-  EXPECT_EQ(FindKeyCommand('Q', kModCtrl, KeyScope::Editor)->id, kIdcInsertTimeInfo);
+  EXPECT_EQ(FindKeyCommand('Q', kModCtrl, KeyScope::Everywhere)->id, kIdcInsertTimeInfo);
+  EXPECT_EQ(FindKeyCommand('Q', kModCtrl, KeyScope::Editor), nullptr);
   EXPECT_EQ(FindKeyCommand('Q', kModNone, KeyScope::Editor), nullptr);
   EXPECT_EQ(FindKeyCommand('Q', kModNone, KeyScope::OutsideEditor)->id, kIdKeyStop);
   EXPECT_EQ(FindKeyCommand('Q', kModCtrl | kModShift, KeyScope::OutsideEditor)->id, kIdKeyStop);
@@ -178,7 +179,7 @@ TEST(ShortcutList, HoldsEveryKeyOfTheTableOnceWithItsLabelUnderItsHeading) {
   }
   const auto at = [&](const std::string& s) { return text.find(s); };
   EXPECT_LT(at("Anywhere in the window"), at("Ctrl+O"));
-  EXPECT_LT(at("In the lyrics editor"), at("Ctrl+Q"));
+  EXPECT_LT(at("Anywhere in the window, with a song open"), at("Ctrl+Q"));
   EXPECT_LT(at("Ctrl+Q"), at("Outside the lyrics editor"));
   EXPECT_LT(at("Outside the lyrics editor"), at("Space"));
   EXPECT_NE(text.find("MP3 Open..."), std::string::npos);

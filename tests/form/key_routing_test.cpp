@@ -75,6 +75,26 @@ TEST_F(KeyRouting, ACtrlReleasedOutsideTheEditorDoesNotArmAStamp) {
   EXPECT_EQ(view.editorText, "words");
 }
 
+// Ctrl+Q stamps wherever the focus is (a transport button, the waveform, the slider) and never
+// stops the playback; Q alone still stops outside the editor.
+TEST_F(KeyRouting, CtrlQOutsideTheEditorStampsAndNeverStops) {
+  for (int state : {kStateWholeView, kStateWindowView}) {
+    PlayerState.store(state);
+    PlayTime.Store({0, 3, 0});
+    WindowStart.Store({0, 3, 0});
+    WorkerBusy.store(1);
+    Editor("words");
+    EXPECT_FALSE(RouteKeyDown(kVkControlKey, kModNone, false));
+    EXPECT_TRUE(RouteKeyDown('Q', kModCtrl, false));
+    EXPECT_EQ(view.editorText, LongTag("00000300") + "words") << state;
+    EXPECT_EQ(TransportCommand.load(), kCmdNone) << state;
+    EXPECT_FALSE(RouteKeyDown('Q', kModNone, false));
+    EXPECT_EQ(TransportCommand.load(), kCmdStop) << state;
+    TransportCommand.store(kCmdNone);
+    WorkerBusy.store(0);
+  }
+}
+
 TEST_F(KeyRouting, CtrlHeldByTheEventStampsAndIsUsedUp) {
   PlayerState.store(kStateWholeView);
   PlayTime.Store({0, 2, 0});
@@ -90,7 +110,7 @@ TEST_F(KeyRouting, CtrlHeldByTheEventStampsAndIsUsedUp) {
 TEST_F(KeyRouting, TransportKeysOutsideTheEditorActWhateverModifiersAreHeld) {
   PlayerState.store(kStateWholeView);
   Editor("words");
-  EXPECT_FALSE(RouteKeyDown('Q', kModCtrl, false));
+  EXPECT_FALSE(RouteKeyDown('Q', kModCtrl | kModShift, false));
   EXPECT_EQ(TransportCommand.load(), kCmdStop);
   TransportCommand.store(kCmdNone);
   // A window key is the accelerator's, not the router's.

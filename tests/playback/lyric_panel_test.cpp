@@ -73,6 +73,26 @@ TEST_F(LyricPanel, EveryChunkShowsTheLineWhoseTimeCameLast) {
   }
 }
 
+// A playback that starts mid-line (after a seek, a pause) shows the line being sung at once,
+// not only once the next line's time comes; before the first line nothing shows. The place the
+// next playback starts from shows its line too.
+TEST_F(LyricPanel, APlaybackStartingMidLineShowsTheLineBeingSung) {
+  SetTable("\xA2\xE2" "00000100" "\xA2\xD0\r\nfirst\r\n\xA2\xE2" "00000500" "\xA2\xD0\r\nsecond\r\n");
+  const struct {
+    std::int64_t start;
+    const char* shown;
+  } cases[] = {{3'000, "first\r\n"}, {5'500, "second\r\n"}, {500, ""}, {1'000, "first\r\n"}};
+  for (const auto& c : cases) {
+    LyricPanelFresh.store(0);  // a new playback
+    ShowAt(c.start);
+    EXPECT_EQ(PanelLyric(), c.shown) << c.start;
+    ShowAt(c.start + static_cast<std::int64_t>(kChunkMillis));
+    EXPECT_EQ(PanelLyric(), c.shown) << c.start << ", one chunk on";
+    ShowLyricPanelAt(static_cast<int>(c.start));
+    EXPECT_EQ(PanelLyric(), c.shown) << c.start << ", as the next start";
+  }
+}
+
 TEST_F(LyricPanel, ALineStampedDuringThePlaybackShowsAtOnceAndGoesWithItsUndo) {
   ScriptedViewPort view;
   ActiveView.store(&view);

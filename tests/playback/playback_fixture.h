@@ -39,6 +39,7 @@ inline void LoadSong(const std::vector<std::int16_t>& samples, int rate, int cha
     SongBuffer[2 * i + 1] = static_cast<unsigned char>(v >> 8);
   }
   storedBytes.store(samples.size() * 2, std::memory_order_release);
+  MarkSongReplaced();
   const bool mpeg1 = rate == 32000 || rate == 44100 || rate == 48000;
   SongInfo.layer = 3;
   SongInfo.mode = channels == 2 ? 3 : 0;

@@ -3,6 +3,7 @@
 #include "common/control_ids.h"
 #include "lyrics/lyrics_editor.h"
 #include "playback/pointing.h"
+#include "playback/transport.h"
 #include "playback_fixture.h"
 
 namespace vexalo::test {
@@ -144,6 +145,31 @@ TEST_F(Pointing, MouseMoveShowsTheTimeUnderTheMouse) {
   ColumnBytes = 960;
   EXPECT_TRUE(OnMouseMove(kTestWaveRect.left + 10, 60));
   EXPECT_EQ(CursorTimeText.Get(), ClockText(" Cursor Position Time = %02d:%02d:%02d ", TimeOfPosition(2304 + 9600)));
+}
+
+// A zoom under the mouse (the window view drawn at another span) brings the Cursor Position
+// Time along: it is the time now under the mouse. A mouse that has left the waveform is not
+// followed.
+TEST_F(Pointing, TheCursorTimeFollowsAZoomUnderTheMouse) {
+  LoadSong(RampSong(2000), 44100, 2);
+  PlayerState = kStateWindowView;
+  PlayPosBytes = 2304 * 10;
+  SwitchToWindowView();
+  const int x = kTestWaveRect.left + 200;
+  ASSERT_TRUE(OnMouseMove(x, 60));
+  const std::string before = CursorTimeText.Get();
+  WindowFrames = 50;
+  SwitchToWindowView();
+  const std::uint64_t columnBytes = ColumnBytes.load();
+  EXPECT_EQ(CursorTimeText.Get(), ClockText(" Cursor Position Time = %02d:%02d:%02d ",
+                                            TimeOfPosition(PlayPosBytes.load() + 200 * columnBytes)));
+  EXPECT_NE(CursorTimeText.Get(), before);
+
+  const std::string shown = CursorTimeText.Get();
+  EXPECT_FALSE(OnMouseMove(kTestWaveRect.right + 5, 60));
+  WindowFrames = 400;
+  SwitchToWindowView();
+  EXPECT_EQ(CursorTimeText.Get(), shown);
 }
 
 TEST_F(Pointing, SliderEndsMapToTheFirstAndLastSample) {

@@ -152,8 +152,8 @@ TEST_F(WholeView, PauseThenPlayResumesWhereReadingStoppedWithTheCursorAtItsColum
 
   EXPECT_EQ(backend.QueuedSizes().size(), 5u);
   EXPECT_EQ(PlayPosBytes.load(), 5 * kStereoChunk);
-  // The cursor stepped 9.6 columns per completed chunk (how many completions it saw depends on
-  // timing); the next playback starts it where its last line stood.
+  // The cursor stands where Play Time says, 9.6 columns per chunk read (how often it moved
+  // depends on timing): at the pause, the five chunks read. The next playback starts it there.
   int lastCursor = -1, steps = 0;
   for (const auto& l : canvas.lineLog)
     if (l.colour == RGB(200, 100, 100)) {
@@ -161,8 +161,8 @@ TEST_F(WholeView, PauseThenPlayResumesWhereReadingStoppedWithTheCursorAtItsColum
       ++steps;
     }
   ASSERT_GE(steps, 1);
-  ASSERT_LE(steps, 3);
-  EXPECT_EQ(lastCursor, 20 + static_cast<int>(steps * 9.6f));
+  ASSERT_LE(steps, 5);
+  EXPECT_EQ(lastCursor, 20 + static_cast<int>(5 * 9.6f));
   EXPECT_EQ(CursorOffset.load(), lastCursor - 20);
   canvas.lineLog.clear();
 
@@ -180,11 +180,14 @@ TEST_F(WholeView, PauseThenPlayResumesWhereReadingStoppedWithTheCursorAtItsColum
   for (int n = 0; n < 5000 && !cursorDrawn(); ++n) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   TransportCommand = kCmdStop;
   FinishPlayback();
-  // Its first step from the resumed column.
+  // Its first line stands a whole number of chunks on from the resumed column: those read when
+  // it moved.
   int firstCursor = -1;
   for (const auto& l : canvas.lineLog)
     if (l.colour == RGB(200, 100, 100) && firstCursor == -1) firstCursor = l.x0;
-  EXPECT_EQ(firstCursor, static_cast<int>(20.0f + resumedAt + 9.6f));
+  bool onAChunk = false;
+  for (int q = 1; q <= 4; ++q) onAChunk |= firstCursor == static_cast<int>(20.0f + resumedAt + q * 9.6f);
+  EXPECT_TRUE(onAChunk) << firstCursor;
   const auto played = backend.Played();
   const auto resumed = Duplicated(5 * kStereoChunk, 6 * kStereoChunk);
   ASSERT_GE(played.size(), 5 * 2 * kStereoChunk + resumed.size());
@@ -289,7 +292,7 @@ TEST_F(WholeView, CursorBandIsRestoredPixelForPixelOnceTheCursorMovesOn) {
     ASSERT_EQ(changedColumns.size(), 1u);
     const int column = *changedColumns.begin();
     bool onAStep = false;
-    for (int k = 1; k <= 4; ++k) onAStep |= column == static_cast<int>(20.0f + k * 9.6f);
+    for (int k = 1; k <= 8; ++k) onAStep |= column == static_cast<int>(20.0f + k * 9.6f);
     EXPECT_TRUE(onAStep) << column;
   }
   OnStop();
@@ -390,7 +393,7 @@ TEST_F(WholeView, TransportDoesNothingWithoutASongShown) {
     EXPECT_EQ(PlayerState.load(), state);
   }
   EXPECT_EQ(backend.Opens(), 0);
-  EXPECT_EQ(view.focus, 1002);  // the buttons still move the focus to the waveform area
+  EXPECT_EQ(view.focus, 1001);  // the buttons leave the keys with the lyrics editor
 }
 
 using WindowView = PlaybackTest;

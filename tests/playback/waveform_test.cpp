@@ -9,6 +9,7 @@ namespace {
 void PutSample(std::uint64_t offset, std::int16_t v) {
   SongBuffer[offset] = static_cast<unsigned char>(static_cast<std::uint16_t>(v) & 0xFF);
   SongBuffer[offset + 1] = static_cast<unsigned char>(static_cast<std::uint16_t>(v) >> 8);
+  MarkSongReplaced();
 }
 
 TEST(SampleHeight, DividesBy512TowardZero) {
@@ -89,8 +90,9 @@ TEST_F(Waveform, WholeViewOfTenMillionBytesOnFourHundredEightyColumns) {
   SongInfo.frameScale = 4;
   SongInfo.frameSeconds = 1152.0 / 44100;
   for (int c = 0; c < 481; ++c) PutSample(static_cast<std::uint32_t>(c) * 20832, static_cast<std::int16_t>((c % 128 - 64) * 512));
-  // A sample inside a column does not stand for it.
-  PutSample(20832 + 2, 32767);
+  // Every sample of a column counts, the one in its middle and its last as much as its first.
+  PutSample(20832 + 10000, 32767);
+  PutSample(2 * 20832 - 2, -32768);
   view.controlTexts[kIdcSideTime] = "\u00AB" "000510\u00BB";
   canvas.Clear(RGB(1, 2, 3));
   Expected expected(canvas);
@@ -109,9 +111,50 @@ TEST_F(Waveform, WholeViewOfTenMillionBytesOnFourHundredEightyColumns) {
     expected.Set(r.left + c, middle, RGB(0, 200, 100));
     expected.Span(r.left + c, middle, c % 128 - 64, RGB(0, 200, 100));
   }
+  expected.Span(r.left + 1, middle, 63, RGB(0, 200, 100));
+  expected.Span(r.left + 1, middle, -64, RGB(0, 200, 100));
   EXPECT_TRUE(canvas.Pixels() == expected.pixels);
   EXPECT_EQ(canvas.GetPixel(r.left + 481, middle), RGB(255, 255, 255));  // no 482nd column
   EXPECT_EQ(view.controlTexts[kIdcSideTime], "");
+}
+
+// Loudness shows: blocks of noise and of near silence, each many columns long, draw as tall and
+// as flat columns. A new song (its samples replaced, as a decode start does) is drawn from its
+// own samples, not from what was summed up of the one before.
+TEST_F(Waveform, WholeViewShowsLoudAndQuietPartsApart) {
+  const int rate = 8000;
+  std::vector<std::int16_t> song;
+  std::uint32_t v = 7;
+  for (int block = 0; block < 6; ++block)
+    for (int i = 0; i < 5 * rate; ++i) {
+      v = v * 1103515245u + 12345u;
+      const int noise = static_cast<std::int16_t>(v >> 16);
+      song.push_back(static_cast<std::int16_t>(block % 2 == 0 ? noise : noise / 256));
+    }
+  LoadSong(song, rate, 1);
+  auto columnHeights = [&] {
+    canvas.Clear(RGB(1, 2, 3));
+    {
+      CanvasLease lease(view);
+      DrawWholeWave(*lease);
+    }
+    std::vector<int> heights;
+    const Rect r = kTestWaveRect;
+    for (int x = r.left; x < r.right; ++x) heights.push_back(canvas.CountColour(RGB(0, 200, 100), x, r.top, x + 1, r.bottom + 1));
+    return heights;
+  };
+  const std::vector<int> heights = columnHeights();
+  const std::size_t perBlock = heights.size() / 6;
+  for (std::size_t c = 0; c < heights.size(); ++c) {
+    const std::size_t block = c / perBlock;
+    if (block >= 6 || c % perBlock == 0 || c % perBlock == perBlock - 1) continue;  // columns across two blocks
+    if (block % 2 == 0)
+      EXPECT_GE(heights[c], 100) << "loud column " << c;
+    else
+      EXPECT_LE(heights[c], 1) << "quiet column " << c;
+  }
+  ZeroSongBytes(storedBytes.load());
+  for (int h : columnHeights()) EXPECT_LE(h, 1);
 }
 
 TEST_F(Waveform, WholeViewRepaintsTheReadoutsAfterDrawing) {
@@ -165,9 +208,10 @@ Expected WindowReference(const RasterCanvas& start, std::uint32_t length) {
   const int down = static_cast<int>((r.bottom - r.top) * 0.142857149f);
   for (int gy = r.top + 30; gy < r.bottom - 30; gy += down)
     for (int gx = r.left; gx < r.right; ++gx) e.Set(gx, gy, RGB(0, 100, 200));
+  // Every sample of the window within its column, none past the window's end.
   x = r.left;
   for (std::uint64_t i = PlayPosBytes.load(); i < end; i += columnBytes, ++x)
-    for (std::uint32_t k = 0; k < columnBytes; k += channels * 16)
+    for (std::uint32_t k = 0; k < columnBytes && i + k < end; k += 2)
       e.Span(x, middle, SampleHeight(static_cast<std::uint32_t>(i + k)), RGB(0, 200, 100));
   return e;
 }
@@ -182,7 +226,7 @@ std::vector<std::int16_t> NoisySong(std::size_t samples) {
   return s;
 }
 
-TEST_F(Waveform, WindowViewDrawsTheGridAndTheUnionOfSampledLines) {
+TEST_F(Waveform, WindowViewDrawsTheGridAndEverySampleOfEachColumn) {
   for (int channels : {2, 1}) {
     LoadSong(NoisySong(300 * 1152), channels == 2 ? 44100 : 22050, channels);
     PlayerState = kStateWindowView;

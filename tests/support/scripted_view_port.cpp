@@ -11,11 +11,20 @@ NullCanvas g_nullCanvas;
 
 Answer ScriptedViewPort::MessageBox(const std::string& text, const std::string& t, MessageStyle style) {
   std::lock_guard<std::recursive_mutex> hold(lock);
-  messages.push_back({text, t, style});
+  messages.push_back({text, t, style, {}});
   if (style == MessageStyle::Ok) return Answer::Ok;
   if (answers.empty()) throw std::logic_error("unscripted question: " + text);
   Answer a = answers.front();
   answers.pop_front();
+  return a;
+}
+
+Answer ScriptedViewPort::MessageBoxWhy(const std::string& text, const std::string& reason, const std::string& t,
+                                       MessageStyle style) {
+  std::lock_guard<std::recursive_mutex> hold(lock);
+  const std::size_t before = messages.size();
+  const Answer a = MessageBox(text, t, style);
+  if (messages.size() > before) messages[before].reason = reason;
   return a;
 }
 

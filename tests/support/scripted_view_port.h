@@ -17,6 +17,7 @@ struct RecordedMessage {
   std::string text;
   std::string title;
   MessageStyle style;
+  std::string reason;  // which file and why, when the box says it (UTF-8)
 };
 
 class ScriptedViewPort : public ViewPort {
@@ -29,6 +30,8 @@ class ScriptedViewPort : public ViewPort {
 
   // ViewPort.
   Answer MessageBox(const std::string& text, const std::string& title, MessageStyle style) override;
+  Answer MessageBoxWhy(const std::string& text, const std::string& reason, const std::string& title,
+                       MessageStyle style) override;
   std::optional<FileChoice> FileDialog(const FileDialogRequest& request) override;
   std::string GetEditorText() override;
   void SetEditorText(const std::string& cp949) override;
@@ -64,7 +67,7 @@ class ScriptedViewPort : public ViewPort {
 
   // Everything below is open for tests to read and set. Guarded by `lock` when workers run.
   std::recursive_mutex lock;
-  std::deque<Answer> answers;                         // next MessageBox answers (YesNo boxes)
+  std::deque<Answer> answers;                         // next MessageBox answers (question boxes)
   std::deque<std::optional<FileChoice>> files;        // next FileDialog results
   std::vector<RecordedMessage> messages;
   std::vector<FileDialogRequest> dialogs;

@@ -271,6 +271,13 @@ TEST(SyncTable, PanelLineBreaking) {
       {"a byte that is no character shows as one replacement character", "A\xFF" "B", "A\uFFFD" "B"},
       {"long text stops after the third break", std::string(60, 'x'),
        std::string(16, 'x') + "\r\n" + std::string(16, 'x') + "\r\n" + std::string(16, 'x') + "\r\n"},
+      {"a word that would run past the line goes whole onto the next", "walking in the city lights",
+       "walking in the\r\ncity lights"},
+      {"the blank at a line's end is the break", "sixteen letters! next", "sixteen letters!\r\nnext"},
+      {"a word longer than a line is broken inside", "a supercalifragilistic word",
+       "a\r\nsupercalifragili\r\nstic word"},
+      {"a two-byte character that would run past the line takes its word along",
+       "ABCDEFGHIJKLM " + ga + ga, "ABCDEFGHIJKLM\r\n" + gaShown + gaShown},
   };
   for (const auto& c : cases) {
     SyncTable t;
@@ -294,8 +301,10 @@ TEST(SyncTable, PanelOfUnicodeLyricsCountsColumnsAsTheirCp949FormWould) {
       // Characters CP949 holds take two columns, Hangul, Greek and Cyrillic alike.
       {"Cyrillic", "ПриветПриветПривет", "ПриветПр\r\nиветПрив\r\nет"},
       // A character CP949 does not hold takes its display width: é one column, an emoji two,
-      // a combining mark none. CP949 holds ß: two columns.
-      {"Latin with diacritics", "café niño Straße ok", "café niño Straß\r\ne ok"},
+      // a combining mark none. CP949 holds ß: two columns, so "Straße" would run past the line
+      // and goes whole onto the next.
+      {"Latin with diacritics", "café niño Straße ok", "café niño\r\nStraße ok"},
+      {"a word of wide characters goes whole onto the next line", "мир мир мир", "мир мир\r\nмир"},
       {"emoji", "\U0001F3B5\U0001F3B5\U0001F3B5\U0001F3B5\U0001F3B5\U0001F3B5\U0001F3B5\U0001F3B5\U0001F3B5",
        "\U0001F3B5\U0001F3B5\U0001F3B5\U0001F3B5\U0001F3B5\U0001F3B5\U0001F3B5\U0001F3B5\r\n\U0001F3B5"},
       {"combining marks", "e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301x",

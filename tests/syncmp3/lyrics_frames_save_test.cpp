@@ -161,6 +161,25 @@ TEST_F(LyricsFramesSaveTest, SavingAgainReplacesThisProgramsFramesAndCarriesOthe
   EXPECT_EQ(LyricsFrameKeyOf("SYLT", again[1].data)->language, "kor");
 }
 
+// Saves of earlier versions wrote the lyrics frames without a description, right after the
+// table: saving such a file again renews them instead of leaving the stale ones beside the new.
+TEST_F(LyricsFramesSaveTest, SavingAFileOfAnEarlierVersionRenewsItsFrames) {
+  LyricsFramesChoice earlier;
+  earlier.key.description = "";
+  Save(test::FixturePath("tagged_v23.mp3"), P("earlier.mp3"), kFirst, earlier);
+  const std::vector<Frame> before = FramesOf(Read(P("earlier.mp3")));
+  ASSERT_GE(before.size(), 3u);
+  ASSERT_EQ(Ids(std::vector<Frame>(before.begin(), before.begin() + 3)), "TXXX SYLT USLT");
+  ASSERT_EQ(LyricsFrameKeyOf("SYLT", before[1].data)->description, "");
+
+  Save(P("earlier.mp3"), P("renewed.mp3"), kSecond);
+  const std::vector<Frame> after = FramesOf(Read(P("renewed.mp3")));
+  EXPECT_EQ(after.size(), before.size());
+  EXPECT_EQ(after[1].data, BuildSyltBody(kSecond));
+  EXPECT_EQ(after[2].data, BuildUsltBody(kSecond, {}));
+  for (std::size_t i = 3; i < after.size(); ++i) EXPECT_TRUE(after[i].id != "SYLT" && after[i].id != "USLT") << after[i].id;
+}
+
 TEST_F(LyricsFramesSaveTest, FramesSwitchedOffAreNeitherWrittenNorRemoved) {
   Save(test::FixturePath("tagged_v23.mp3"), P("both.mp3"), kFirst);
   LyricsFramesChoice usltOnly;
