@@ -72,7 +72,7 @@ std::string_view BreakOf(std::string_view text) {
 }
 
 // The short tag a line ends with (only blanks after it): where it begins.
-std::optional<std::size_t> TrailingShortTag(std::string_view line) {
+std::optional<std::size_t> TrailingShortTagIn(std::string_view line) {
   std::optional<std::size_t> last;
   bool textAfter = false;
   bool textBefore = false;
@@ -117,6 +117,8 @@ LineAt LastLyricLine(std::string_view text, const LineAt& tag) {
 
 }  // namespace
 
+std::optional<std::size_t> LineEndMarkAt(std::string_view line) { return TrailingShortTagIn(line); }
+
 std::string WordLine::Text() const {
   std::string text;
   for (const WordSpan& span : spans) text += span.text;
@@ -136,9 +138,12 @@ bool WordLyrics::HasLineEnds() const {
 }
 
 WordLyrics ReadWordLyrics(std::string_view editorText) {
-  const TimedLyrics timed = ReadTimedLyrics(editorText);
+  TimedLyrics timed = ReadTimedLyrics(editorText);
   WordLyrics result;
   for (std::string_view line : timed.leading) result.leading.emplace_back(line);
+  // In time order, as the players show them: a group without lyric ends the line before it in time.
+  std::stable_sort(timed.groups.begin(), timed.groups.end(),
+                   [](const TimedGroup& a, const TimedGroup& b) { return a.millis < b.millis; });
   bool lastHasText = false;
   for (const TimedGroup& group : timed.groups) {
     std::size_t used = group.lines.size();
@@ -173,8 +178,6 @@ WordLyrics ReadWordLyrics(std::string_view editorText) {
     result.lines.push_back(std::move(line));
     lastHasText = true;
   }
-  std::stable_sort(result.lines.begin(), result.lines.end(),
-                   [](const WordLine& a, const WordLine& b) { return a.start < b.start; });
   return result;
 }
 
@@ -209,6 +212,25 @@ std::uint32_t LineShownUntil(const WordLyrics& lyrics, std::size_t index, std::u
     until = lyrics.lines[index + 1].start;
   }
   return std::max(until, line.start);
+}
+
+WordLyrics WordLyricsFromCues(std::vector<CueLine> cues, std::uint32_t lastMillis) {
+  std::stable_sort(cues.begin(), cues.end(), [](const CueLine& a, const CueLine& b) {
+    return RoundToHundredths(a.line.start) < RoundToHundredths(b.line.start);
+  });
+  WordLyrics lyrics;
+  for (std::size_t k = 0; k < cues.size(); ++k) {
+    WordLine line = std::move(cues[k].line);
+    const std::uint32_t start = RoundToHundredths(line.start);
+    if (cues[k].end && !line.spans.empty()) {
+      const std::uint32_t end = RoundToHundredths(*cues[k].end);
+      const bool last = k + 1 == cues.size();
+      if (end >= start && (last ? end != start + lastMillis : end < RoundToHundredths(cues[k + 1].line.start)))
+        line.end = *cues[k].end;
+    }
+    lyrics.lines.push_back(std::move(line));
+  }
+  return lyrics;
 }
 
 WordLyrics NormalizedWordLyrics(WordLyrics lyrics) {
@@ -330,7 +352,7 @@ std::optional<WordEdit> StampNextWord(std::string_view text, std::size_t at, std
         std::size_t openAt = line.start;
         if (above) {
           const std::string_view prev = Of(text, *above);
-          if (const auto trailing = TrailingShortTag(prev)) {
+          if (const auto trailing = TrailingShortTagIn(prev)) {
             const EditorUnit end = EditorUnitAt(prev, *trailing);
             std::string_view kept = prev.substr(0, *trailing);
             while (!kept.empty() && IsBlankChar(kept.back())) kept.remove_suffix(1);
@@ -412,7 +434,7 @@ std::optional<WordEdit> StampLineEnd(std::string_view text, std::size_t at, std:
     // Untimed lyric follows, which a group without lyric here would take in: the end stands at
     // the line's end as a short tag until the next line gets its time.
     const std::string shortTag = EditorShortTag(millis);
-    if (const auto trailing = TrailingShortTag(Of(text, *target))) {
+    if (const auto trailing = TrailingShortTagIn(Of(text, *target))) {
       out.replace(target->start + *trailing, kEditorShortTagLength, shortTag);
     } else {
       out.insert(target->end, shortTag);
@@ -439,7 +461,7 @@ std::optional<WordEdit> UnstampLast(std::string_view text, std::size_t at, std::
   std::string out(text);
   WordEdit edit;
   edit.caret = target->end;
-  if (!TrailingShortTag(lyric)) {
+  if (!TrailingShortTagIn(lyric)) {
     if (const auto pause = PauseAfter(text, *target)) {
       // The end first; the line break before it goes too when it is the text's last line.
       if (pause->next != pause->end) {

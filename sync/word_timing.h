@@ -49,6 +49,15 @@ std::string WordLyricsToEditorForm(const WordLyrics& lyrics);
 // start. Never before its start.
 std::uint32_t LineShownUntil(const WordLyrics& lyrics, std::size_t index, std::uint32_t lastMillis = 5'000);
 
+// Lines read from cues that each have a start and an end (TTML paragraphs, ASS dialogue): in time
+// order, and a cue's end kept as the line's end where it says more than the next line's start (it
+// comes before it), or for the last line where it is not `lastMillis` after the start.
+struct CueLine {
+  WordLine line;
+  std::optional<std::uint32_t> end;
+};
+WordLyrics WordLyricsFromCues(std::vector<CueLine> cues, std::uint32_t lastMillis = 5'000);
+
 // The same lyrics as every format reads them back: times rounded to 10 ms; a first span whose
 // time is the line's start loses its mark when nothing stands before it (the line's start times
 // that word); empty timed spans merged into the span before; a line's end that is its start or
@@ -66,6 +75,10 @@ enum class WordUnits {
 // mode also at every CJK character (a small kana, a long vowel mark or a combining mark stays with
 // the character before). Short tags count as nothing.
 std::vector<std::size_t> UnitStarts(std::string_view text, WordUnits units);
+
+// A short tag that ends a lyric line with text before it and only blanks after it (a line's end
+// while untimed lyric follows): where it begins.
+std::optional<std::size_t> LineEndMarkAt(std::string_view line);
 
 // True for the characters syllable mode times one by one.
 bool IsCjkSyllable(char32_t c);
