@@ -72,10 +72,17 @@ std::optional<std::uint32_t> ParseAssTime(std::string_view s) {
   return static_cast<std::uint32_t>(total);
 }
 
+// Text in a dialogue: a line break is \N. ASS has no escape for the text's own '{' (it opens
+// override tags) or a '\' before N, n or h: they are written as their full-width forms.
 void AppendAssText(std::string& out, std::string_view text) {
-  for (char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     if (c == '\n') {
       out += "\\N";
+    } else if (c == '{') {
+      out += "\uFF5B";
+    } else if (c == '\\' && i + 1 < text.size() && (text[i + 1] == 'N' || text[i + 1] == 'n' || text[i + 1] == 'h')) {
+      out += "\uFF3C";
     } else if (c != '\r') {
       out.push_back(c);
     }
@@ -232,6 +239,7 @@ class AssReader {
       kept.push_back(std::move(span));
     }
     line.spans = std::move(kept);
+    TrimLineEnd(line);
   }
 
   AssImport& m_out;

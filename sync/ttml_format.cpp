@@ -127,6 +127,28 @@ std::optional<std::uint64_t> ParseTtmlTime(std::string_view s, std::string& why)
   return static_cast<std::uint64_t>(std::llround(seconds * 1000));
 }
 
+// A line's text as a reader gets it back: runs of blanks one space, none at the line's start or
+// end or around a line break.
+WordLine AsRead(WordLine line) {
+  bool space = true;  // at the start of the line
+  for (WordSpan& span : line.spans) {
+    std::string text;
+    for (char c : span.text) {
+      if (c == ' ' || c == '\t') {
+        if (!space) text.push_back(' ');
+        space = true;
+      } else {
+        if (c == '\n' && !text.empty() && text.back() == ' ') text.pop_back();
+        text.push_back(c);
+        space = c == '\n';
+      }
+    }
+    span.text = std::move(text);
+  }
+  TrimLineEnd(line);
+  return line;
+}
+
 class TtmlReader {
  public:
   explicit TtmlReader(TtmlImport& out) : m_out(out) {}
@@ -292,15 +314,10 @@ class TtmlReader {
       std::string& first = m_line.spans.front().text;
       first.erase(0, std::min(first.find_first_not_of(' '), first.size()));
     }
-    for (auto it = m_line.spans.rbegin(); it != m_line.spans.rend(); ++it) {
-      while (!it->text.empty() && it->text.back() == ' ') it->text.pop_back();
-      if (!it->text.empty()) break;
-    }
     for (WordSpan& span : m_line.spans) {
-      for (std::size_t at; (at = span.text.find(" \n")) != std::string::npos;) span.text.erase(at, 1);
       for (std::size_t at; (at = span.text.find("\n ")) != std::string::npos;) span.text.erase(at + 1, 1);
     }
-    if (m_line.spans.size() == 1 && !m_line.spans[0].millis && m_line.spans[0].text.empty()) m_line.spans.clear();
+    TrimLineEnd(m_line);
     if (!m_pTimed) {
       const std::string text = m_line.Text();
       if (!text.empty()) {
@@ -355,7 +372,7 @@ std::string EditorFormToTtml(std::string_view editorText, std::string_view langu
   if (!language.empty()) out += " xml:lang=\"" + XmlEscaped(language) + "\"";
   out += ">\n  <body>\n    <div>\n";
   for (std::size_t k = 0; k < lyrics.lines.size(); ++k) {
-    const WordLine& line = lyrics.lines[k];
+    const WordLine line = AsRead(lyrics.lines[k]);
     const std::uint32_t until = LineShownUntil(lyrics, k);
     out += "      <p begin=\"" + TtmlTimeText(line.start) + "\" end=\"" + TtmlTimeText(until) + "\">";
     for (std::size_t s = 0; s < line.spans.size(); ++s) {

@@ -214,6 +214,15 @@ std::uint32_t LineShownUntil(const WordLyrics& lyrics, std::size_t index, std::u
   return std::max(until, line.start);
 }
 
+void TrimLineEnd(WordLine& line) {
+  while (!line.spans.empty()) {
+    std::string& text = line.spans.back().text;
+    while (!text.empty() && (IsBlankChar(text.back()) || text.back() == '\n')) text.pop_back();
+    if (!text.empty()) break;
+    line.spans.pop_back();
+  }
+}
+
 WordLyrics WordLyricsFromCues(std::vector<CueLine> cues, std::uint32_t lastMillis) {
   std::stable_sort(cues.begin(), cues.end(), [](const CueLine& a, const CueLine& b) {
     return RoundToHundredths(a.line.start) < RoundToHundredths(b.line.start);

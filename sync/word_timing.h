@@ -49,6 +49,10 @@ std::string WordLyricsToEditorForm(const WordLyrics& lyrics);
 // start. Never before its start.
 std::uint32_t LineShownUntil(const WordLyrics& lyrics, std::size_t index, std::uint32_t lastMillis = 5'000);
 
+// A line's text as a reader of a format that lays its lines out gives it: blanks and line
+// breaks at the end of its text gone, and the marks of words left without text there too.
+void TrimLineEnd(WordLine& line);
+
 // Lines read from cues that each have a start and an end (TTML paragraphs, ASS dialogue): in time
 // order, and a cue's end kept as the line's end where it says more than the next line's start (it
 // comes before it), or for the last line where it is not `lastMillis` after the start.
