@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (const auto ended = StampLineEnd(text, caret, millis, why)) {
     FUZZ_CHECK(IsWellFormed(ended->text) && ended->caret <= ended->text.size(), "text " + Hex(text));
-    const auto back = UnstampLast(ended->text, caret, why);
+    const auto back = UnstampLast(ended->text, ended->caret, why);
     FUZZ_CHECK(back && IsWellFormed(back->text), "text " + Hex(text) + "\nended " + Hex(ended->text));
   }
   if (const auto unstamped = UnstampLast(text, caret, why)) {

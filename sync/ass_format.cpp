@@ -271,17 +271,19 @@ std::string EditorFormToAss(std::string_view editorText) {
   for (std::size_t k = 0; k < lyrics.lines.size(); ++k) {
     const WordLine& line = lyrics.lines[k];
     // A line without lyric is a dialogue without text, which shows nothing.
-    const std::uint32_t until = LineShownUntil(lyrics, k);
-    out += "Dialogue: 0," + AssTimeText(line.start) + "," + AssTimeText(until) + ",Default,,0,0,0,,";
+    // Times past the latest an ASS time holds are written as that time, durations too.
+    const std::uint32_t start = std::min(line.start, kLatestAssMillis);
+    const std::uint32_t until = std::min(LineShownUntil(lyrics, k), kLatestAssMillis);
+    out += "Dialogue: 0," + AssTimeText(start) + "," + AssTimeText(until) + ",Default,,0,0,0,,";
     // Durations in whole centiseconds of the rounded times, so that they add up to the words' times.
-    std::uint32_t cursor = RoundToHundredths(line.start) / 10;
+    std::uint32_t cursor = RoundToHundredths(start) / 10;
     for (std::size_t s = 0; s < line.spans.size(); ++s) {
       const WordSpan& span = line.spans[s];
       if (!span.millis) {
         AppendAssText(out, span.text);
         continue;
       }
-      const std::uint32_t at = RoundToHundredths(*span.millis) / 10;
+      const std::uint32_t at = RoundToHundredths(std::min(*span.millis, kLatestAssMillis)) / 10;
       if (at > cursor) {
         out += "{\\k" + std::to_string(at - cursor) + "}";
         cursor = at;
@@ -289,7 +291,7 @@ std::string EditorFormToAss(std::string_view editorText) {
       std::uint32_t next = RoundToHundredths(until) / 10;
       for (std::size_t n = s + 1; n < line.spans.size(); ++n) {
         if (line.spans[n].millis) {
-          next = RoundToHundredths(*line.spans[n].millis) / 10;
+          next = RoundToHundredths(std::min(*line.spans[n].millis, kLatestAssMillis)) / 10;
           break;
         }
       }

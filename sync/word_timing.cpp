@@ -402,10 +402,16 @@ std::optional<LineAt> CaretLyricLine(std::string_view text, std::size_t at, std:
     return std::nullopt;
   }
   if (!IsLongTagLine(text, caretLine) && !IsBlankText(WithoutShortTags(Of(text, caretLine)))) return caretLine;
-  const LineAt last = LastLyricLine(text, *tag);
+  LineAt last = LastLyricLine(text, *tag);
   if (last.start == tag->start) {
-    why = "the group has no lyric";
-    return std::nullopt;
+    // A group without lyric (a line's end): the lyric line before it.
+    const auto before = LineBefore(text, *tag);
+    const auto above = before ? GroupTagAbove(text, *before) : std::nullopt;
+    if (above) last = LastLyricLine(text, *above);
+    if (!above || last.start == above->start) {
+      why = "the group has no lyric";
+      return std::nullopt;
+    }
   }
   return last;
 }
@@ -454,7 +460,7 @@ std::optional<WordEdit> StampLineEnd(std::string_view text, std::size_t at, std:
   }
   if (target->next != target->end) {
     out.insert(target->next, endTag + std::string(lineBreak));
-    edit.caret = target->next + endTag.size();
+    edit.caret = target->next + endTag.size() + lineBreak.size();
   } else {
     out.insert(target->end, std::string(lineBreak) + endTag);
     edit.caret = target->end + lineBreak.size() + endTag.size();
@@ -463,16 +469,18 @@ std::optional<WordEdit> StampLineEnd(std::string_view text, std::size_t at, std:
   return edit;
 }
 
-std::optional<WordEdit> UnstampLast(std::string_view text, std::size_t at, std::string& why) {
-  const auto target = CaretLyricLine(text, at, why);
-  if (!target) return std::nullopt;
-  const std::string_view lyric = Of(text, *target);
+namespace {
+
+// The last stamp of one lyric line: its end (a mark at its end, else a group without lyric after
+// it), else its last word mark.
+std::optional<WordEdit> UnstampLine(std::string_view text, const LineAt& target) {
+  const std::string_view lyric = Of(text, target);
   std::string out(text);
   WordEdit edit;
-  edit.caret = target->end;
+  edit.caret = target.end;
   if (!TrailingShortTagIn(lyric)) {
-    if (const auto pause = PauseAfter(text, *target)) {
-      // The end first; the line break before it goes too when it is the text's last line.
+    if (const auto pause = PauseAfter(text, target)) {
+      // The line break before it goes too when it is the text's last line.
       if (pause->next != pause->end) {
         out.erase(pause->start, pause->next - pause->start);
       } else {
@@ -486,17 +494,41 @@ std::optional<WordEdit> UnstampLast(std::string_view text, std::size_t at, std::
   std::optional<std::size_t> lastTag;
   for (std::size_t i = 0; i < lyric.size();) {
     const EditorUnit unit = EditorUnitAt(lyric, i);
-    if (unit.kind == EditorUnitKind::kShortTag) lastTag = target->start + i;
+    if (unit.kind == EditorUnitKind::kShortTag) lastTag = target.start + i;
     i += unit.length;
   }
-  if (!lastTag) {
-    why = "no word of the line is stamped";
-    return std::nullopt;
-  }
+  if (!lastTag) return std::nullopt;
   out.erase(*lastTag, kEditorShortTagLength);
   edit.caret = *lastTag;
   edit.text = std::move(out);
   return edit;
+}
+
+}  // namespace
+
+std::optional<WordEdit> UnstampLast(std::string_view text, std::size_t at, std::string& why) {
+  auto target = CaretLyricLine(text, at, why);
+  if (!target) return std::nullopt;
+  // A line without a stamp (the caret has moved on to the next line): the lyric line before it,
+  // across blank lines and groups without lyric, within the same group or the one before.
+  for (int tries = 0; tries < 2; ++tries) {
+    if (auto edit = UnstampLine(text, *target)) return edit;
+    auto before = LineBefore(text, *target);
+    while (before && IsBlankText(WithoutShortTags(Of(text, *before)))) before = LineBefore(text, *before);
+    if (before && IsLongTagLine(text, *before)) {
+      // A group without lyric that ends the lyric line before it: that line. Else it opens the
+      // caret's group, and the stamps above belong to other lines.
+      auto prev = LineBefore(text, *before);
+      while (prev && !IsLongTagLine(text, *prev) && IsBlankText(WithoutShortTags(Of(text, *prev)))) prev = LineBefore(text, *prev);
+      const auto pause = prev && !IsLongTagLine(text, *prev) ? PauseAfter(text, *prev) : std::nullopt;
+      if (!pause || pause->start != before->start) break;
+      before = prev;
+    }
+    if (!before) break;
+    target = before;
+  }
+  why = "no word of the line is stamped";
+  return std::nullopt;
 }
 
 }  // namespace vexalo

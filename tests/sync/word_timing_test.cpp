@@ -140,6 +140,29 @@ TEST(WordTiming, StampingWordsOfTypedLines) {
   EXPECT_FALSE(why.empty());
 }
 
+TEST(WordTiming, UnstampFromWhereTheCaretWentAfterAStamp) {
+  std::string why;
+  // After a line's end, the caret stands on the next line: the end is what goes.
+  const std::string text = L(1000) + "\r\n" + S(1000) + "a " + S(1200) + "b\r\nnext line\r\n";
+  auto ended = StampLineEnd(text, L(1000).size() + 4, 1500, why);
+  ASSERT_TRUE(ended) << why;
+  EXPECT_EQ(ended->text.substr(ended->caret, 4), "next");
+  auto back = UnstampLast(ended->text, ended->caret, why);
+  ASSERT_TRUE(back) << why;
+  EXPECT_EQ(back->text, text);
+  // The same with the end a group without lyric: the caret after it.
+  const std::string last = L(1000) + "\r\n" + S(1000) + "a " + S(1200) + "b\r\n";
+  ended = StampLineEnd(last, L(1000).size() + 4, 1500, why);
+  ASSERT_TRUE(ended) << why;
+  EXPECT_EQ(ended->text, last + L(1500) + "\r\n");
+  back = UnstampLast(ended->text, ended->caret, why);
+  ASSERT_TRUE(back) << why;
+  EXPECT_EQ(back->text, last);
+  // A stamped line above the caret's own group is not touched.
+  const std::string two = L(1000) + "\r\n" + S(1000) + "a\r\n" + L(2000) + "\r\nb\r\n";
+  EXPECT_FALSE(UnstampLast(two, two.size() - 2, why));
+}
+
 TEST(WordTiming, StampingMovesOnAndRefusesPastTheEnd) {
   const std::string text = L(500) + "\r\n" + S(500) + "a " + S(700) + "b\r\n\r\nc";
   std::string why;
