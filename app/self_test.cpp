@@ -27,6 +27,7 @@
 #include <wx/filedlg.h>
 #include <wx/image.h>
 #include <wx/menu.h>
+#include <wx/process.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
@@ -115,6 +116,8 @@ class Runner : public wxEvtHandler {
   void Await(std::string what, std::function<bool()> condition, int timeoutMillis = 8000) {
     Step(std::move(what), std::move(condition), timeoutMillis);
   }
+  // What a polling step last saw, told when the step times out.
+  void Saw(std::string seen) { m_seen = std::move(seen); }
   void Check(std::string what, std::function<bool()> condition) {
     Step(what, [this, what, condition = std::move(condition)] {
       if (!condition()) Fail(what);
@@ -166,7 +169,12 @@ class Runner : public wxEvtHandler {
   // The pointer moves and clicks through the X server's test extension (xdotool), as a user's
   // would; the toolkit's simulator only fakes them to the toolkit, which GTK ignores for clicks.
   void Click() {
-    wxExecute("xdotool click 1", wxEXEC_ASYNC);
+    m_clickPid = wxExecute("xdotool click 1", wxEXEC_ASYNC);
+  }
+  // Waits until the last click's xdotool has ended, so the X server has the click before any key
+  // the script sends next (a late click would move the caret after a key had set it).
+  void WaitForClick() {
+    Step("click sent", [this] { return m_clickPid <= 0 || !wxProcess::Exists(static_cast<int>(m_clickPid)); }, 5000);
   }
   wxUIActionSimulator& Sim() { return m_sim; }
 
@@ -240,9 +248,11 @@ class Runner : public wxEvtHandler {
         if (std::getenv("VEXALO_SELFTEST_TRACE")) std::fprintf(stderr, "step done: %s\n", e.what.c_str());
         ++m_index;
         m_stepStart = Clock::now();
+        m_seen.clear();
         continue;
       }
-      if (Clock::now() - m_stepStart > std::chrono::milliseconds(e.timeoutMillis)) Fail("timed out: " + e.what);
+      if (Clock::now() - m_stepStart > std::chrono::milliseconds(e.timeoutMillis))
+        Fail("timed out: " + e.what + (m_seen.empty() ? "" : " (last saw: " + m_seen + ")"));
       break;
     }
     if (!m_done && m_index >= m_steps.size()) {
@@ -274,6 +284,8 @@ class Runner : public wxEvtHandler {
   bool m_dismiss = false;
   bool m_exitExpected = false;
   int m_dismissed = 0;
+  std::string m_seen;
+  long m_clickPid = 0;
   wxPoint m_pointerTarget;
 };
 
@@ -335,6 +347,7 @@ void ClickAt(Runner& r, const wxPoint& p) {
   r.Do("point", [&r, p] { r.MoveTo(p.x, p.y); });
   r.WaitForPointer();
   r.Do("click", [&r] { r.Click(); });
+  r.WaitForClick();
 }
 
 // Points at Play, clicks it, and waits until the play time passes `millis`.
@@ -710,6 +723,7 @@ void TypeTwoLinesPlayAndClickIntoEditor(Runner& r, int millis) {
   r.WaitForPointer();
   r.Pause(100);
   r.Do("click", [&r] { r.Click(); });
+  r.WaitForClick();
   r.Step("editor has the focus", [&r] { return wxWindow::FindFocus() == r.View().Editor(); }, 5000);
 }
 
@@ -750,7 +764,11 @@ void LivePanelStamp(Runner& r) {
   r.Pause(100);
   r.Do("Ctrl+Q", [&r] { r.Sim().Char('q', wxMOD_CONTROL); });
   static const std::regex stamped("\xC2\xA7([0-9]{8})\xC2\xBB\nfirst line\nsecond line");
-  r.Step("the first line is stamped", [&r] { return std::regex_match(Utf8(r.View().Editor()->GetValue()), stamped); }, 3000);
+  r.Step("the first line is stamped", [&r] {
+    const std::string text = Utf8(r.View().Editor()->GetValue());
+    r.Saw("'" + text + "', play time " + std::to_string(PlayMillis()) + " ms, worker " + std::to_string(WorkerBusy.load()));
+    return std::regex_match(text, stamped);
+  }, 3000);
   r.Step("the panel shows the stamped line during the playback", [] {
     return WorkerBusy.load() == 1 && LyricPanelText.Get().find("first line") != std::string::npos;
   }, 3000);

@@ -185,7 +185,7 @@ std::string QuotedChar(char32_t c) {
     return byte;
   }
   if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c == kReplacementChar || DisplayWidth(c) == 0 ||
-      (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+      (c >= 0xD800 && c <= 0xDFFF) || (c >= 0xE000 && c <= 0xF8FF) || c >= 0xF0000)
     return CodePointName(c);
   std::string out = "'";
   AppendUtf8(out, c);

@@ -87,6 +87,8 @@ TEST(TextChars, MessagesQuoteACharacterOrNameIt) {
   EXPECT_EQ(QuotedChar(0x1F600), "'😀'");
   EXPECT_EQ(QuotedChar(0x0301), "U+0301");  // a combining mark shows nothing alone
   EXPECT_EQ(QuotedChar(0x07), "U+0007");
+  EXPECT_EQ(QuotedChar(0xF700), "U+F700");  // a private-use character has no agreed picture
+  EXPECT_EQ(QuotedChar(0x100000), "U+100000");
   EXPECT_EQ(QuotedChar(0xDC00), "byte 0x00");
   EXPECT_EQ(QuotedChar(0xDCFE), "byte 0xFE");
 }

@@ -104,7 +104,7 @@ TEST(SyncTextForms, WhatCp949CannotHoldIsRefusedNamingTheFirstCharacterAndItsPla
                                                          "column 11: save as LRC, or change them"},
       {"Cyrillic holds, Arabic does not", "Привет \u0645", "1 characters have no CP949 form, the first 'م' on line 1, "
                                                             "column 8: save as LRC, or change them"},
-      {"a private-use character is no stray byte", "x\uF7E9", "1 characters have no CP949 form, the first '\uF7E9' on "
+      {"a private-use character is no stray byte", "x\uF7E9", "1 characters have no CP949 form, the first U+F7E9 on "
                                                              "line 1, column 2: save as LRC, or change them"},
       {"a zero byte read from a file", "a\xED\xB0\x80" "b", "1 characters have no CP949 form, the first byte 0x00 on "
                                                             "line 1, column 2: save as LRC, or change them"},
