@@ -515,16 +515,19 @@ std::optional<WordEdit> UnstampLast(std::string_view text, std::size_t at, std::
     if (auto edit = UnstampLine(text, *target)) return edit;
     auto before = LineBefore(text, *target);
     while (before && IsBlankText(WithoutShortTags(Of(text, *before)))) before = LineBefore(text, *before);
-    if (before && IsLongTagLine(text, *before)) {
-      // A group without lyric that ends the lyric line before it: that line. Else it opens the
-      // caret's group, and the stamps above belong to other lines.
+    // Over the caret's group's own tag and a group without lyric above it, to the lyric line that
+    // group ends; stamps above a tag that ends nothing belong to other lines.
+    for (int tags = 0; before && IsLongTagLine(text, *before) && tags < 2; ++tags) {
       auto prev = LineBefore(text, *before);
       while (prev && !IsLongTagLine(text, *prev) && IsBlankText(WithoutShortTags(Of(text, *prev)))) prev = LineBefore(text, *prev);
-      const auto pause = prev && !IsLongTagLine(text, *prev) ? PauseAfter(text, *prev) : std::nullopt;
-      if (!pause || pause->start != before->start) break;
+      if (prev && !IsLongTagLine(text, *prev)) {
+        const auto pause = PauseAfter(text, *prev);
+        before = pause && pause->start == before->start ? prev : std::nullopt;
+        break;
+      }
       before = prev;
     }
-    if (!before) break;
+    if (!before || IsLongTagLine(text, *before)) break;
     target = before;
   }
   why = "no word of the line is stamped";

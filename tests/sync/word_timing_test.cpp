@@ -136,6 +136,11 @@ TEST(WordTiming, StampingWordsOfTypedLines) {
   ASSERT_TRUE(edit) << why;
   EXPECT_EQ(edit->text, L(1000) + "\r\n" + S(1000) + "one " + S(1400) + "two\r\n" + L(1900) + "\r\n" + L(2000) +
                             "\r\nthree four\r\n");
+  // From a line without stamps, the end of the line before it; then nothing (its words belong to
+  // another line).
+  edit = UnstampLast(edit->text, edit->text.size() - 3, why);
+  ASSERT_TRUE(edit) << why;
+  EXPECT_EQ(edit->text, L(1000) + "\r\n" + S(1000) + "one " + S(1400) + "two\r\n" + L(2000) + "\r\nthree four\r\n");
   EXPECT_FALSE(UnstampLast(edit->text, edit->text.size() - 3, why));
   EXPECT_FALSE(why.empty());
 }
