@@ -145,7 +145,8 @@ WordLyrics ReadWordLyrics(std::string_view editorText) {
   std::stable_sort(timed.groups.begin(), timed.groups.end(),
                    [](const TimedGroup& a, const TimedGroup& b) { return a.millis < b.millis; });
   bool lastHasText = false;
-  for (const TimedGroup& group : timed.groups) {
+  for (std::size_t g = 0; g < timed.groups.size(); ++g) {
+    const TimedGroup& group = timed.groups[g];
     std::size_t used = group.lines.size();
     while (used > 0 && IsBlankText(WithoutShortTags(group.lines[used - 1]))) --used;
     if (used == 0) {
@@ -169,9 +170,12 @@ WordLyrics ReadWordLyrics(std::string_view editorText) {
       }
       line.spans.insert(line.spans.end(), std::make_move_iterator(spans.begin()), std::make_move_iterator(spans.end()));
     }
-    // A mark that ends the line's text, with only blanks after it, is the line's end.
+    // A mark that ends the line's text, with only blanks after it, is the line's end, when it
+    // comes between the line's start and the next line's.
     WordSpan& lastSpan = line.spans.back();
-    if (line.spans.size() > 1 && lastSpan.millis && IsBlankText(lastSpan.text)) {
+    const bool inTime = lastSpan.millis && *lastSpan.millis >= group.millis &&
+                        (g + 1 == timed.groups.size() || *lastSpan.millis <= timed.groups[g + 1].millis);
+    if (line.spans.size() > 1 && inTime && IsBlankText(lastSpan.text)) {
       line.end = lastSpan.millis;
       line.spans.pop_back();
     }
@@ -460,7 +464,14 @@ std::optional<WordEdit> StampLineEnd(std::string_view text, std::size_t at, std:
   }
   if (target->next != target->end) {
     out.insert(target->next, endTag + std::string(lineBreak));
-    edit.caret = target->next + endTag.size() + lineBreak.size();
+    // The caret goes on to the next lyric line, past the tags that open its group.
+    LineAt at = LineHolding(out, target->next + endTag.size() + lineBreak.size());
+    while (IsLongTagLine(out, at)) {
+      const auto after = LineAfter(out, at);
+      if (!after) break;
+      at = *after;
+    }
+    edit.caret = at.start;
   } else {
     out.insert(target->end, std::string(lineBreak) + endTag);
     edit.caret = target->end + lineBreak.size() + endTag.size();
