@@ -288,13 +288,7 @@ std::string EditorFormToAss(std::string_view editorText) {
         out += "{\\k" + std::to_string(at - cursor) + "}";
         cursor = at;
       }
-      std::uint32_t next = RoundToHundredths(until) / 10;
-      for (std::size_t n = s + 1; n < line.spans.size(); ++n) {
-        if (line.spans[n].millis) {
-          next = RoundToHundredths(std::min(*line.spans[n].millis, kLatestAssMillis)) / 10;
-          break;
-        }
-      }
+      const std::uint32_t next = RoundToHundredths(std::min(WordEnd(line, s, until), kLatestAssMillis)) / 10;
       const std::uint32_t length = next > cursor ? next - cursor : 0;
       out += "{\\k" + std::to_string(length) + "}";
       AppendAssText(out, span.text);

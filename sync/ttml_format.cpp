@@ -381,13 +381,7 @@ std::string EditorFormToTtml(std::string_view editorText, std::string_view langu
         AppendContent(out, span.text);
         continue;
       }
-      std::uint32_t wordEnd = until;
-      for (std::size_t n = s + 1; n < line.spans.size(); ++n) {
-        if (line.spans[n].millis) {
-          wordEnd = *line.spans[n].millis;
-          break;
-        }
-      }
+      const std::uint32_t wordEnd = WordEnd(line, s, until);
       // The word inside its span, the blanks after it between the spans.
       std::size_t core = span.text.size();
       while (core > 0 && (span.text[core - 1] == ' ' || span.text[core - 1] == '\t' || span.text[core - 1] == '\n')) --core;

@@ -218,6 +218,12 @@ std::uint32_t LineShownUntil(const WordLyrics& lyrics, std::size_t index, std::u
   return std::max(until, line.start);
 }
 
+std::uint32_t WordEnd(const WordLine& line, std::size_t index, std::uint32_t lineUntil) {
+  for (std::size_t n = index + 1; n < line.spans.size(); ++n)
+    if (line.spans[n].millis) return *line.spans[n].millis;
+  return lineUntil;
+}
+
 void TrimLineEnd(WordLine& line) {
   while (!line.spans.empty()) {
     std::string& text = line.spans.back().text;
@@ -426,8 +432,10 @@ std::optional<LineAt> PauseAfter(std::string_view text, const LineAt& line) {
   while (after && !IsLongTagLine(text, *after) && IsBlankText(WithoutShortTags(Of(text, *after))))
     after = LineAfter(text, *after);
   if (!after || !IsLongTagLine(text, *after)) return std::nullopt;
-  const auto next = LineAfter(text, *after);
-  if (next && !IsLongTagLine(text, *next) && !IsBlankText(WithoutShortTags(Of(text, *next)))) return std::nullopt;
+  // A group without lyric: only blank lines up to the next tag or the end.
+  auto next = LineAfter(text, *after);
+  while (next && !IsLongTagLine(text, *next) && IsBlankText(WithoutShortTags(Of(text, *next)))) next = LineAfter(text, *next);
+  if (next && !IsLongTagLine(text, *next)) return std::nullopt;
   return after;
 }
 
@@ -464,9 +472,9 @@ std::optional<WordEdit> StampLineEnd(std::string_view text, std::size_t at, std:
   }
   if (target->next != target->end) {
     out.insert(target->next, endTag + std::string(lineBreak));
-    // The caret goes on to the next lyric line, past the tags that open its group.
+    // The caret goes on to the next lyric line, past blank lines and the tags that open its group.
     LineAt at = LineHolding(out, target->next + endTag.size() + lineBreak.size());
-    while (IsLongTagLine(out, at)) {
+    while (IsLongTagLine(out, at) || IsBlankText(WithoutShortTags(Of(out, at)))) {
       const auto after = LineAfter(out, at);
       if (!after) break;
       at = *after;

@@ -53,6 +53,9 @@ std::uint32_t LineShownUntil(const WordLyrics& lyrics, std::size_t index, std::u
 // breaks at the end of its text gone, and the marks of words left without text there too.
 void TrimLineEnd(WordLine& line);
 
+// When the word of span `index` ends: the next timed span's time, else `lineUntil`.
+std::uint32_t WordEnd(const WordLine& line, std::size_t index, std::uint32_t lineUntil);
+
 // Lines read from cues that each have a start and an end (TTML paragraphs, ASS dialogue): in time
 // order, and a cue's end kept as the line's end where it says more than the next line's start (it
 // comes before it), or for the last line where it is not `lastMillis` after the start.
