@@ -247,6 +247,12 @@ WordLyrics WordLyricsFromCues(std::vector<CueLine> cues, std::uint32_t lastMilli
       if (end >= start && (last ? end != start + lastMillis : end < RoundToHundredths(cues[k + 1].line.start)))
         line.end = *cues[k].end;
     }
+    // An empty cue right after a line that has no end is that line's end, as the editor reads it.
+    if (line.spans.empty() && !lyrics.lines.empty() && !lyrics.lines.back().spans.empty() &&
+        !lyrics.lines.back().end) {
+      lyrics.lines.back().end = line.start;
+      continue;
+    }
     lyrics.lines.push_back(std::move(line));
   }
   return lyrics;
