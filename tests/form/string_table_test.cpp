@@ -60,7 +60,11 @@ TEST(MenuTable, ItemsInOrderWithTheirIdsAndEveryItemHasAPrompt) {
       {"Caret's group 100 ms later\tAlt+Shift+Down", kIdNudgeLaterMore, "", false}, {nullptr, 0, "", false},
       {"Replay the caret's group\tF5", kIdReplayGroup, "", false},
       {"Replay the group before\tF6", kIdReplayPreviousGroup, "", false}, {nullptr, 0, "", false},
-      {"Adjust from caret", kIdAdjustFromCaret, "", false},
+      {"Adjust from caret", kIdAdjustFromCaret, "", false}, {nullptr, 0, "", false},
+      {"Word mode", kIdWordMode, "", true}, {"Hangul, kana and han by syllable", kIdWordSyllables, "", true},
+      {nullptr, 0, "", false},
+      {"Stamp the next word", kIdStampWord, "", false}, {"Stamp the line's end", kIdStampLineEnd, "", false},
+      {"Unstamp the last word", kIdUnstampLast, "", false},
       {"User View", 32776, "", false}, {"1:1 View", 32774, "", false}, {nullptr, 0, "", false},
       {"MP3+Txt", 32777, "", false}, {nullptr, 0, "", false},
       {"ID3 Tag Editor", 32781, "", false}, {nullptr, 0, "", false},
@@ -95,10 +99,10 @@ TEST(MenuTable, ItemsInOrderWithTheirIdsAndEveryItemHasAPrompt) {
   EXPECT_EQ(menu[7].menu, "Edit(&E)");
   EXPECT_EQ(menu[8].menu, "Edit(&E)");
   EXPECT_EQ(menu[9].menu, "Timing(&I)");
-  EXPECT_EQ(menu[17].menu, "Timing(&I)");
-  EXPECT_EQ(menu[18].menu, "Tools(&T)");
-  EXPECT_EQ(menu[44].menu, "Tools(&T)");
-  EXPECT_EQ(menu[45].menu, "Help(&H)");
+  EXPECT_EQ(menu[24].menu, "Timing(&I)");
+  EXPECT_EQ(menu[25].menu, "Tools(&T)");
+  EXPECT_EQ(menu[51].menu, "Tools(&T)");
+  EXPECT_EQ(menu[52].menu, "Help(&H)");
 }
 
 TEST(MenuTable, AcceleratorsAreTheWindowKeysOfTheTableInOrder) {
