@@ -411,7 +411,7 @@ void DecodeScreenshot(Runner& r) {
       }
     std::printf("frame %dx%d at %d,%d; waveform pixels inside %d, outside %d\n", frame.width, frame.height, frame.x, frame.y,
                 inside, outside);
-    if (inside < WaveRect.Width() || outside != 0) r.Fail("waveform pixels: inside " + std::to_string(inside) + ", outside " + std::to_string(outside));
+    if (inside < WaveRect.Load().Width() || outside != 0) r.Fail("waveform pixels: inside " + std::to_string(inside) + ", outside " + std::to_string(outside));
     return true;
   });
   r.Await("song facts in pane 1", [&r] { return Utf8(r.Pane(kPaneSongFacts)).rfind("Stereo : SR = 44100 BR = ", 0) == 0; });
@@ -567,7 +567,7 @@ void ReadoutOwnLength(Runner& r) {
   r.Pause(200);
   r.Do("a long read-out, then a short one in its place", [&r, band, grab] {
     // The play-time slot's place; a white band under it, so that any other colour is text.
-    const int x = WaveRect.left + 270, y = WaveRect.top + 5;
+    const int x = WaveRect.Load().left + 270, y = WaveRect.Load().top + 5;
     {
       CanvasLease canvas(r.View());
       canvas->FillSolid(x, y, x + kWidth, y + kHeight, kWhite);

@@ -61,6 +61,7 @@ TEST(MenuTable, ItemsInOrderWithTheirIdsAndEveryItemHasAPrompt) {
       {"Replay the caret's group\tF5", kIdReplayGroup, "", false},
       {"Replay the group before\tF6", kIdReplayPreviousGroup, "", false}, {nullptr, 0, "", false},
       {"Adjust from caret", kIdAdjustFromCaret, "", false},
+      {"Spectrogram", kIdViewSpectrogram, "", true},
       {"User View", 32776, "", false}, {"1:1 View", 32774, "", false}, {nullptr, 0, "", false},
       {"MP3+Txt", 32777, "", false}, {nullptr, 0, "", false},
       {"ID3 Tag Editor", 32781, "", false}, {nullptr, 0, "", false},
@@ -96,9 +97,10 @@ TEST(MenuTable, ItemsInOrderWithTheirIdsAndEveryItemHasAPrompt) {
   EXPECT_EQ(menu[8].menu, "Edit(&E)");
   EXPECT_EQ(menu[9].menu, "Timing(&I)");
   EXPECT_EQ(menu[17].menu, "Timing(&I)");
-  EXPECT_EQ(menu[18].menu, "Tools(&T)");
-  EXPECT_EQ(menu[44].menu, "Tools(&T)");
-  EXPECT_EQ(menu[45].menu, "Help(&H)");
+  EXPECT_EQ(menu[18].menu, "View(&V)");
+  EXPECT_EQ(menu[19].menu, "Tools(&T)");
+  EXPECT_EQ(menu[45].menu, "Tools(&T)");
+  EXPECT_EQ(menu[46].menu, "Help(&H)");
 }
 
 TEST(MenuTable, AcceleratorsAreTheWindowKeysOfTheTableInOrder) {

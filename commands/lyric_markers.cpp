@@ -1,0 +1,70 @@
+#include "commands/lyric_markers.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "commands/timing_commands.h"
+#include "common/cp949_chars.h"
+#include "common/repaint.h"
+#include "common/shared_state.h"
+
+namespace vexalo {
+
+namespace {
+
+// The end of the line that starts at `at` (before its line break).
+std::size_t LineEnd(std::string_view text, std::size_t at) {
+  while (at < text.size() && LineBreakAt(text, at) == 0) at = NextCharacter(text, at);
+  return at;
+}
+
+std::size_t NextLine(std::string_view text, std::size_t end) { return end + LineBreakAt(text, end); }
+
+std::string_view Trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+std::vector<Marker> LineMarkersOf(std::string_view text) {
+  std::vector<Marker> markers;
+  std::size_t line = 0;
+  while (line < text.size()) {
+    const std::size_t end = LineEnd(text, line);
+    if (const std::size_t tag = EditorLongTagAt(text, line); tag != 0) {
+      if (const std::optional<int> ms = LongTagMillis(text, line)) {
+        Marker m;
+        m.ms = *ms;
+        m.kind = MarkerKind::Line;
+        // The label: what follows the tag on its line, else the group's first line of lyric.
+        std::string_view label = Trimmed(text.substr(line + tag, end - line - tag));
+        for (std::size_t next = NextLine(text, end); label.empty() && next < text.size();) {
+          if (EditorLongTagAt(text, next) != 0) break;
+          const std::size_t nextEnd = LineEnd(text, next);
+          label = Trimmed(text.substr(next, nextEnd - next));
+          next = NextLine(text, nextEnd);
+          if (nextEnd == next) break;
+        }
+        m.label = std::string(label);
+        markers.push_back(std::move(m));
+      }
+    }
+    const std::size_t next = NextLine(text, end);
+    if (next == line) break;
+    line = next;
+  }
+  return markers;
+}
+
+void FollowLyricMarkers(std::string_view editorLyrics) {
+  std::vector<Marker> markers = LineMarkersOf(editorLyrics);
+  std::stable_sort(markers.begin(), markers.end(), [](const Marker& a, const Marker& b) { return a.ms < b.ms; });
+  if (markers == MarkersOf(MarkerKind::Line)) return;
+  SetMarkers(MarkerKind::Line, std::move(markers));
+  if (SongShown() && Decoding.load() == 0) RepaintView();
+}
+
+}  // namespace vexalo
