@@ -1,9 +1,11 @@
-// CMainFrame: the fixed-size main window with its menus and accelerators (made from the command
+// CMainFrame: the resizable main window (the 800 x 600 frame its smallest size) with its menus and accelerators (made from the command
 // table) and six-pane status bar, holding the one form view. Closing it runs the view's shutdown
 // first.
 #pragma once
 
 #include <vector>
+
+#include <wx/gdicmn.h>
 
 #include <wx/frame.h>
 #include <wx/timer.h>
@@ -30,6 +32,9 @@ class CMainFrame : public wxFrame {
   void CreateMenus();
   void CreateStatusPanes();
   void FitToSkin();
+  // Opens where the window was last left (or centred at its smallest), and keeps that place.
+  void PlaceOnScreen();
+  void RememberPlace();
   void OnCommand(wxCommandEvent& event);
   void OnUpdateCommand(wxUpdateUIEvent& event);
   void OnClose(wxCloseEvent& event);
@@ -40,6 +45,11 @@ class CMainFrame : public wxFrame {
   wxTimer m_keyStates;
   std::vector<int> m_commandOfMenuId;
   bool m_closeSilently = false;
+  wxSize m_bars;             // what the menus and status bar take, logical pixels
+  wxSize m_minimum;          // the smallest frame
+  int m_baseHeight = 0;      // the minimum layout's client height, layout pixels
+  double m_layoutScale = 1;  // device pixels per layout pixel
+  wxRect m_restored;         // the frame's place when neither maximised nor minimised
 };
 
 }  // namespace vexalo::app

@@ -16,15 +16,17 @@ constexpr std::size_t kMostRecoveryBytes = 1u << 20;
 
 }  // namespace
 
-std::string RecoveryFilePath() {
+std::string StateFilePath(const std::string& name) {
   const char* override = std::getenv("VEXALO_STATE_DIR");
-  if (override && *override) return std::string(override) + "/recovery.txt";
+  if (override && *override) return std::string(override) + "/" + name;
   const char* xdg = std::getenv("XDG_STATE_HOME");
-  if (xdg && *xdg == '/') return std::string(xdg) + "/vexalo-caption/recovery.txt";
+  if (xdg && *xdg == '/') return std::string(xdg) + "/vexalo-caption/" + name;
   const char* home = std::getenv("HOME");
-  if (home && *home) return std::string(home) + "/.local/state/vexalo-caption/recovery.txt";
+  if (home && *home) return std::string(home) + "/.local/state/vexalo-caption/" + name;
   return {};
 }
+
+std::string RecoveryFilePath() { return StateFilePath("recovery.txt"); }
 
 std::string FormatRecovery(const RecoveryRecord& r) {
   std::ostringstream out;

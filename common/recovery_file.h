@@ -22,6 +22,8 @@ struct RecoveryRecord {
 };
 
 std::string RecoveryFilePath();
+// A file of the program's state folder, where the recovery file lives (the window's place too).
+std::string StateFilePath(const std::string& name);
 // The record as text, and back (nothing when the text is no recovery record).
 std::string FormatRecovery(const RecoveryRecord& record);
 std::optional<RecoveryRecord> ParseRecovery(const std::string& text);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <complex>
 
+#include "common/repaint.h"
 #include "common/song_buffer.h"
 #include "common/worker.h"
 #include "playback/transport.h"
@@ -209,7 +210,9 @@ bool SpectrogramTick() {
   if (ready == g_shownReady) return false;
   if (!s.Complete() && ready < g_shownReady + 4096) return false;
   g_shownReady = ready;
-  return PlayerState.load() == kStateWindowView;
+  if (PlayerState.load() != kStateWindowView || WorkerBusy.load() != 0) return false;
+  RepaintView();
+  return true;
 }
 
 Colour SpectrumColour(unsigned char value) {

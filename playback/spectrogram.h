@@ -67,8 +67,8 @@ Spectrogram& SongSpectrogram();
 extern std::atomic<bool> SpectrogramShown;
 
 // Starts or goes on computing the open song's spectrogram on the worker thread when it is shown
-// and no worker runs; returns true when a repaint would show more of it than the last one did.
-// UI thread (the view's timer).
+// and no worker runs, and draws the window view again once a good part more of it (or all of it)
+// is ready; true when it did. UI thread (the view's timer).
 bool SpectrogramTick();
 
 // The colour of a band value: white for silence through blue and red to yellow for loud.
