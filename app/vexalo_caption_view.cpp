@@ -374,7 +374,16 @@ void CVexaloCaptionView::PlaceControls() {
     const int left = from.x + logical(now.left - base.left), top = from.y + logical(now.top - base.top);
     const int width = from.width + logical(now.right - base.right) - logical(now.left - base.left);
     const int height = from.height + logical(now.bottom - base.bottom) - logical(now.top - base.top);
-    const wxRect to(left, top, std::max(1, width), std::max(1, height));
+    wxRect to(left, top, std::max(1, width), std::max(1, height));
+    // A slider drawn smaller than the theme allows is not drawn at all: it keeps its height,
+    // centred on its place.
+    if (w == m_slider) {
+      const int best = w->GetBestSize().y;
+      if (to.height < best) {
+        to.y -= (best - to.height) / 2;
+        to.height = best;
+      }
+    }
     if (w->GetRect() != to) w->SetSize(to);
   }
 }
