@@ -33,8 +33,10 @@ std::vector<Marker> LineMarkersOf(std::string_view text) {
   std::vector<Marker> markers;
   std::size_t line = 0;
   while (line < text.size()) {
-    const std::size_t end = LineEnd(text, line);
-    if (const std::size_t tag = EditorLongTagAt(text, line); tag != 0) {
+    // A tag's marks are single bytes: the line is read on from after the tag.
+    const std::size_t tag = EditorLongTagAt(text, line);
+    const std::size_t end = LineEnd(text, line + tag);
+    if (tag != 0) {
       if (const std::optional<int> ms = LongTagMillis(text, line)) {
         Marker m;
         m.ms = *ms;

@@ -90,7 +90,7 @@ void DrawRuler(Canvas& canvas, const TimeAxis& axis, const Rect& band, double sc
   }
   canvas.FillSolid(band.left, band.bottom - 1, band.right, band.bottom, kRulerTickColour);
   const int secondTick = ScaledBy(scale, 6), tenthTick = ScaledBy(scale, 3);
-  for (const RulerTick& t : RulerTicks(axis, ScaledBy(scale, 6), ScaledBy(scale, 46))) {
+  for (const RulerTick& t : RulerTicks(axis, ScaledBy(scale, 20), ScaledBy(scale, 46))) {
     canvas.FillSolid(t.x, band.bottom - (t.second ? secondTick : tenthTick), t.x + 1, band.bottom, kRulerTickColour);
     if (!t.label.empty()) canvas.TextOnColour(t.x + ScaledBy(scale, 2), band.top, t.label, kRulerColour);
   }
