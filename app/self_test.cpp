@@ -8,7 +8,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -24,6 +26,8 @@
 #include <wx/checkbox.h>
 #include <wx/clipbrd.h>
 #include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/image.h>
 #include <wx/menu.h>
@@ -45,21 +49,27 @@
 #include "app/vexalo_caption_app.h"
 #include "app/vexalo_caption_view.h"
 #include "commands/live_lyric_panel.h"
+#include "commands/lyric_markers.h"
 #include "commands/tag_editor_dialog.h"
 #include "common/control_ids.h"
 #include "common/recovery_file.h"
 #include "common/settings.h"
 #include "common/shared_state.h"
 #include "common/text_codec.h"
+#include "common/view_geometry.h"
 #include "form/command_registry.h"
 #include "form/command_table.h"
 #include "form/string_table.h"
 #include "form/control_layout.h"
 #include "form/form_view.h"
 #include "form/skin_layout.h"
+#include "form/view_layout.h"
 #include "playback/click_track.h"
 #include "playback/playback_speed.h"
 #include "playback/readout.h"
+#include "playback/ruler.h"
+#include "playback/spectrogram.h"
+#include "playback/time_axis.h"
 #include "playback/transport.h"
 #include "playback/waveform.h"
 #include "sync/sync_table.h"
@@ -318,8 +328,9 @@ int ScreenDiffers(CVexaloCaptionView& view, const wxImage& shot, const Rect& are
 }
 
 // True when the back buffer shows `cp949` at (x, y) exactly as it is drawn alone.
-bool BufferShowsText(CVexaloCaptionView& view, int x, int y, const std::string& cp949) {
-  const Picture picture = view.RenderText(cp949, RGB(255, 255, 255));
+bool BufferShowsText(CVexaloCaptionView& view, int x, int y, const std::string& cp949,
+                     Colour background = RGB(255, 255, 255)) {
+  const Picture picture = view.RenderText(cp949, background);
   if (picture.Empty()) return false;
   for (int row = 0; row < picture.height; ++row)
     for (int col = 0; col < picture.width; ++col)
@@ -887,6 +898,7 @@ void PoseWindowPlaying(Runner& r) {
     const char* lyrics = "\xA7" "00000000" "\xBB\r\nFirst line of the song\r\n\xA7" "00000450" "\xBB\r\nSecond line\r\n";
     r.View().SetEditorText(lyrics);
     RebuildPanelTable(lyrics);  // as typing them would, once the pause had passed
+    FollowLyricMarkers(lyrics);
   });
   r.Do("User View", [] { Commands().Run(kIdWindowView); });
   r.Pause(300);
@@ -1532,7 +1544,8 @@ constexpr Rect kWaveFieldArea{skin::kWaveField.left, skin::kWaveField.top, skin:
 // The X server shows what was drawn a little later, the more so on a loaded machine: the screen
 // is looked at again until it shows the drawing, and fails when it still does not after a bound
 // that a drawing which never reaches the screen cannot pass.
-void CheckScreenShowsBuffer(Runner& r, const std::string& what, Rect area = kUpperSkin) {
+// `area` is asked when the step runs, for areas that a step before it lays out.
+void CheckScreenShowsBuffer(Runner& r, const std::string& what, std::function<Rect()> area) {
   auto until = std::make_shared<Clock::time_point>();
   r.Step(what, [&r, what, area, until] {
     if (*until == Clock::time_point{}) *until = Clock::now() + std::chrono::seconds(6);
@@ -1541,11 +1554,20 @@ void CheckScreenShowsBuffer(Runner& r, const std::string& what, Rect area = kUpp
       r.Fail("screenshot failed");
       return true;
     }
-    const int differ = ScreenDiffers(r.View(), shot, area);
+    const Rect checked = area();
+    if (checked.Width() <= 0 || checked.Height() <= 0) {
+      r.Fail(what + ": nothing to look at");
+      return true;
+    }
+    const int differ = ScreenDiffers(r.View(), shot, checked);
     if (differ == 0) return true;
     if (Clock::now() >= *until) r.Fail(what + ": " + std::to_string(differ) + " pixels on the screen differ from the drawing");
     return Clock::now() >= *until;
   }, 20000);
+}
+
+void CheckScreenShowsBuffer(Runner& r, const std::string& what, Rect area = kUpperSkin) {
+  CheckScreenShowsBuffer(r, what, std::function<Rect()>([area] { return area; }));
 }
 
 // Columns of WaveRect in which the screen shows the cursor's colour.
@@ -2218,6 +2240,8 @@ void RecoveryOffer(Runner& r) {
   SaveShot(r, "lyrics-restored");
 }
 
+#include "app/self_test_layout.inc"
+
 const std::map<std::string, void (*)(Runner&)>& Tests() {
   static const std::map<std::string, void (*)(Runner&)> tests{
       {"decode-screenshot", &DecodeScreenshot}, {"space-plays", &SpacePlays}, {"hover-tip", &HoverTip},
@@ -2243,6 +2267,9 @@ const std::map<std::string, void (*)(Runner&)>& Tests() {
       {"save-question-cancel", &SaveQuestionCancel}, {"keyboard-stamping", &KeyboardStamping},
       {"playback-keeps-time", &PlaybackKeepsTime},   {"framework-texts", &FrameworkTexts},
       {"recovery-write", &RecoveryWrite},           {"recovery-offer", &RecoveryOffer},
+      {"window-minimum", &WindowMinimum},           {"window-large", &WindowLarge},
+      {"window-maximised", &WindowMaximised},       {"window-doubled", &WindowDoubled},
+      {"window-place-save", &WindowPlaceSave},      {"window-place-restore", &WindowPlaceRestore},
   };
   return tests;
 }
