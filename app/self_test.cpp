@@ -2270,7 +2270,7 @@ const std::map<std::string, void (*)(Runner&)>& Tests() {
       {"window-minimum", &WindowMinimum},           {"window-large", &WindowLarge},
       {"window-maximised", &WindowMaximised},       {"window-doubled", &WindowDoubled},
       {"window-place-save", &WindowPlaceSave},      {"window-place-restore", &WindowPlaceRestore},
-      {"window-view-mouse", &WindowViewMouse},
+      {"window-view-mouse", &WindowViewMouse},      {"bench-resize", &BenchResize},
   };
   return tests;
 }
