@@ -119,7 +119,7 @@ TEST(ViewLayout, WaveRectAndThePanelFollowTheAppliedLayout) {
   EXPECT_EQ(LoadViewGeometry().scale, 2.0);
   EXPECT_EQ(LoadViewGeometry().panel, CurrentViewLayout().panel);
   // The painted buttons answer where they are drawn now.
-  const PlacedButton& help = CurrentViewLayout().buttons[kTop10];
+  const PlacedButton help = CurrentViewLayout().buttons[kTop10];
   EXPECT_EQ(HitTopButton(help.hit.left, help.hit.top), kTop10);
   EXPECT_EQ(HitTopButton(help.hit.right + 1, help.hit.top), -1);
   const HitRect old = ButtonAt(kTop10).hit;
