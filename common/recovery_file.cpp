@@ -72,19 +72,21 @@ std::optional<RecoveryRecord> ParseRecovery(const std::string& text) {
   return r;
 }
 
-bool WriteRecoveryFile(const RecoveryRecord& record, std::string* error) {
-  const std::string path = RecoveryFilePath();
+bool WriteStateFile(const std::string& path, const std::string& text, const std::string& what, std::string* error) {
   if (path.empty()) {
-    if (error) *error = "no folder for the recovery file";
+    if (error) *error = "no folder for " + what;
     return false;
   }
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-  const std::string text = FormatRecovery(record);
   AtomicFileWriter writer;
   if (writer.Open(path) && writer.Write(text.data(), text.size()) && writer.Commit()) return true;
   if (error) *error = writer.Error();
   return false;
+}
+
+bool WriteRecoveryFile(const RecoveryRecord& record, std::string* error) {
+  return WriteStateFile(RecoveryFilePath(), FormatRecovery(record), "the recovery file", error);
 }
 
 std::optional<RecoveryRecord> ReadRecoveryFile() {

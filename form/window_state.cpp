@@ -7,7 +7,6 @@
 
 #include "common/input_file.h"
 #include "common/recovery_file.h"
-#include "common/safe_file.h"
 
 namespace vexalo {
 
@@ -69,18 +68,7 @@ std::optional<WindowState> ParseWindowState(const std::string& text) {
 std::string WindowStatePath() { return StateFilePath("window.txt"); }
 
 bool SaveWindowState(const WindowState& state, std::string* error) {
-  const std::string path = WindowStatePath();
-  if (path.empty()) {
-    if (error) *error = "no folder for the window's state";
-    return false;
-  }
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-  const std::string text = FormatWindowState(state);
-  AtomicFileWriter writer;
-  if (writer.Open(path) && writer.Write(text.data(), text.size()) && writer.Commit()) return true;
-  if (error) *error = writer.Error();
-  return false;
+  return WriteStateFile(WindowStatePath(), FormatWindowState(state), "the window's state", error);
 }
 
 std::optional<WindowState> LoadWindowState() {
