@@ -26,8 +26,10 @@ int Run(const std::vector<std::string>& given) {
     c.to = LyricsEncoding::kUtf8;
   } else if (to == "cp949" || to == "CP949") {
     c.to = LyricsEncoding::kCp949;
+  } else if (to == "utf-16" || to == "UTF-16" || to == "utf16") {
+    c.to = LyricsEncoding::kUtf16;
   } else if (!to.empty()) {
-    return UsageError(kConvert, "--to takes utf-8 or cp949, not '" + to + "'");
+    return UsageError(kConvert, "--to takes utf-8, utf-16 or cp949, not '" + to + "'");
   }
   ParsedArgs a = ParseArgs(args, true, false);
   if (!a.error.empty()) return UsageError(kConvert, a.error);
@@ -55,15 +57,18 @@ int Run(const std::vector<std::string>& given) {
 const Subcommand kConvert{
     "convert", "write a lyrics file in another format or encoding",
     "Usage: vexalo-sync convert IN -o OUT [--enhanced] [--from auto|cp949|utf-8|utf-16]\n"
-    "       [--to utf-8|cp949] [--force]\n"
+    "       [--to utf-8|utf-16|cp949] [--force]\n"
     "Reads IN and writes OUT, each in the format of its extension: .snc SyncText, .lrc LRC,\n"
     ".srt SRT subtitles (read: each cue a group, a pause between cues a group without lyric),\n"
     ".txt SyncText (read as LRC when it holds LRC stamps).\n"
     "LRC is read with its ID tags and [offset:] applied; written LRC has line stamps only, or\n"
     "also its <mm:ss.xx> word marks with --enhanced. --from is IN's encoding (auto: found from\n"
     "the bytes; it is told on standard error), --to OUT's (default CP949 for SyncText, UTF-8 for\n"
-    "LRC and SRT). A bad stamp, a character without a CP949 form or SyncText past 30,719 bytes\n"
-    "is refused and nothing is written; an existing OUT is replaced only with --force.\n"
+    "LRC and SRT; UTF-16 is little-endian after the mark FF FE). Odd lines of LRC and SRT files\n"
+    "(a stamp that is no time, seconds past 59, a bad offset) are told on standard error with\n"
+    "their line numbers, and the rest is read. A character without a CP949 form in a CP949\n"
+    "output, or SyncText past 30,719 bytes, is refused and nothing is written; an existing OUT\n"
+    "is replaced only with --force.\n"
     "Exit 0 on success, 1 on an error, 2 on a usage error.\n",
     Run};
 const Registrar kRegistrar(kConvert);

@@ -36,10 +36,12 @@ int Run(const std::vector<std::string>& given) {
   // Only a file with MPEG audio is taken for an MP3 file, as every command takes it.
   if (int status = RequireMpegAudio(source); status != kExitOk) return status;
   static std::array<unsigned char, kSyncBlockBytes> block;
-  std::string editor;
-  LrcTags tags;
-  if (int status = EditorLyricsFromFile(lyrics, editor, tags); status != kExitOk) return status;
-  if (int status = BlockFromEditorLyrics(editor, block); status != kExitOk) return status;
+  CliLyrics read;
+  if (int status = ReadCliLyrics(lyrics, EncodingChoice::Automatic, read); status != kExitOk) return status;
+  TellCliLyrics(lyrics, read);
+  const std::string& editor = read.editor;
+  const LrcTags& tags = read.tags;
+  if (int status = BlockFromEditorLyrics(lyrics, editor, block); status != kExitOk) return status;
   std::string output;
   if (int status = RequireOutput(a.output, " MP3 File Write Error !!! ", output); status != kExitOk) return status;
 
@@ -52,17 +54,23 @@ int Run(const std::vector<std::string>& given) {
   if (sidecar && FileExists(sidecarPath) && !a.force)
     return FailWith(" LRC File OverWrite ? ", sidecarPath + " exists; give --force to overwrite it");
 
+  // The sidecar's bytes first: lyrics it cannot hold leave the song unwritten too.
+  EncodedText sidecarFile;
+  if (sidecar && !editor.empty()) {
+    sidecarFile = LyricsFileBytesOf(EditorFormToLrc(editor, tags, LrcStyle::kPlain), LyricsEncoding::kUtf8);
+    if (sidecarFile.unencodable != 0)
+      return FailWith(" LRC File Save Error !!! ", sidecarPath + ": " + std::to_string(sidecarFile.unencodable) +
+                                                      " bytes of the lyrics are no character and have no UTF-8 form");
+  }
+
   std::string why;
   std::vector<std::string> notes;
   const SyncMp3ExtraFrames extra = LyricsFramesForSave(editor, tags, frames);
   switch (SaveSyncMp3File(source, output, inPlace, block, &why, &extra, &notes)) {
     case kSyncMp3Saved:
       PrintNotes(notes);
-      if (sidecar && !editor.empty()) {
-        const std::string lrc = EditorFormToLrc(editor, tags, LrcStyle::kPlain);
-        if (!WriteOutput(sidecarPath, LyricsFileBytesOf(lrc, LyricsEncoding::kUtf8).bytes, why))
-          return FailWith(" LRC File Save Error !!! ", why);
-      }
+      if (sidecar && !editor.empty() && !WriteOutput(sidecarPath, sidecarFile.bytes, why))
+        return FailWith(" LRC File Save Error !!! ", why);
       return kExitOk;
     case kSyncMp3ReadOnly:
       return FailWith("MP3 file Read-Only Error !!!", why);
@@ -77,9 +85,10 @@ int Run(const std::vector<std::string>& given) {
 
 const Subcommand kEmbed{
     "embed", "write a SyncMP3 file: an MP3 file with lyrics in its ID3v2 tag",
-    "Usage: vexalo-sync embed SOURCE.mp3 LYRICS.(snc|lrc) -o OUT.mp3 [--force] [--no-sylt] [--no-uslt]\n"
+    "Usage: vexalo-sync embed SOURCE.mp3 LYRICS.(snc|lrc|srt) -o OUT.mp3 [--force] [--no-sylt] [--no-uslt]\n"
     "       [--sidecar]\n"
-    "Builds the SyncTable block of LYRICS (SyncText, or LRC read as Text Open reads it) and writes\n"
+    "Builds the SyncTable block of LYRICS (SyncText, LRC or SRT, read as Text Open reads them; the\n"
+    "block holds CP949, at most 30,720 bytes) and writes\n"
     "OUT as SOURCE with the block in a leading TXXX frame, followed by a SYLT frame (the timed\n"
     "lyrics for other players) and a USLT frame (the lyrics as LRC text) unless --no-sylt or\n"
     "--no-uslt, each described \"Vexalo Caption Editor\". Earlier frames of this program (the\n"

@@ -26,15 +26,18 @@ using namespace vexalo::cli;
 
 extern const Subcommand kExtract;
 
-// The lyrics in the chosen format: SyncText keeps the stored form (CP949), LRC and SRT are UTF-8.
-std::string Formatted(const std::string& editor, const LrcTags& tags, const std::string& format) {
-  if (format == "snc") {
-    std::string stored = editor;
-    EditorToStoredForm(stored);
-    return stored;
-  }
+// The lyrics in the chosen format into `bytes`: SyncText keeps the stored form (CP949), LRC and
+// SRT are UTF-8. kExitOk, or the exit status after printing what the format cannot hold.
+int Formatted(const std::string& path, const std::string& editor, const LrcTags& tags, const std::string& format,
+              std::string& bytes) {
+  if (format == "snc") return SyncTextOfLyrics(path, editor, bytes);
   const std::string text = format == "lrc" ? EditorFormToLrc(editor, tags, LrcStyle::kEnhanced) : EditorFormToSrt(editor);
-  return LyricsFileBytesOf(text, LyricsEncoding::kUtf8).bytes;
+  const EncodedText file = LyricsFileBytesOf(text, LyricsEncoding::kUtf8);
+  if (file.unencodable != 0)
+    return FailWith("cannot write the lyrics", path + ": " + std::to_string(file.unencodable) +
+                                                   " bytes of its lyrics are no character and have no UTF-8 form");
+  bytes = file.bytes;
+  return kExitOk;
 }
 
 int Run(const std::vector<std::string>& given) {
@@ -59,9 +62,10 @@ int Run(const std::vector<std::string>& given) {
   std::string why;
   if (found && ParseSyncBlock(kSyncMagic, block) == 1) {
     const std::string stored = RebuildSyncText();
-    std::string editor = stored;
-    StoredToEditorForm(editor);
-    const std::string bytes = format == "snc" ? stored : Formatted(editor, {}, format);
+    std::string bytes = stored;
+    if (format != "snc") {
+      if (int status = Formatted(path, EditorFromSyncText(stored), {}, format, bytes); status != kExitOk) return status;
+    }
     if (!WriteOutput(target, bytes, why)) return FailWith("cannot write the lyrics", why);
     return kExitOk;
   }
@@ -79,8 +83,10 @@ int Run(const std::vector<std::string>& given) {
                                    : "its first ID3v2 frame is not a TXXX frame, and it has no SYLT or USLT lyrics";
     return FailWith("no embedded lyrics", path + ": " + what + (frames.why.empty() ? "" : " (" + frames.why + ")"));
   }
-  if (!WriteOutput(target, Formatted(frames.frame.editorText, frames.frame.tags, format), why))
-    return FailWith("cannot write the lyrics", why);
+  std::string bytes;
+  if (int status = Formatted(path, frames.frame.editorText, frames.frame.tags, format, bytes); status != kExitOk)
+    return status;
+  if (!WriteOutput(target, bytes, why)) return FailWith("cannot write the lyrics", why);
   PrintNotes(frames.notes);
   return kExitOk;
 }

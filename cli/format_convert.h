@@ -4,18 +4,12 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 
+#include "cli/lyrics_cli.h"
 #include "common/text_encoding.h"
 #include "sync/lyrics_file_text.h"
 
 namespace vexalo::cli {
-
-enum class LyricsFileFormat { kSyncText, kLrc, kSrt, kText };
-
-// The format of a file name's extension (any letter case): .snc, .lrc, .srt, .txt; nullopt for
-// any other name.
-std::optional<LyricsFileFormat> LyricsFileFormatOf(std::string_view path);
 
 struct FormatConversion {
   std::string input;
@@ -27,8 +21,9 @@ struct FormatConversion {
 };
 
 // Reads `input`, writes `output` in the format of its extension, and tells on standard error
-// which encoding the input was read in. Anything that cannot be kept whole (a bad stamp, a
-// character without a CP949 form, SyncText past the editor's size) is refused before anything
+// which encoding the input was read in and each odd line of an LRC or SRT input (read all the
+// same). What the output cannot hold (a character without a CP949 form in a CP949 file, a byte
+// that is no character in a UTF-8 one, SyncText past 30,719 bytes) is refused before anything
 // is written. Formats must have been checked with LyricsFileFormatOf. kExitOk, or the exit
 // status after the error was printed.
 int ConvertLyricsFile(const FormatConversion& conversion);

@@ -35,9 +35,10 @@ void PrintNotes(const std::vector<std::string>& notes);
 // "PATH: why". A frame cut short would be read back with zeros for the missing bytes.
 std::string LeadingFrameProblem(const std::string& path);
 
-// Reads LYRICS as Text Open does (30,720-byte limit, six-digit tags expanded), then builds the
-// block as the SyncMP3 save does: editor form back to stored form, an empty text giving a
-// cleared block. Returns kExitOk, or the exit status after printing the error.
+// Reads LYRICS as Text Open does (lyrics_cli.h, ReadCliLyrics: SyncText, LRC or SRT; odd lines
+// told on standard error), then builds the block as the SyncMP3 save does: the SyncText form of
+// at most 30,719 bytes in CP949, an empty text giving a cleared block. Returns kExitOk, or the
+// exit status after printing the error.
 int BlockFromLyricsFile(const std::string& path, std::span<unsigned char, kSyncBlockBytes> block);
 
 // Writes bytes to a file through a temporary file and a rename; "-" is standard output. An

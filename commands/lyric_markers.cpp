@@ -5,7 +5,7 @@
 #include <string>
 
 #include "commands/timing_commands.h"
-#include "common/cp949_chars.h"
+#include "common/text_chars.h"
 #include "common/repaint.h"
 #include "common/shared_state.h"
 
@@ -15,7 +15,7 @@ namespace {
 
 // The end of the line that starts at `at` (before its line break).
 std::size_t LineEnd(std::string_view text, std::size_t at) {
-  while (at < text.size() && LineBreakAt(text, at) == 0) at = NextCharacter(text, at);
+  while (at < text.size() && LineBreakAt(text, at) == 0) at = NextChar(text, at);
   return at;
 }
 
@@ -33,7 +33,7 @@ std::vector<Marker> LineMarkersOf(std::string_view text) {
   std::vector<Marker> markers;
   std::size_t line = 0;
   while (line < text.size()) {
-    // A tag's marks are single bytes: the line is read on from after the tag.
+    // The line is read on from after the tag.
     const std::size_t tag = EditorLongTagAt(text, line);
     const std::size_t end = LineEnd(text, line + tag);
     if (tag != 0) {

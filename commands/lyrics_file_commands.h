@@ -32,14 +32,20 @@ extern LrcTags LastLrcTags;
 // LRC line stamps.
 bool IsLrcText(std::string_view path, std::string_view bytes);
 // Reads an LRC file (bytes already read, or read here when `bytes` is empty) into the editor.
-// Bad lines and characters without a CP949 form are told in a message box; lyrics too long for
-// the editor are refused whole and the editor keeps its text.
-// `choice` is the encoding the user chose in the dialog. False when the editor kept its text;
-// `loaded`, when given, runs once the lyrics are in, before any message about them.
+// Odd lines are told in status pane 0 with the first one's line number, bytes not in the
+// encoding read in a message box; lyrics too long for the editor are refused whole and the
+// editor keeps its text. `choice` is the encoding the user chose in the dialog. False when the
+// editor kept its text; `loaded`, when given, runs once the lyrics are in, before any message
+// about them.
 bool OpenLrcFile(const std::string& path, std::optional<std::string> bytes,
                  EncodingChoice choice = EncodingChoice::Automatic, const std::function<void()>& loaded = {});
+// Reads an SRT file into the editor, as OpenLrcFile does: every cue a group, a pause between
+// cues a group without lyric.
+bool OpenSrtFile(const std::string& path, EncodingChoice choice = EncodingChoice::Automatic,
+                 const std::function<void()>& loaded = {});
 // Writes the editor's lyrics to `path` as `type` (not kSyncText), after the overwrite question,
-// and rebuilds the sync table from them.
+// and rebuilds the sync table from them. The UTF-8 types hold every character; the CP949 ones
+// refuse lyrics with a character CP949 does not hold, as SyncText does, and write nothing.
 void SaveLyricsFile(const std::string& path, LyricsSaveType type);
 // True when `path` is the LRC or SRT file the editor's lyrics were last read from or saved to,
 // and they have not changed since.
@@ -60,8 +66,9 @@ void WriteSidecarLrc(const std::string& mp3Path, const std::string& editorLyrics
 inline constexpr char kLrcOverwriteText[] = " LRC File OverWrite ? ";
 inline constexpr char kLrcSaveErrorText[] = " LRC File Save Error !!! ";
 
-// Rebuilds SharedSyncTable from editor-form lyrics so that the lyric panel follows them. The
-// block builder's error text, or "" when the table now describes them.
+// Rebuilds SharedSyncTable from editor-form lyrics (the panel's block, any script) so that the
+// lyric panel follows them. The block builder's error text, or "" when the table now describes
+// them or is absent for lyrics without a time tag.
 std::string FollowLyrics(const std::string& editorLyrics);
 
 // The song's length when one is decoded.

@@ -105,12 +105,9 @@ void OnMp3FileOpen() {
     ReadSyncMp3Block(CurrentMp3Path);
     if (ParseSyncBlock(kSyncMagic, SyncBlockBuffer) == 1) {
       tableLyrics = true;
-      bool cut = false;
-      std::string lyrics = RebuildSyncText(&cut);
-      StoredToEditorForm(lyrics);
+      const std::string lyrics = EditorFromSyncText(RebuildSyncText());
       StoreLyrics(lyrics);
       view->SetEditorText(lyrics);
-      if (cut) TellUser(kEmbeddedLyricsCutText);
     }
   }
   if (!tableLyrics) LoadFrameLyrics(CurrentMp3Path);

@@ -71,10 +71,8 @@ void OnSyncMp3FileSave() {
     inPlace = true;
   }
 
-  std::string stored;
-  if (!CaptureStoredLyrics(stored)) return;
-  std::string editorLyrics = stored;
-  StoredToEditorForm(editorLyrics);
+  std::string editorLyrics, stored;
+  if (!CaptureSyncTextLyrics(editorLyrics, stored)) return;
   if (!stored.empty()) {
     std::string error;
     BuildSyncBlock(stored, error);

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "common/cp949_chars.h"
+#include "common/text_chars.h"
 
 namespace vexalo {
 
@@ -48,15 +48,19 @@ unsigned MarkersGeneration() { return g_generation.load(); }
 
 Colour MarkerColour(MarkerKind kind) { return kind == MarkerKind::Word ? kWordMarkerColour : kLineMarkerColour; }
 
-std::string CutLabel(const std::string& cp949, int columns) {
+std::string CutLabel(const std::string& text, int columns) {
   if (columns <= 0) return std::string();
   std::size_t end = 0;
-  while (end < cp949.size()) {
-    const std::size_t next = NextCharacter(cp949, end);
-    if (next > static_cast<std::size_t>(columns)) break;
-    end = next;
+  int used = 0;
+  while (end < text.size()) {
+    char32_t c = 0;
+    const std::size_t length = DecodeChar(text, end, c);
+    if (length == 0) break;
+    used += Cp949Columns(c);
+    if (used > columns) break;
+    end += length;
   }
-  return cp949.substr(0, end);
+  return text.substr(0, end);
 }
 
 void DrawMarkers(Canvas& canvas, const TimeAxis& axis, const std::vector<Marker>& markers, int top, int bottom,

@@ -17,7 +17,7 @@ constexpr int kMarkerKinds = 2;
 
 struct Marker {
   double ms = 0;       // song time
-  std::string label;   // CP949, as the lyrics hold it; may be empty
+  std::string label;   // UTF-8, as the lyrics hold it; may be empty
   MarkerKind kind = MarkerKind::Line;
   bool operator==(const Marker&) const = default;
 };
@@ -46,8 +46,8 @@ void DrawMarkers(Canvas& canvas, const TimeAxis& axis, const std::vector<Marker>
 // columns, or -1: for picking a marker up with the mouse.
 int MarkerNear(const TimeAxis& axis, const std::vector<Marker>& markers, int x, int slack);
 
-// A label cut at a character's end so that it counts at most `columns` byte columns (a
-// double-byte character counts two).
-std::string CutLabel(const std::string& cp949, int columns);
+// A label cut at a character's end so that it takes at most `columns` columns (a wide
+// character, Hangul say, counts two).
+std::string CutLabel(const std::string& text, int columns);
 
 }  // namespace vexalo

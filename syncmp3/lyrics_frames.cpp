@@ -45,8 +45,6 @@ std::string Terminator(unsigned char encoding) {
   return encoding == kId3Utf16 || encoding == kId3Utf16Be ? std::string(2, '\0') : std::string(1, '\0');
 }
 
-std::string Cp949ToUtf8Text(std::string_view cp949) { return DecodeCp949(cp949).utf8; }
-
 // Whether bytes marked ISO-8859-1 are UTF-8 beyond ASCII: a writer that put UTF-8 there.
 bool IsUtf8BeyondAscii(std::string_view bytes) {
   bool beyond = false;
@@ -161,12 +159,6 @@ bool ReadHead(std::string_view body, std::size_t between, ParsedLyricsFrame& out
   return true;
 }
 
-std::string ToCp949(const std::string& utf8, ParsedLyricsFrame& out) {
-  Cp949Encoded encoded = EncodeCp949(utf8);
-  out.unencodable.insert(out.unencodable.end(), encoded.unencodable.begin(), encoded.unencodable.end());
-  return std::move(encoded.bytes);
-}
-
 std::string JoinLines(const std::vector<std::string>& lines) {
   std::string out;
   for (const std::string& line : lines) out += line + "\r\n";
@@ -194,7 +186,7 @@ std::string BuildSyltBody(std::string_view editorText, const LyricsFrameKey& key
   // Every entry after the first opens its line with a line break; the first needs one only when its
   // text begins with an empty line, which a reader would otherwise take for that opening break.
   for (std::size_t k = 0; k < groups.size(); ++k) {
-    const std::string text = Cp949ToUtf8Text(groups[k].text);
+    const std::string& text = groups[k].text;
     strings.push_back((k == 0 && (text.empty() || !IsBreak(text[0])) ? "" : "\n") + text);
   }
   const FrameStrings encoded = EncodeStrings(strings);
@@ -219,7 +211,7 @@ std::string BuildSyltBody(std::string_view editorText, const LyricsFrameKey& key
 
 std::string BuildUsltBody(std::string_view editorText, const LrcTags& tags, const LyricsFrameKey& key) {
   const std::string lrc = EditorFormToLrc(editorText, tags, LrcStyle::kPlain, "\n");
-  const FrameStrings encoded = EncodeStrings({key.description, Cp949ToUtf8Text(lrc)});
+  const FrameStrings encoded = EncodeStrings({key.description, lrc});
   std::string body;
   body.push_back(static_cast<char>(encoded.encoding));
   body += LyricsLanguageOrDefault(key.language);
@@ -334,7 +326,7 @@ bool ParseSyltBody(std::string_view body, ParsedLyricsFrame& out, std::string& w
     while (!text.empty() && IsBreak(text.back())) text.remove_suffix(1);
     const std::uint32_t millis = std::min(entry.millis, kMaxLongTagMillis);
     std::vector<std::string> lines;
-    for (std::string_view line : SplitLines(text).lines) lines.push_back(ToCp949(std::string(line), out));
+    for (std::string_view line : SplitLines(text).lines) lines.emplace_back(line);
     if (startsLine) {
       groups.push_back(Group{millis, std::move(lines)});
       continue;
@@ -360,20 +352,17 @@ bool ParseUsltBody(std::string_view body, ParsedLyricsFrame& out, std::string& w
   std::size_t pos = 0;
   StringReading reading;
   if (!ReadHead(body, 0, out, pos, why, reading)) return false;
-  std::string utf8;
-  ReadString(body, pos, out.encoding, false, utf8, reading);
+  std::string text;
+  ReadString(body, pos, out.encoding, false, text, reading);
   out.utf8InLatin1 = reading.utf8InLatin1;
-  const std::string text = ToCp949(utf8, out);
-  if (HasLrcStamps(text)) {
-    LrcImport imported = LrcToEditorForm(text);
-    out.lrc = true;
-    out.editorText = std::move(imported.editorText);
-    out.tags = std::move(imported.tags);
-    return true;
-  }
-  std::vector<std::string> lines;
-  for (std::string_view line : SplitLines(text).lines) lines.emplace_back(line);
-  out.editorText = JoinLines(lines);
+  // Text without a stamp is read by the LRC reader too, as a stamp-less LRC file is: the text the
+  // writer escaped (a line that would read as a stamp or an ID tag) comes back as it was.
+  LrcImport imported = LrcToEditorForm(text);
+  out.lrc = imported.stampedLines != 0;
+  out.editorText = std::move(imported.editorText);
+  out.tags = std::move(imported.tags);
+  // Plain lyrics end their last line, as lines joined for the editor do.
+  if (!out.lrc && !out.editorText.empty() && out.editorText.back() != '\n') out.editorText += "\r\n";
   return true;
 }
 

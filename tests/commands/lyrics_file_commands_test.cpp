@@ -3,18 +3,20 @@
 #include <array>
 
 #include "command_test_env.h"
+#include "common/encoding_samples.h"
 #include "commands/editor_commands.h"
 #include "commands/text_commands.h"
 #include "common/control_ids.h"
 #include "common/text_codec.h"
 #include "lyrics/lyrics_editor.h"
 #include "sync/sync_table.h"
+#include "sync/sync_text.h"
 
 namespace vexalo::test {
 namespace {
 
-std::string L(const char* digits) { return "\xA7" + std::string(digits) + "\xBB\r\n"; }
-std::string W(const char* digits) { return "\xAB" + std::string(digits) + "\xBB"; }
+std::string L(const char* digits) { return "\u00A7" + std::string(digits) + "\u00BB\r\n"; }
+std::string W(const char* digits) { return "\u00AB" + std::string(digits) + "\u00BB"; }
 std::string K(const std::string& utf8) { return EncodeCp949(utf8).bytes; }
 
 enum SaveFilter { kSyncTextFilter, kLrcFilter, kEnhancedFilter, kLrcCp949Filter, kEnhancedCp949Filter, kSrtFilter, kAnyFilter };
@@ -47,7 +49,7 @@ class LyricsFileTest : public CommandTest {
 const std::string kSong =
     "\xEF\xBB\xBF[ar:\xEC\x95\x84\xEC\x9D\xB4\xEC\x9C\xA0]\r\n[ti:Day]\r\n[offset:+100]\r\n"
     "[00:01.10]<00:01.10>\xEC\x82\xAC\xEB\x9E\x91 <00:01.60>you\r\n[00:03.10][00:05.10]chorus\r\n";
-const std::string kSongEditor = L("00000100") + W("000100") + K("사랑 ") + W("000150") + "you\r\n" +
+const std::string kSongEditor = L("00000100") + W("000100") + "사랑 " + W("000150") + "you\r\n" +
                                 L("00000300") + "chorus\r\n" + L("00000500") + "chorus\r\n";
 
 TEST_F(LyricsFileTest, TextOpenOffersLrcFilesAndReadsThemIntoEditorForm) {
@@ -56,8 +58,8 @@ TEST_F(LyricsFileTest, TextOpenOffersLrcFilesAndReadsThemIntoEditorForm) {
   Open(path);
   ASSERT_EQ(view.dialogs.size(), 1u);
   EXPECT_EQ(view.dialogs[0].filter,
-            "Lyrics files (*.snc;*.lrc;*.txt)|*.snc;*.lrc;*.txt|SyncText Files (*.snc)|*.snc|LRC Files (*.lrc)|*.lrc|"
-            "Text Files (*.txt)|*.txt|All files (*.*)|*.*|");
+            "Lyrics files (*.snc;*.lrc;*.srt;*.txt)|*.snc;*.lrc;*.srt;*.txt|SyncText Files (*.snc)|*.snc|"
+            "LRC Files (*.lrc)|*.lrc|SRT Subtitles (*.srt)|*.srt|Text Files (*.txt)|*.txt|All files (*.*)|*.*|");
   EXPECT_EQ(view.editorText, kSongEditor);
   EXPECT_EQ(LyricsTextBuffer, kSongEditor);
   EXPECT_EQ(TextFilePath, path);
@@ -84,7 +86,8 @@ TEST_F(LyricsFileTest, TheEncodingChosenInTheDialogReadsTheLrcFile) {
   OnTextOpen();
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{
                                 " LRC File Code Error: 4 bytes are not in the encoding chosen; they are kept as they are !!! "});
-  EXPECT_EQ(view.editorText, L("00000100") + K("사랑") + "\r\n");
+  // The bytes are kept as they are: the SyncText form gives them back.
+  EXPECT_EQ(EncodeSyncText(view.editorText).bytes, "\xA2\xE2" "00000100\xA2\xD0\r\n" + K("사랑") + "\r\n");
   // The next open keeps that choice; Automatic reads the file as CP949 again.
   choice.choice = static_cast<int>(EncodingChoice::Automatic);
   view.QueueFile(choice);
@@ -107,14 +110,42 @@ TEST_F(LyricsFileTest, ATextFileHoldingLrcStampsIsReadAsLrcAndSyncTextStaysSyncT
   EXPECT_EQ(LastLrcTags, LrcTags{});
 }
 
-TEST_F(LyricsFileTest, BadLinesAreToldByNumberAndKeptInTheEditor) {
-  const std::string path = PathIn("bad.lrc");
+TEST_F(LyricsFileTest, OddLinesAreToldByNumberInTheStatusBarAndTheFileIsRead) {
+  const std::string path = PathIn("odd.lrc");
   Put(path, "[00:01.00]one\n[1:2:3]two\n[99:99.99]three\n[00:04.00]four\n");
   Open(path);
-  EXPECT_EQ(view.editorText, L("00000100") + "one\r\n[1:2:3]two\r\n[99:99.99]three\r\n" + L("00000400") + "four\r\n");
-  EXPECT_EQ(MessageTexts(),
-            std::vector<std::string>{" LRC Time Error: line 2: \"[1:2:3]\" is not a time (mm:ss.xx); the line is "
-                                     "kept as lyrics (1 more line has a problem) !!! "});
+  EXPECT_EQ(view.editorText,
+            L("00000100") + "one\r\n[1:2:3]two\r\n" + L("00000400") + "four\r\n" + L("01403999") + "three\r\n");
+  EXPECT_TRUE(view.messages.empty());
+  EXPECT_EQ(view.statusTexts[kPanePrompt],
+            " LRC file read, with a warning: line 2: \"[1:2:3]\" is not a time (mm:ss.xx); the line is kept as lyrics "
+            "(1 more line has a problem) ");
+}
+
+TEST_F(LyricsFileTest, SrtFilesOpenAsGroupsWithTheirOddBlocksTold) {
+  const std::string path = PathIn("clip.srt");
+  Put(path, samples::Utf16("1\n00:00:01 --> 00:00:02\ncafé\n\n2\n00:00:60,000 --> 00:01:01,000\nodd\n\n"
+                           "00:00:05.5 --> 00:00:07\n🎵\n", true, true));
+  Open(path);
+  EXPECT_EQ(view.editorText, L("00000100") + "café\r\n\r\n2\r\n00:00:60,000 --> 00:01:01,000\r\nodd\r\n" + L("00000200") +
+                                 L("00000550") + "🎵\r\n" + L("00000700"));
+  EXPECT_EQ(view.statusTexts[kPanePrompt],
+            " SRT file read as UTF-16, with a warning: line 6: \"00:00:60,000 --> 00:01:01,000\" is no cue time "
+            "(hh:mm:ss,mmm --> hh:mm:ss,mmm); the block is kept as lyrics ");
+  EXPECT_TRUE(view.messages.empty());
+}
+
+TEST_F(LyricsFileTest, LyricsCp949CannotHoldAreRefusedForACp949LrcAndNothingIsWritten) {
+  view.editorText = L("00000100") + "one\r\n" + L("00000200") + "the big café is open" + "\u00E9\u00E8\r\n";
+  SaveAs(PathIn("cp.lrc"), kLrcCp949Filter);
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"3 characters have no CP949 form, the first 'é' on line 4, "
+                                                     "column 12: save as LRC, or change them"});
+  EXPECT_FALSE(FileExists(PathIn("cp.lrc")));
+  // As UTF-8 every character is written.
+  view.messages.clear();
+  SaveAs(PathIn("utf8.lrc"), kLrcFilter);
+  EXPECT_TRUE(view.messages.empty());
+  EXPECT_EQ(Get(PathIn("utf8.lrc")), "[00:01.00]one\r\n[00:02.00]the big café is openéè\r\n");
 }
 
 TEST_F(LyricsFileTest, LyricsTooLongForTheEditorAreRefusedAndTheEditorKept) {
@@ -126,7 +157,7 @@ TEST_F(LyricsFileTest, LyricsTooLongForTheEditorAreRefusedAndTheEditorKept) {
   Open(path);
   ASSERT_EQ(view.messages.size(), 1u);
   EXPECT_EQ(view.messages[0].text.rfind(" LRC Size Over: the lyrics need ", 0), 0u) << view.messages[0].text;
-  EXPECT_NE(view.messages[0].text.find("the editor holds 30719 !!! "), std::string::npos);
+  EXPECT_NE(view.messages[0].text.find("the editor holds 2097151 !!! "), std::string::npos);
   EXPECT_EQ(view.editorText, "");
   EXPECT_EQ(LyricsTextBuffer, "");
 }

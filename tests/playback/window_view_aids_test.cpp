@@ -138,8 +138,8 @@ TEST_F(WindowAids, TheSpanPlaysInALoop) {
 
 TEST_F(WindowAids, StampedLinesBecomeLabelledMarkers) {
   const std::string lyrics =
-      "\xA7" "00000150\xBB\r\nFirst line\r\n\xA7" "00012005\xBB\r\n\r\nSecond line\r\nmore\r\n"
-      "\xA7" "00013000\xBB  tagged on its line\r\nplain line\r\n\xA7" "0001x000\xBB\r\nbad digits\r\n";
+      "\xC2\xA7" "00000150\xC2\xBB\r\nFirst line\r\n\xC2\xA7" "00012005\xC2\xBB\r\n\r\nSecond line\r\nmore\r\n"
+      "\xC2\xA7" "00013000\xC2\xBB  tagged on its line\r\nplain line\r\n\xC2\xA7" "0001x000\xC2\xBB\r\nbad digits\r\n";
   const std::vector<Marker> m = LineMarkersOf(lyrics);
   ASSERT_EQ(m.size(), 3u);
   EXPECT_EQ(m[0].ms, 1500);
@@ -148,8 +148,8 @@ TEST_F(WindowAids, StampedLinesBecomeLabelledMarkers) {
   EXPECT_EQ(m[1].label, "Second line");
   EXPECT_EQ(m[2].ms, 90000);
   EXPECT_EQ(m[2].label, "tagged on its line");
-  EXPECT_EQ(CutLabel("ab\xB0\xA1" "cd", 3), "ab");
-  EXPECT_EQ(CutLabel("ab\xB0\xA1" "cd", 4), "ab\xB0\xA1");
+  EXPECT_EQ(CutLabel("ab\xEA\xB0\x80" "cd", 3), "ab");  // 가 takes two columns
+  EXPECT_EQ(CutLabel("ab\xEA\xB0\x80" "cd", 4), "ab\xEA\xB0\x80");
 
   // Drawn in both views at their times, cut before the next marker.
   LoadSong(RampSong(3000), 44100, 2);
