@@ -53,6 +53,7 @@
 #include "commands/live_lyric_panel.h"
 #include "commands/lyric_markers.h"
 #include "commands/tag_editor_dialog.h"
+#include "commands/word_commands.h"
 #include "common/control_ids.h"
 #include "common/recovery_file.h"
 #include "common/settings.h"
@@ -75,6 +76,7 @@
 #include "playback/transport.h"
 #include "playback/waveform.h"
 #include "sync/sync_table.h"
+#include "sync/word_timing.h"
 #include "tags/tag_fields.h"
 
 namespace vexalo::app {
@@ -2485,6 +2487,63 @@ void RecoveryOffer(Runner& r) {
   SaveShot(r, "lyrics-restored");
 }
 
+// Word mode: during the playback of a song, Ctrl+Q stamps the first line's two words, Ctrl+E its
+// end, Ctrl+W the second line's two words (which open a group of their own); the editor holds the
+// word marks in playing order, Ctrl+Z takes the last word's mark back and Ctrl+Y brings it again.
+void WordMode(Runner& r) {
+  WaitForDecode(r);
+  r.Do("Timing > Word mode", [&r] { r.RunMenu(kIdWordMode); });
+  r.Step("word mode is on", [] { return WordModeOn(); }, 3000);
+  TypeTwoLinesPlayAndClickIntoEditor(r, 300);
+  r.Do("caret to the start", [&r] { r.Sim().Char(WXK_HOME, wxMOD_CONTROL); });
+  auto marks = [&r] {
+    const WordLyrics lyrics = ReadWordLyrics(r.View().GetEditorText());
+    std::vector<std::uint32_t> times;
+    for (const WordLine& line : lyrics.lines) {
+      for (const WordSpan& span : line.spans)
+        if (span.millis) times.push_back(*span.millis);
+      if (line.end) times.push_back(*line.end);
+    }
+    return times;
+  };
+  struct Press {
+    const char* name;
+    int key;
+    int modifiers;
+    std::size_t marks;
+  };
+  static const Press kPresses[] = {{"Ctrl+Q: first", 'q', wxMOD_CONTROL, 1},
+                                   {"Ctrl+Q: line", 'q', wxMOD_CONTROL, 2},
+                                   {"Ctrl+E: the line's end", 'e', wxMOD_CONTROL, 3},
+                                   {"Ctrl+W: second", 'w', wxMOD_CONTROL, 4},
+                                   {"Ctrl+W: line", 'w', wxMOD_CONTROL, 5}};
+  for (const Press& press : kPresses) {
+    r.Step("the playback runs", [] { return WorkerBusy.load() == 1; }, 3000);
+    r.Do(press.name, [&r, press] { r.Sim().Char(press.key, press.modifiers); });
+    r.Step(std::string(press.name) + " is stamped", [marks, press] { return marks().size() == press.marks; }, 3000);
+  }
+  static const std::regex stamped(
+      "\xC2\xA7[0-9]{8}\xC2\xBB\r\n\xC2\xAB[0-9]{6}\xC2\xBB" "first \xC2\xAB[0-9]{6}\xC2\xBBline\r\n"
+      "\xC2\xA7[0-9]{8}\xC2\xBB\r\n\xC2\xA7[0-9]{8}\xC2\xBB\r\n"
+      "\xC2\xAB[0-9]{6}\xC2\xBBsecond \xC2\xAB[0-9]{6}\xC2\xBBline");
+  r.Check("two lines of two stamped words, the first with its end, in playing order", [&r, marks] {
+    const std::vector<std::uint32_t> times = marks();
+    const WordLyrics lyrics = ReadWordLyrics(r.View().GetEditorText());
+    return std::regex_match(r.View().GetEditorText(), stamped) && lyrics.lines.size() == 2 &&
+           lyrics.lines[0].end.has_value() && !lyrics.lines[1].end.has_value() &&
+           std::is_sorted(times.begin(), times.end()) && times.front() >= 200 && times.back() < 24'000;
+  });
+  SaveShot(r, "word-mode");
+  r.Do("Ctrl+Z", [&r] { r.Sim().Char('z', wxMOD_CONTROL); });
+  r.Step("the last word's mark is gone", [marks] { return marks().size() == 4; }, 3000);
+  r.Do("Ctrl+Y", [&r] { r.Sim().Char('y', wxMOD_CONTROL); });
+  r.Step("the mark is back", [marks] { return marks().size() == 5; }, 3000);
+  r.Do("Ctrl+Shift+W", [&r] { r.Sim().Char('w', wxMOD_CONTROL | wxMOD_SHIFT); });
+  r.Step("unstamp takes the last word's mark back", [marks] { return marks().size() == 4; }, 3000);
+  r.Do("Timing > Word mode", [&r] { r.RunMenu(kIdWordMode); });
+  r.Step("word mode is off", [] { return !WordModeOn(); }, 3000);
+}
+
 #include "app/self_test_layout.inc"
 
 const std::map<std::string, void (*)(Runner&)>& Tests() {
@@ -2516,6 +2575,7 @@ const std::map<std::string, void (*)(Runner&)>& Tests() {
       {"window-maximised", &WindowMaximised},       {"window-doubled", &WindowDoubled},
       {"window-place-save", &WindowPlaceSave},      {"window-place-restore", &WindowPlaceRestore},
       {"window-view-mouse", &WindowViewMouse},      {"bench-resize", &BenchResize},
+      {"word-mode", &WordMode},
   };
   return tests;
 }

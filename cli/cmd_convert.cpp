@@ -45,10 +45,12 @@ int Run(const std::vector<std::string>& given) {
                                                                                    : "'" + path.substr(dot) + "'";
   };
   const auto inFormat = LyricsFileFormatOf(c.input);
-  if (!inFormat) return UsageError(kConvert, c.input + ": " + extension(c.input) + " is no lyrics format (.snc, .lrc, .srt, .txt)");
+  if (!inFormat) return UsageError(kConvert, c.input + ": " + extension(c.input) + " is no lyrics format (.snc, .lrc, .srt, .txt, .ttml, .ass)");
   const auto outFormat = LyricsFileFormatOf(c.output);
   if (!outFormat)
-    return UsageError(kConvert, c.output + ": " + extension(c.output) + " is no lyrics format (.snc, .lrc, .srt, .txt)");
+    return UsageError(kConvert, c.output + ": " + extension(c.output) + " is no lyrics format (.snc, .lrc, .srt, .txt, .ttml, .ass)");
+  if (*outFormat == LyricsFileFormat::kTtml && c.to && *c.to != LyricsEncoding::kUtf8)
+    return UsageError(kConvert, "--to is utf-8 for a .ttml output: TTML lyrics are UTF-8");
   if (c.enhanced && *outFormat != LyricsFileFormat::kLrc)
     return UsageError(kConvert, "--enhanced is for an .lrc output: only LRC has word marks");
   return ConvertLyricsFile(c);
@@ -60,11 +62,15 @@ const Subcommand kConvert{
     "       [--to utf-8|utf-16|cp949] [--force]\n"
     "Reads IN and writes OUT, each in the format of its extension: .snc SyncText, .lrc LRC,\n"
     ".srt SRT subtitles (read: each cue a group, a pause between cues a group without lyric),\n"
-    ".txt SyncText (read as LRC when it holds LRC stamps).\n"
+    ".txt SyncText (read as LRC when it holds LRC stamps), .ttml TTML lyrics (a <p> per line, a\n"
+    "<span> per timed word), .ass ASS subtitles (a Dialogue per line, {\\k} word durations).\n"
+    "Word times (the editor's short tags) are kept by enhanced LRC, TTML, ASS and SyncText; a\n"
+    "word line's stamped end is a last <mm:ss.xx> mark in enhanced LRC, the line's end in TTML,\n"
+    "ASS and SRT.\n"
     "LRC is read with its ID tags and [offset:] applied; written LRC has line stamps only, or\n"
     "also its <mm:ss.xx> word marks with --enhanced. --from is IN's encoding (auto: found from\n"
     "the bytes; it is told on standard error), --to OUT's (default CP949 for SyncText, UTF-8 for\n"
-    "LRC and SRT; UTF-16 is little-endian after the mark FF FE). Odd lines of LRC and SRT files\n"
+    "the others, always for TTML; UTF-16 is little-endian after the mark FF FE). Odd lines of LRC and SRT files\n"
     "(a stamp that is no time, seconds past 59, a bad offset) are told on standard error with\n"
     "their line numbers, and the rest is read. A character without a CP949 form in a CP949\n"
     "output, or SyncText past 30,719 bytes, is refused and nothing is written; an existing OUT\n"

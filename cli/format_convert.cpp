@@ -5,9 +5,11 @@
 #include "cli/cli_registry.h"
 #include "cli/sync_cli.h"
 #include "common/safe_file.h"
+#include "sync/ass_format.h"
 #include "sync/lrc_format.h"
 #include "sync/srt_format.h"
 #include "sync/sync_text.h"
+#include "sync/ttml_format.h"
 
 namespace vexalo::cli {
 
@@ -54,8 +56,15 @@ int ConvertLyricsFile(const FormatConversion& c) {
     case LyricsFileFormat::kSrt:
       text = EditorFormToSrt(lyrics.editor);
       break;
+    case LyricsFileFormat::kTtml:
+      text = EditorFormToTtml(lyrics.editor);
+      break;
+    case LyricsFileFormat::kAss:
+      text = EditorFormToAss(lyrics.editor);
+      break;
   }
-  if (outFormat == LyricsFileFormat::kLrc || outFormat == LyricsFileFormat::kSrt) encoding = c.to.value_or(encoding);
+  if (outFormat == LyricsFileFormat::kLrc || outFormat == LyricsFileFormat::kSrt || outFormat == LyricsFileFormat::kAss)
+    encoding = c.to.value_or(encoding);
   std::string bytes = text;
   const bool sncBytes = (outFormat == LyricsFileFormat::kSyncText || outFormat == LyricsFileFormat::kText) &&
                         encoding == LyricsEncoding::kCp949;

@@ -1,5 +1,6 @@
-// The format side of vexalo-sync convert: a lyrics file read as SyncText, LRC or SRT (by its
-// extension, a .txt file by its content) and written as SyncText, LRC, enhanced LRC or SRT.
+// The format side of vexalo-sync convert: a lyrics file read as SyncText, LRC, SRT, TTML or ASS (by
+// its extension, a .txt file by its content) and written as SyncText, LRC, enhanced LRC, SRT, TTML
+// or ASS.
 #pragma once
 
 #include <optional>
@@ -16,7 +17,7 @@ struct FormatConversion {
   std::string output;
   bool enhanced = false;                   // LRC output keeps the word marks
   EncodingChoice from = EncodingChoice::Automatic;
-  std::optional<LyricsEncoding> to;        // default: CP949 for SyncText, UTF-8 for LRC and SRT
+  std::optional<LyricsEncoding> to;        // default: CP949 for SyncText, UTF-8 for the others (TTML: always)
   bool force = false;                      // an existing output may be replaced
 };
 

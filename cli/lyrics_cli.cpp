@@ -8,10 +8,12 @@
 #include "cli/sync_cli.h"
 #include "common/input_file.h"
 #include "common/text_chars.h"
+#include "sync/ass_format.h"
 #include "sync/lrc_file.h"
 #include "sync/lyrics_file_text.h"
 #include "sync/srt_format.h"
 #include "sync/sync_text.h"
+#include "sync/ttml_format.h"
 
 namespace vexalo::cli {
 
@@ -54,6 +56,8 @@ std::optional<LyricsFileFormat> LyricsFileFormatOf(std::string_view path) {
   if (extension == ".lrc") return LyricsFileFormat::kLrc;
   if (extension == ".srt") return LyricsFileFormat::kSrt;
   if (extension == ".txt") return LyricsFileFormat::kText;
+  if (extension == ".ttml") return LyricsFileFormat::kTtml;
+  if (extension == ".ass") return LyricsFileFormat::kAss;
   return std::nullopt;
 }
 
@@ -69,7 +73,22 @@ int ReadCliLyrics(const std::string& path, EncodingChoice from, CliLyrics& out) 
   const std::optional<LyricsFileFormat> format = LyricsFileFormatOf(path);
   DecodedText text = ReadLyricsFileText(bytes, from);
   out = CliLyrics{};
-  if (format == LyricsFileFormat::kSrt) {
+  if (format == LyricsFileFormat::kTtml || format == LyricsFileFormat::kAss) {
+    const bool ttml = format == LyricsFileFormat::kTtml;
+    TtmlImport read;
+    if (ttml) {
+      read = TtmlToEditorForm(text.utf8);
+    } else {
+      AssImport ass = AssToEditorForm(text.utf8);
+      read.editorText = std::move(ass.editorText);
+      read.problems = std::move(ass.problems);
+      read.ok = ass.ok;
+    }
+    if (!read.ok)
+      return FailWith(kTextOpenError, path + ": " + (read.problems.empty() ? std::string("nothing to read") : read.problems[0].text));
+    out.editor = std::move(read.editorText);
+    out.problems = std::move(read.problems);
+  } else if (format == LyricsFileFormat::kSrt) {
     SrtImport srt = SrtToEditorForm(text.utf8);
     out.editor = std::move(srt.editorText);
     out.problems = std::move(srt.problems);

@@ -25,9 +25,9 @@ bool TakeFlag(std::vector<std::string>& args, std::string_view flag);
 // the name stands without a value.
 bool TakeOption(std::vector<std::string>& args, std::string_view name, std::string& value, std::string& error);
 
-enum class LyricsFileFormat { kSyncText, kLrc, kSrt, kText };
+enum class LyricsFileFormat { kSyncText, kLrc, kSrt, kText, kTtml, kAss };
 
-// The format of a file name's extension (any letter case): .snc, .lrc, .srt, .txt; nullopt for
+// The format of a file name's extension (any letter case): .snc, .lrc, .srt, .txt, .ttml, .ass; nullopt for
 // any other name.
 std::optional<LyricsFileFormat> LyricsFileFormatOf(std::string_view path);
 
@@ -39,7 +39,7 @@ struct CliLyrics {
 };
 
 // Reads a lyrics file into editor form as Text Open does: an .lrc file (or another text without
-// stored tags that holds LRC stamps) through the LRC reader, an .srt file through the SRT reader,
+// stored tags that holds LRC stamps) through the LRC reader, an .srt, .ttml or .ass file through its reader,
 // anything else as SyncText; in the encoding `from` (Automatic finds it). Odd lines are read all
 // the same. kExitOk, or the exit status after the error was printed: a file that cannot be read,
 // or one of more than kMostLyricsFileBytes bytes, refused on its size.

@@ -14,9 +14,11 @@
 #include "common/shared_state.h"
 #include "common/view_port.h"
 #include "lyrics/lyrics_editor.h"
+#include "sync/ass_format.h"
 #include "sync/lrc_file.h"
 #include "sync/lyrics_file_text.h"
 #include "sync/srt_format.h"
+#include "sync/ttml_format.h"
 #include "common/text_chars.h"
 #include "sync/sync_table.h"
 #include "sync/sync_text.h"
@@ -42,6 +44,7 @@ constexpr SaveFilterEntry kSaveFilterEntries[] = {
     {LyricsSaveType::kSyncText, ".snc"},     {LyricsSaveType::kLrc, ".lrc"},
     {LyricsSaveType::kEnhancedLrc, ".lrc"},  {LyricsSaveType::kLrcCp949, ".lrc"},
     {LyricsSaveType::kEnhancedLrcCp949, ".lrc"}, {LyricsSaveType::kSrt, ".srt"},
+    {LyricsSaveType::kTtml, ".ttml"},        {LyricsSaveType::kAss, ".ass"},
 };
 
 // The lyrics file the editor's text last came from or went to, and that text.
@@ -111,12 +114,16 @@ LyricsSaveType SaveTypeOfChoice(int filterIndex, std::string_view path) {
   if (filterIndex >= 0 && filterIndex < entries) return kSaveFilterEntries[filterIndex].type;
   if (HasExtension(path, ".lrc")) return LyricsSaveType::kLrc;
   if (HasExtension(path, ".srt")) return LyricsSaveType::kSrt;
+  if (HasExtension(path, ".ttml")) return LyricsSaveType::kTtml;
+  if (HasExtension(path, ".ass")) return LyricsSaveType::kAss;
   return LyricsSaveType::kSyncText;
 }
 
 int SaveFilterIndexFor(std::string_view name) {
   if (HasExtension(name, ".lrc")) return 1;
   if (HasExtension(name, ".srt")) return 5;
+  if (HasExtension(name, ".ttml")) return 6;
+  if (HasExtension(name, ".ass")) return 7;
   return 0;
 }
 
@@ -172,16 +179,31 @@ bool OpenLrcFile(const std::string& path, std::optional<std::string> bytes, Enco
   return true;
 }
 
-bool OpenSrtFile(const std::string& path, EncodingChoice choice, const std::function<void()>& loaded) {
+namespace {
+
+struct CueImport {
+  std::string editorText;
+  std::vector<LrcProblem> problems;
+  bool ok = true;
+};
+
+// Reads a file of cues (SRT, TTML, ASS) into the editor; `kind` names it in the messages.
+bool OpenCues(const std::string& path, const char* kind, EncodingChoice choice, const std::function<void()>& loaded,
+              const std::function<CueImport(const std::string&)>& import) {
   ViewPort* view = ActiveView.load();
   if (!view) return false;
   const std::optional<std::string> bytes = ReadLyricsFile(path);
   if (!bytes) return false;
   const DecodedText file = ReadLyricsFileText(*bytes, choice);
-  SrtImport imported = SrtToEditorForm(file.utf8);
+  CueImport imported = import(file.utf8);
+  if (!imported.ok) {
+    TellUserWhy(kTextOpenErrorText, "'" + path + "': " +
+                                        (imported.problems.empty() ? std::string("nothing to read") : imported.problems[0].text));
+    return false;
+  }
   if (imported.editorText.size() > kMaxEditorTextBytes) {
     char text[160];
-    std::snprintf(text, sizeof text, " SRT Size Over: the lyrics need %zu bytes, the editor holds %zu !!! ",
+    std::snprintf(text, sizeof text, " %s Size Over: the lyrics need %zu bytes, the editor holds %zu !!! ", kind,
                   imported.editorText.size(), kMaxEditorTextBytes);
     TellUser(text);
     return false;
@@ -192,9 +214,31 @@ bool OpenSrtFile(const std::string& path, EncodingChoice choice, const std::func
   g_lastLyricsFile = {path, imported.editorText};
   if (loaded) loaded();
   view->SetStatusText(kPanePrompt,
-                      ReadStatusText("SRT", *bytes, file.encoding, LrcProblemSummary(imported.problems)));
+                      ReadStatusText(kind, *bytes, file.encoding, LrcProblemSummary(imported.problems)));
   if (file.invalid != 0) TellUser(TextOpenCodeErrorText(file));
   return true;
+}
+
+}  // namespace
+
+bool OpenSrtFile(const std::string& path, EncodingChoice choice, const std::function<void()>& loaded) {
+  return OpenCues(path, "SRT", choice, loaded, [](const std::string& text) {
+    SrtImport srt = SrtToEditorForm(text);
+    return CueImport{std::move(srt.editorText), std::move(srt.problems), true};
+  });
+}
+
+bool OpenCueFile(const std::string& path, CueFileKind kind, EncodingChoice choice, const std::function<void()>& loaded) {
+  if (kind == CueFileKind::kTtml) {
+    return OpenCues(path, "TTML", choice, loaded, [](const std::string& text) {
+      TtmlImport ttml = TtmlToEditorForm(text);
+      return CueImport{std::move(ttml.editorText), std::move(ttml.problems), ttml.ok};
+    });
+  }
+  return OpenCues(path, "ASS", choice, loaded, [](const std::string& text) {
+    AssImport ass = AssToEditorForm(text);
+    return CueImport{std::move(ass.editorText), std::move(ass.problems), ass.ok};
+  });
 }
 
 void SaveLyricsFile(const std::string& path, LyricsSaveType type) {
@@ -214,6 +258,12 @@ void SaveLyricsFile(const std::string& path, LyricsSaveType type) {
   switch (type) {
     case LyricsSaveType::kSrt:
       text = EditorFormToSrt(lyrics, SongMillis());
+      break;
+    case LyricsSaveType::kTtml:
+      text = EditorFormToTtml(lyrics);
+      break;
+    case LyricsSaveType::kAss:
+      text = EditorFormToAss(lyrics);
       break;
     case LyricsSaveType::kLrcCp949:
     case LyricsSaveType::kEnhancedLrcCp949:
@@ -238,9 +288,12 @@ void SaveLyricsFile(const std::string& path, LyricsSaveType type) {
   }
   g_lastLyricsFile = {path, lyrics};
   const std::string error = FollowLyrics(lyrics);
-  const char* what = type == LyricsSaveType::kSrt ? " SRT file saved" : " LRC file saved as ";
-  std::string status = what;
-  if (type != LyricsSaveType::kSrt) status += LyricsEncodingName(encoding);
+  const bool lrc = type != LyricsSaveType::kSrt && type != LyricsSaveType::kTtml && type != LyricsSaveType::kAss;
+  std::string status = type == LyricsSaveType::kSrt    ? " SRT file saved"
+                       : type == LyricsSaveType::kTtml ? " TTML file saved"
+                       : type == LyricsSaveType::kAss  ? " ASS file saved"
+                                                       : " LRC file saved as ";
+  if (lrc) status += LyricsEncodingName(encoding);
   status += " ";
   if (!error.empty()) status = PanelWillNotFollowText(error);
   view->SetStatusText(kPanePrompt, status);

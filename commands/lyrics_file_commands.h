@@ -15,7 +15,7 @@
 
 namespace vexalo {
 
-enum class LyricsSaveType { kSyncText, kLrc, kEnhancedLrc, kLrcCp949, kEnhancedLrcCp949, kSrt };
+enum class LyricsSaveType { kSyncText, kLrc, kEnhancedLrc, kLrcCp949, kEnhancedLrcCp949, kSrt, kTtml, kAss };
 
 // The kTextSaveFilter entry of each type, in filter order; "Text Files (*.*)" comes last and
 // goes by the name's extension.
@@ -42,6 +42,11 @@ bool OpenLrcFile(const std::string& path, std::optional<std::string> bytes,
 // Reads an SRT file into the editor, as OpenLrcFile does: every cue a group, a pause between
 // cues a group without lyric.
 bool OpenSrtFile(const std::string& path, EncodingChoice choice = EncodingChoice::Automatic,
+                 const std::function<void()>& loaded = {});
+// Reads a TTML or ASS file into the editor with its word times, as OpenSrtFile does; a file that is
+// no such document is refused with why, and the editor keeps its text.
+enum class CueFileKind { kTtml, kAss };
+bool OpenCueFile(const std::string& path, CueFileKind kind, EncodingChoice choice = EncodingChoice::Automatic,
                  const std::function<void()>& loaded = {});
 // Writes the editor's lyrics to `path` as `type` (not kSyncText), after the overwrite question,
 // and rebuilds the sync table from them. The UTF-8 types hold every character; the CP949 ones

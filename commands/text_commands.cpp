@@ -76,6 +76,8 @@ bool LoadTextFile(ViewPort& view, const std::string& path, const std::string& na
   };
   if (HasExtension(path, ".lrc")) return OpenLrcFile(path, std::nullopt, g_textEncoding, takeNames);
   if (HasExtension(path, ".srt")) return OpenSrtFile(path, g_textEncoding, takeNames);
+  if (HasExtension(path, ".ttml")) return OpenCueFile(path, CueFileKind::kTtml, g_textEncoding, takeNames);
+  if (HasExtension(path, ".ass")) return OpenCueFile(path, CueFileKind::kAss, g_textEncoding, takeNames);
   std::string raw, why;
   bool whole = false;
   if (!ReadTextFile(path, kEditorCapacity, raw, whole, why)) {

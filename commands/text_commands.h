@@ -11,14 +11,15 @@ namespace vexalo {
 
 inline constexpr char kTextOpenTitle[] = "Text File Open";
 inline constexpr char kTextOpenFilter[] =
-    "Lyrics files (*.snc;*.lrc;*.srt;*.txt)|*.snc;*.lrc;*.srt;*.txt|SyncText Files (*.snc)|*.snc|"
-    "LRC Files (*.lrc)|*.lrc|SRT Subtitles (*.srt)|*.srt|Text Files (*.txt)|*.txt|All files (*.*)|*.*|";
+    "Lyrics files (*.snc;*.lrc;*.srt;*.ttml;*.ass;*.txt)|*.snc;*.lrc;*.srt;*.ttml;*.ass;*.txt|"
+    "SyncText Files (*.snc)|*.snc|LRC Files (*.lrc)|*.lrc|SRT Subtitles (*.srt)|*.srt|TTML Lyrics (*.ttml)|*.ttml|"
+    "ASS Subtitles (*.ass)|*.ass|Text Files (*.txt)|*.txt|All files (*.*)|*.*|";
 inline constexpr char kTextSaveTitle[] = "SyncText File Save";
 // The entries' order is the one SaveTypeOfChoice (lyrics_file_commands.h) reads.
 inline constexpr char kTextSaveFilter[] =
     "SyncText Files (*.snc)|*.snc|LRC Files (*.lrc)|*.lrc|Enhanced LRC Files (*.lrc)|*.lrc|"
     "LRC Files, CP949 (*.lrc)|*.lrc|Enhanced LRC Files, CP949 (*.lrc)|*.lrc|SRT Subtitles (*.srt)|*.srt|"
-    "Text Files (*.*)|*.*|";
+    "TTML Lyrics (*.ttml)|*.ttml|ASS Subtitles (*.ass)|*.ass|Text Files (*.*)|*.*|";
 
 inline constexpr char kTextErrorText[] = " Text Error !!! ";
 inline constexpr char kTextOverwriteText[] = " Text File OverWrite ? ";

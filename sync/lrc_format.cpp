@@ -6,6 +6,7 @@
 
 #include "common/text_chars.h"
 #include "sync/timed_lyrics.h"
+#include "sync/word_timing.h"
 
 namespace vexalo {
 
@@ -406,7 +407,19 @@ class LrcReader {
       for (const std::string& line : m_leading) put(line);
     for (const Group& group : m_groups) {
       put(EditorLongTag(group.millis));
-      for (const std::string& line : m_blocks[group.block]) put(line);
+      const std::vector<std::string>& block = m_blocks[group.block];
+      // A word mark that ends a line's text is the line's end: a group without lyric after it.
+      std::size_t last = block.size();
+      while (last > 0 && Trim(block[last - 1]).empty()) --last;
+      const auto end = last > 0 ? LineEndMarkAt(block[last - 1]) : std::nullopt;
+      for (std::size_t k = 0; k < block.size(); ++k) {
+        if (end && k + 1 == last) {
+          put(TrimRight(std::string_view(block[k]).substr(0, *end)));
+        } else {
+          put(block[k]);
+        }
+      }
+      if (end) put(EditorLongTag(EditorUnitAt(block[last - 1], *end).millis));
     }
     if (!first && endsWithBreak) out += "\r\n";
   }
@@ -459,6 +472,27 @@ void AppendLrcLyric(std::string& out, std::string_view line, LrcStyle style, boo
   }
 }
 
+// For each line of editor text: the end of the word-timed line it is, when it is the last lyric
+// line of its group, holds a word mark, does not end in one, and a group without lyric follows the
+// group (blank lines between).
+std::vector<std::optional<std::uint32_t>> WordLineEnds(const std::vector<std::string_view>& lines) {
+  std::vector<std::optional<std::uint32_t>> ends(lines.size());
+  auto isTag = [&](std::size_t k) { return EditorUnitAt(lines[k], 0).kind == EditorUnitKind::kLongTag; };
+  auto blank = [&](std::size_t k) { return Trim(WithoutShortTags(lines[k])).empty(); };
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (isTag(k) || blank(k) || LineEndMarkAt(lines[k])) continue;
+    if (WithoutShortTags(lines[k]).size() == lines[k].size()) continue;
+    std::size_t n = k + 1;
+    while (n < lines.size() && !isTag(n) && blank(n)) ++n;
+    if (n >= lines.size() || !isTag(n) || lines[n].size() != kEditorLongTagTextBytes) continue;
+    std::size_t after = n + 1;
+    while (after < lines.size() && !isTag(after) && blank(after)) ++after;
+    if (after < lines.size() && !isTag(after)) continue;
+    ends[k] = EditorUnitAt(lines[n], 0).millis;
+  }
+  return ends;
+}
+
 }  // namespace
 
 const std::string* LrcTags::Find(std::string_view key) const {
@@ -496,22 +530,42 @@ std::string EditorFormToLrc(std::string_view editorText, const LrcTags& tags, Lr
   }
   const TextLines split = SplitLines(editorText);
   const std::vector<std::string_view>& lines = split.lines;
+  const std::vector<std::optional<std::uint32_t>> ends =
+      style == LrcStyle::kEnhanced ? WordLineEnds(lines) : std::vector<std::optional<std::uint32_t>>(lines.size());
+  auto appendLyric = [&](std::string& into, std::size_t k, std::string_view lyric, bool stamped) {
+    AppendLrcLyric(into, lyric, style, stamped);
+    if (ends[k]) into += "<" + LrcTimeText(*ends[k]) + ">";
+  };
+  bool first = true;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i != 0) out.append(lineBreak);
+    if (i > 0 && EditorUnitAt(lines[i], 0).kind == EditorUnitKind::kLongTag) {
+      // The group without lyric that a word line's end mark took the place of.
+      bool taken = false;
+      for (std::size_t k = i; k-- > 0;) {
+        if (ends[k]) {
+          taken = EditorLongTag(*ends[k]) == lines[i];
+          break;
+        }
+        if (!Trim(lines[k]).empty()) break;
+      }
+      if (taken) continue;
+    }
+    if (!first) out.append(lineBreak);
+    first = false;
     const std::string_view line = lines[i];
-    const EditorUnit first = EditorUnitAt(line, 0);
-    if (first.kind != EditorUnitKind::kLongTag) {
-      AppendLrcLyric(out, line, style, false);
+    const EditorUnit head = EditorUnitAt(line, 0);
+    if (head.kind != EditorUnitKind::kLongTag) {
+      appendLyric(out, i, line, false);
       continue;
     }
-    out += "[" + LrcTimeText(first.millis) + "]";
-    if (line.size() > first.length) {
-      AppendLrcLyric(out, line.substr(first.length), style, true);
+    out += "[" + LrcTimeText(head.millis) + "]";
+    if (line.size() > head.length) {
+      appendLyric(out, i, line.substr(head.length), true);
     } else if (i + 1 < lines.size() && EditorUnitAt(lines[i + 1], 0).kind != EditorUnitKind::kLongTag) {
       // A lyric that is written blank (a plain line of word marks only) stays on a line of its
       // own: "[t]" alone is a stamp without lyric.
       std::string lyric;
-      AppendLrcLyric(lyric, lines[i + 1], style, true);
+      appendLyric(lyric, i + 1, lines[i + 1], true);
       if (!lyric.empty()) {
         out += lyric;
         ++i;

@@ -6,6 +6,7 @@
 #include "common/text_codec.h"
 #include "sync/lyrics_file_text.h"
 #include "sync/timed_lyrics.h"
+#include "sync/word_timing.h"
 
 namespace vexalo {
 
@@ -178,17 +179,60 @@ std::string LyricsLanguageOrDefault(std::string_view language) {
   return out;
 }
 
-std::string BuildSyltBody(std::string_view editorText, const LyricsFrameKey& key) {
-  const std::vector<PlainTimedText> groups = PlainGroupsInTimeOrder(editorText);
-  std::vector<std::string> strings;
-  strings.reserve(groups.size() + 1);
-  strings.push_back(key.description);
-  // Every entry after the first opens its line with a line break; the first needs one only when its
-  // text begins with an empty line, which a reader would otherwise take for that opening break.
-  for (std::size_t k = 0; k < groups.size(); ++k) {
-    const std::string& text = groups[k].text;
-    strings.push_back((k == 0 && (text.empty() || !IsBreak(text[0])) ? "" : "\n") + text);
+namespace {
+
+struct SyltEntry {
+  std::string text;
+  std::uint32_t millis = 0;
+};
+
+// Per group in time order its text; every entry after the first opens its line with a line break,
+// the first only when its text begins with an empty line, which a reader would otherwise take for
+// that opening break.
+std::vector<SyltEntry> GroupEntries(std::string_view editorText) {
+  std::vector<SyltEntry> entries;
+  for (PlainTimedText& group : PlainGroupsInTimeOrder(editorText)) {
+    const bool opening = !entries.empty() || (!group.text.empty() && IsBreak(group.text[0]));
+    entries.push_back(SyltEntry{(opening ? "\n" : "") + group.text, group.millis});
   }
+  return entries;
+}
+
+// Word-timed lyrics: an entry per word, the line's first entry opening with a line break (text
+// before the line's first word mark, or its first word when that begins at the line's start, is
+// the line's entry); a line's end an entry of a line break alone. The very first entry opens with
+// one too: a reader takes a frame without any line break for one line per entry.
+std::vector<SyltEntry> SyllableEntries(const WordLyrics& lyrics) {
+  std::vector<SyltEntry> entries;
+  auto open = [&](std::string text, std::uint32_t millis) { entries.push_back(SyltEntry{"\n" + text, millis}); };
+  for (const WordLine& line : NormalizedWordLyrics(lyrics).lines) {
+    std::size_t s = 0;
+    if (!line.spans.empty() && !line.spans[0].millis) {
+      open(line.spans[0].text, line.start);
+      s = 1;
+    } else {
+      open("", line.start);
+    }
+    for (; s < line.spans.size(); ++s) {
+      // A word's text never begins with a break: the reader would take it for a new line.
+      std::string text = line.spans[s].text;
+      if (!text.empty() && IsBreak(text[0])) entries.back().text.push_back('\n'), text.erase(0, 1);
+      entries.push_back(SyltEntry{std::move(text), *line.spans[s].millis});
+    }
+    if (line.end) entries.push_back(SyltEntry{"\n", *line.end});
+  }
+  return entries;
+}
+
+}  // namespace
+
+std::string BuildSyltBody(std::string_view editorText, const LyricsFrameKey& key) {
+  const WordLyrics words = ReadWordLyrics(editorText);
+  const std::vector<SyltEntry> entries = words.HasWordTimes() ? SyllableEntries(words) : GroupEntries(editorText);
+  std::vector<std::string> strings;
+  strings.reserve(entries.size() + 1);
+  strings.push_back(key.description);
+  for (const SyltEntry& entry : entries) strings.push_back(entry.text);
   const FrameStrings encoded = EncodeStrings(strings);
   const std::string end = Terminator(encoded.encoding);
 
@@ -198,9 +242,9 @@ std::string BuildSyltBody(std::string_view editorText, const LyricsFrameKey& key
   body.push_back(static_cast<char>(kSyltMillisFormat));
   body.push_back(static_cast<char>(kSyltLyricsType));
   body += encoded.encoded[0] + end;
-  for (std::size_t k = 0; k < groups.size(); ++k) {
+  for (std::size_t k = 0; k < entries.size(); ++k) {
     body += encoded.encoded[k + 1] + end;
-    const std::uint32_t t = groups[k].millis;
+    const std::uint32_t t = entries[k].millis;
     body.push_back(static_cast<char>(t >> 24));
     body.push_back(static_cast<char>(t >> 16 & 0xFF));
     body.push_back(static_cast<char>(t >> 8 & 0xFF));

@@ -30,7 +30,7 @@ fi
 options() {
   case $1 in
     codec | encoding) echo "-max_len=2048" ;;
-    sync_text | lrc | srt) echo "-max_len=4096" ;;
+    sync_text | lrc | srt | ttml | ass | word_timing) echo "-max_len=4096" ;;
     sync_table) echo "-max_len=30720" ;;
     # The tag library allocates the inflated length a compressed frame declares (up to 4 GB) before
     # inflating; the pages are never touched, so only a real RSS growth counts for these two.

@@ -139,7 +139,7 @@ TEST_F(LyricsFormatsCli, PeersReadTheFramesAndSetTagsKeepsThem) {
        "t = mutagen.id3.ID3(sys.argv[1])\n"
        "s = t.getall('SYLT')[0]\n"
        "assert (s.format, s.type, s.lang) == (2, 1, 'eng'), s\n"
-       "assert s.text == [('\\uc0ac\\ub791 you', 1000), ('\\nbye', 4200)], s.text\n"
+       "assert s.text == [('\\n\\uc0ac\\ub791 ', 1000), ('you', 1500), ('\\nbye', 4200)], s.text\n"
        "assert t.getall('USLT')[0].text.endswith('[00:04.20]bye\\n'), t.getall('USLT')\n"
        "assert str(t['TIT2']) == 'New Title'\n",
        P("song.mp3")});

@@ -9,8 +9,10 @@
 #include "common/control_ids.h"
 #include "common/text_codec.h"
 #include "lyrics/lyrics_editor.h"
+#include "sync/ass_format.h"
 #include "sync/sync_table.h"
 #include "sync/sync_text.h"
+#include "sync/ttml_format.h"
 
 namespace vexalo::test {
 namespace {
@@ -19,7 +21,10 @@ std::string L(const char* digits) { return "\u00A7" + std::string(digits) + "\u0
 std::string W(const char* digits) { return "\u00AB" + std::string(digits) + "\u00BB"; }
 std::string K(const std::string& utf8) { return EncodeCp949(utf8).bytes; }
 
-enum SaveFilter { kSyncTextFilter, kLrcFilter, kEnhancedFilter, kLrcCp949Filter, kEnhancedCp949Filter, kSrtFilter, kAnyFilter };
+enum SaveFilter {
+  kSyncTextFilter, kLrcFilter, kEnhancedFilter, kLrcCp949Filter, kEnhancedCp949Filter, kSrtFilter, kTtmlFilter, kAssFilter,
+  kAnyFilter
+};
 
 class LyricsFileTest : public CommandTest {
  protected:
@@ -58,8 +63,9 @@ TEST_F(LyricsFileTest, TextOpenOffersLrcFilesAndReadsThemIntoEditorForm) {
   Open(path);
   ASSERT_EQ(view.dialogs.size(), 1u);
   EXPECT_EQ(view.dialogs[0].filter,
-            "Lyrics files (*.snc;*.lrc;*.srt;*.txt)|*.snc;*.lrc;*.srt;*.txt|SyncText Files (*.snc)|*.snc|"
-            "LRC Files (*.lrc)|*.lrc|SRT Subtitles (*.srt)|*.srt|Text Files (*.txt)|*.txt|All files (*.*)|*.*|");
+            "Lyrics files (*.snc;*.lrc;*.srt;*.ttml;*.ass;*.txt)|*.snc;*.lrc;*.srt;*.ttml;*.ass;*.txt|"
+            "SyncText Files (*.snc)|*.snc|LRC Files (*.lrc)|*.lrc|SRT Subtitles (*.srt)|*.srt|TTML Lyrics (*.ttml)|*.ttml|"
+            "ASS Subtitles (*.ass)|*.ass|Text Files (*.txt)|*.txt|All files (*.*)|*.*|");
   EXPECT_EQ(view.editorText, kSongEditor);
   EXPECT_EQ(LyricsTextBuffer, kSongEditor);
   EXPECT_EQ(TextFilePath, path);
@@ -188,6 +194,8 @@ TEST_F(LyricsFileTest, TextSaveWritesTheChosenType) {
       {"SRT", kSrtFilter, "video", "video.srt",
        "1\r\n00:00:01,000 --> 00:00:03,000\r\n" + korean + "you\r\n\r\n2\r\n00:00:03,000 --> 00:00:05,000\r\n"
        "chorus\r\n\r\n3\r\n00:00:05,000 --> 00:00:10,000\r\nchorus\r\n"},
+      {"TTML", kTtmlFilter, "words", "words.ttml", EditorFormToTtml(kSongEditor)},
+      {"ASS", kAssFilter, "karaoke", "karaoke.ass", EditorFormToAss(kSongEditor)},
       {"any type, by the name's extension", kAnyFilter, "named.srt", "named.srt",
        "1\r\n00:00:01,000 --> 00:00:03,000\r\n" + korean + "you\r\n\r\n2\r\n00:00:03,000 --> 00:00:05,000\r\n"
        "chorus\r\n\r\n3\r\n00:00:05,000 --> 00:00:10,000\r\nchorus\r\n"},
@@ -206,6 +214,24 @@ TEST_F(LyricsFileTest, TextSaveWritesTheChosenType) {
   }
   EXPECT_EQ(view.statusTexts[kPanePrompt], " SRT file saved ");
   EXPECT_EQ(view.editorText, kSongEditor);
+  // The word formats open again with their word times.
+  for (const char* name : {"words.ttml", "karaoke.ass"}) {
+    view.editorText.clear();
+    Open(PathIn(name));
+    EXPECT_EQ(view.editorText, kSongEditor) << name;
+    EXPECT_TRUE(view.messages.empty()) << name;
+  }
+  EXPECT_EQ(view.statusTexts[kPanePrompt], " ASS file read as UTF-8 ");
+}
+
+TEST_F(LyricsFileTest, AFileThatIsNoTtmlIsRefusedAndTheEditorKeepsItsText) {
+  view.editorText = L("00000100") + "kept\r\n";
+  Put(PathIn("page.ttml"), "<html><body>no lyrics</body></html>");
+  Open(PathIn("page.ttml"), {Answer::No});
+  EXPECT_EQ(view.editorText, L("00000100") + "kept\r\n");
+  ASSERT_FALSE(view.messages.empty());  // the save question, then why the file is refused
+  EXPECT_NE(view.messages.back().reason.find("the document's root is not <tt>"), std::string::npos)
+      << view.messages.back().reason;
 }
 
 TEST_F(LyricsFileTest, AnExistingFileIsOverwrittenOnlyAfterYes) {

@@ -42,8 +42,9 @@ TEST_F(TextOpenTest, LoadsAStoredFileInEditorFormAndNamesIt) {
   EXPECT_FALSE(view.dialogs[0].save);
   EXPECT_EQ(view.dialogs[0].title, "Text File Open");
   EXPECT_EQ(view.dialogs[0].filter,
-            "Lyrics files (*.snc;*.lrc;*.srt;*.txt)|*.snc;*.lrc;*.srt;*.txt|SyncText Files (*.snc)|*.snc|"
-            "LRC Files (*.lrc)|*.lrc|SRT Subtitles (*.srt)|*.srt|Text Files (*.txt)|*.txt|All files (*.*)|*.*|");
+            "Lyrics files (*.snc;*.lrc;*.srt;*.ttml;*.ass;*.txt)|*.snc;*.lrc;*.srt;*.ttml;*.ass;*.txt|"
+            "SyncText Files (*.snc)|*.snc|LRC Files (*.lrc)|*.lrc|SRT Subtitles (*.srt)|*.srt|TTML Lyrics (*.ttml)|*.ttml|"
+            "ASS Subtitles (*.ass)|*.ass|Text Files (*.txt)|*.txt|All files (*.*)|*.*|");
   EXPECT_EQ(view.dialogs[0].folder, CurrentMp3Folder);
   EXPECT_EQ(view.commandAtDialog, kCmdPlay);  // a running playback ends before the dialog
   EXPECT_EQ(TextFilePath, path);
@@ -314,7 +315,7 @@ TEST_F(TextSaveTest, WritesTheStoredFormAndRebuildsTheTable) {
   EXPECT_EQ(view.dialogs[0].filter,
             "SyncText Files (*.snc)|*.snc|LRC Files (*.lrc)|*.lrc|Enhanced LRC Files (*.lrc)|*.lrc|"
             "LRC Files, CP949 (*.lrc)|*.lrc|Enhanced LRC Files, CP949 (*.lrc)|*.lrc|SRT Subtitles (*.srt)|*.srt|"
-            "Text Files (*.*)|*.*|");
+            "TTML Lyrics (*.ttml)|*.ttml|ASS Subtitles (*.ass)|*.ass|Text Files (*.*)|*.*|");
   EXPECT_EQ(view.dialogs[0].filterIndex, 0);
   EXPECT_EQ(view.dialogs[0].folder, CurrentMp3Folder);
   EXPECT_EQ(view.dialogs[0].proposedName, "proposed.snc");

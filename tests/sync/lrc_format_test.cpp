@@ -238,8 +238,9 @@ TEST(LrcExport, WritesOneStampPerGroupWithTheLyricOnItsLine) {
   const std::string editor = "Intro\r\n" + L("00000050") + "\r\nfirst " + W("000075") + "word\r\n\r\n" +
                              L("00000100") + "\r\n" + L("00000200") + "\r\n\r\nafter blank\r\n" +
                              L("00640000") + "\r\nlate\r\n" + L("01400000") + "\r\nlater";
+  // Enhanced: the group without lyric after a word-timed line is that line's end mark.
   EXPECT_EQ(EditorFormToLrc(editor, tags, LrcStyle::kEnhanced, "\n"),
-            "[ar:A]\n[offset:0]\n[ti:T]\nIntro\n[00:00.50]first <00:00.75>word\n\n[00:01.00]\n[00:02.00]\n"
+            "[ar:A]\n[offset:0]\n[ti:T]\nIntro\n[00:00.50]first <00:00.75>word<00:01.00>\n\n[00:02.00]\n"
             "\nafter blank\n[64:00.00]late\n[100:00.00]later");
   EXPECT_EQ(EditorFormToLrc(editor, {}, LrcStyle::kPlain, "\r\n"),
             "Intro\r\n[00:00.50]first word\r\n\r\n[00:01.00]\r\n[00:02.00]\r\n\r\nafter blank\r\n"

@@ -44,11 +44,19 @@ const std::string kLatinLyrics = L("00000150") + "Hello " + W("000200") + "world
 const std::string kOwn = std::string(kOwnLyricsDescription) + std::string(1, '\0');
 
 TEST(SyltFrame, Latin1BodyHoldsOneEntryPerGroupInTimeOrder) {
-  const std::string expected = std::string("\x00" "eng" "\x02\x01", 6) + kOwn + "Intro" + std::string(1, '\0') +
-                               Be32(500) + "\nHello world\nsecond line" + std::string(1, '\0') + Be32(1'500) +
-                               "\n" + std::string(1, '\0') + Be32(62'300) + "\nend" + std::string(1, '\0') +
-                               Be32(65'000);
+  // Lyrics with a word mark: an entry per word too, the words after a line's first without a
+  // line break. A group without lyric is an entry of a line break alone (the line's end).
+  const std::string z(1, '\0');
+  const std::string expected = std::string("\x00" "eng" "\x02\x01", 6) + kOwn + "\nIntro" + z + Be32(500) +
+                               "\nHello " + z + Be32(1'500) + "world\nsecond line" + z + Be32(2'000) + "\n" + z +
+                               Be32(62'300) + "\nend" + z + Be32(65'000);
   EXPECT_EQ(BuildSyltBody(kLatinLyrics), expected);
+  // Lines only: one entry per group, as the frame always had.
+  std::string lines = kLatinLyrics;
+  lines.erase(lines.find("\u00AB"), W("000200").size());
+  EXPECT_EQ(BuildSyltBody(lines), std::string("\x00" "eng" "\x02\x01", 6) + kOwn + "Intro" + z + Be32(500) +
+                                      "\nHello world\nsecond line" + z + Be32(1'500) + "\n" + z + Be32(62'300) +
+                                      "\nend" + z + Be32(65'000));
 }
 
 TEST(SyltFrame, TextBeyondLatin1IsUtf16WithAByteOrderMarkOnEveryString) {
@@ -205,7 +213,7 @@ TEST(LyricsFrames, OtherProgramsReadTheFrames) {
        "assert len(s) == 1, s\n"
        "s = s[0]\n"
        "assert (s.format, s.type, s.lang, s.desc) == (2, 1, 'eng', 'Vexalo Caption Editor'), (s.format, s.type, s.lang, s.desc)\n"
-       "assert s.text == [('\\uc0ac\\ub791\\ud574 you', 1500), ('\\nbye', 62300)], s.text\n"
+       "assert s.text == [('\\n\\uc0ac\\ub791\\ud574 ', 1500), ('you', 2000), ('\\nbye', 62300)], s.text\n"
        "u = t.getall('USLT')\n"
        "assert len(u) == 1 and u[0].lang == 'eng', u\n"
        "assert u[0].text == '[00:01.50]\\uc0ac\\ub791\\ud574 you\\n[01:02.30]bye\\n', repr(u[0].text)\n",
