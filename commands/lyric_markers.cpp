@@ -8,6 +8,8 @@
 #include "common/text_chars.h"
 #include "common/repaint.h"
 #include "common/shared_state.h"
+#include "sync/timed_lyrics.h"
+#include "sync/word_timing.h"
 
 namespace vexalo {
 
@@ -41,16 +43,20 @@ std::vector<Marker> LineMarkersOf(std::string_view text) {
         Marker m;
         m.ms = *ms;
         m.kind = MarkerKind::Line;
-        // The label: what follows the tag on its line, else the group's first line of lyric.
-        std::string_view label = Trimmed(text.substr(line + tag, end - line - tag));
+        // The label: what follows the tag on its line, else the group's first line of lyric,
+        // without the marks word mode puts before its words.
+        auto labelOf = [text](std::size_t from, std::size_t to) {
+          return std::string(Trimmed(WithoutShortTags(text.substr(from, to - from))));
+        };
+        std::string label = labelOf(line + tag, end);
         for (std::size_t next = NextLine(text, end); label.empty() && next < text.size();) {
           if (EditorLongTagAt(text, next) != 0) break;
           const std::size_t nextEnd = LineEnd(text, next);
-          label = Trimmed(text.substr(next, nextEnd - next));
+          label = labelOf(next, nextEnd);
           next = NextLine(text, nextEnd);
           if (nextEnd == next) break;
         }
-        m.label = std::string(label);
+        m.label = std::move(label);
         markers.push_back(std::move(m));
       }
     }
@@ -61,12 +67,30 @@ std::vector<Marker> LineMarkersOf(std::string_view text) {
   return markers;
 }
 
+std::vector<Marker> WordMarkersOf(std::string_view text) {
+  std::vector<Marker> markers;
+  for (const WordLine& line : ReadWordLyrics(text).lines)
+    for (const WordSpan& span : line.spans)
+      if (span.millis) markers.push_back(Marker{static_cast<double>(*span.millis), span.text, MarkerKind::Word});
+  return markers;
+}
+
 void FollowLyricMarkers(std::string_view editorLyrics) {
-  std::vector<Marker> markers = LineMarkersOf(editorLyrics);
-  std::stable_sort(markers.begin(), markers.end(), [](const Marker& a, const Marker& b) { return a.ms < b.ms; });
-  if (markers == MarkersOf(MarkerKind::Line)) return;
-  SetMarkers(MarkerKind::Line, std::move(markers));
-  if (SongShown() && Decoding.load() == 0) RepaintView();
+  const auto byTime = [](const Marker& a, const Marker& b) { return a.ms < b.ms; };
+  std::vector<Marker> lines = LineMarkersOf(editorLyrics);
+  std::vector<Marker> words = WordMarkersOf(editorLyrics);
+  std::stable_sort(lines.begin(), lines.end(), byTime);
+  std::stable_sort(words.begin(), words.end(), byTime);
+  bool changed = false;
+  if (lines != MarkersOf(MarkerKind::Line)) {
+    SetMarkers(MarkerKind::Line, std::move(lines));
+    changed = true;
+  }
+  if (words != MarkersOf(MarkerKind::Word)) {
+    SetMarkers(MarkerKind::Word, std::move(words));
+    changed = true;
+  }
+  if (changed && SongShown() && Decoding.load() == 0) RepaintView();
 }
 
 }  // namespace vexalo

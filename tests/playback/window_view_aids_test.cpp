@@ -148,6 +148,26 @@ TEST_F(WindowAids, StampedLinesBecomeLabelledMarkers) {
   EXPECT_EQ(m[1].label, "Second line");
   EXPECT_EQ(m[2].ms, 90000);
   EXPECT_EQ(m[2].label, "tagged on its line");
+  // Word mode's marks: left out of the line's label, each a word marker at its time; the line's
+  // end (a group without lyric) is a line marker without label.
+  const std::string words =
+      "\xC2\xA7" "00000100\xC2\xBB\r\n\xC2\xAB" "000150\xC2\xBB" "first \xC2\xAB" "000210\xC2\xBB" "line\r\n"
+      "\xC2\xA7" "00000300\xC2\xBB\r\n";
+  const std::vector<Marker> wl = LineMarkersOf(words);
+  ASSERT_EQ(wl.size(), 2u);
+  EXPECT_EQ(wl[0].label, "first line");
+  EXPECT_EQ(wl[1].ms, 3000);
+  EXPECT_EQ(wl[1].label, "");
+  const std::vector<Marker> ww = WordMarkersOf(words);
+  ASSERT_EQ(ww.size(), 2u);
+  EXPECT_EQ(ww[0].ms, 1500);
+  EXPECT_EQ(ww[0].kind, MarkerKind::Word);
+  EXPECT_EQ(ww[1].ms, 2100);
+  FollowLyricMarkers(words);
+  EXPECT_EQ(MarkersOf(MarkerKind::Word), ww);
+  EXPECT_EQ(MarkersOf(MarkerKind::Line).size(), 2u);
+  FollowLyricMarkers(lyrics);
+  EXPECT_TRUE(MarkersOf(MarkerKind::Word).empty());
   EXPECT_EQ(CutLabel("ab\xEA\xB0\x80" "cd", 3), "ab");  // 가 takes two columns
   EXPECT_EQ(CutLabel("ab\xEA\xB0\x80" "cd", 4), "ab\xEA\xB0\x80");
 
