@@ -72,18 +72,78 @@ void BackBuffer::Blit(int x, int y, const Picture& picture) {
   Touch(l, t, r, b);
 }
 
+void BackBuffer::StretchBlit(const Picture& picture, const Rect& source, const Rect& dest) {
+  if (picture.Empty() || source.Width() <= 0 || source.Height() <= 0 || dest.Width() <= 0 || dest.Height() <= 0) return;
+  std::lock_guard<std::mutex> hold(m_lock);
+  const int l = std::max(dest.left, 0), t = std::max(dest.top, 0);
+  const int r = std::min(dest.right, m_width), b = std::min(dest.bottom, m_height);
+  if (l >= r || t >= b) return;
+  // Source column of each destination column, worked out once for all rows.
+  std::vector<int> columns(static_cast<std::size_t>(r - l));
+  for (int x = l; x < r; ++x) {
+    const int sx = source.left + static_cast<int>((static_cast<long long>(x - dest.left) * source.Width()) / dest.Width());
+    columns[static_cast<std::size_t>(x - l)] = std::clamp(sx, 0, picture.width - 1);
+  }
+  for (int y = t; y < b; ++y) {
+    const int sy = std::clamp(
+        source.top + static_cast<int>((static_cast<long long>(y - dest.top) * source.Height()) / dest.Height()), 0,
+        picture.height - 1);
+    const Colour* row = picture.pixels.data() + static_cast<std::size_t>(sy) * picture.width;
+    Colour* out = m_pixels.data() + static_cast<std::size_t>(y) * m_width + l;
+    if (dest.Width() == source.Width()) {
+      std::copy_n(row + columns[0], r - l, out);
+    } else {
+      for (std::size_t i = 0; i < columns.size(); ++i) out[i] = row[columns[i]];
+    }
+  }
+  Touch(l, t, r, b);
+}
+
+void BackBuffer::PutPixels(int x, int y, int width, const std::vector<Colour>& pixels) {
+  if (width <= 0 || pixels.empty()) return;
+  std::lock_guard<std::mutex> hold(m_lock);
+  const int height = static_cast<int>(pixels.size() / static_cast<std::size_t>(width));
+  const int l = std::max(x, 0), t = std::max(y, 0);
+  const int r = std::min(x + width, m_width), b = std::min(y + height, m_height);
+  if (l >= r || t >= b) return;
+  for (int row = t; row < b; ++row)
+    std::copy_n(pixels.data() + static_cast<std::size_t>(row - y) * width + (l - x), r - l,
+                m_pixels.begin() + static_cast<std::ptrdiff_t>(row) * m_width + l);
+  Touch(l, t, r, b);
+}
+
+void BackBuffer::Resize(int width, int height, Colour background) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  m_width = width;
+  m_height = height;
+  m_pixels.assign(static_cast<std::size_t>(width) * height, background);
+  m_hasDirty = false;
+  Touch(0, 0, width, height);
+}
+
 Rect BackBuffer::PeekDirty() {
   std::lock_guard<std::mutex> hold(m_lock);
   return m_hasDirty ? m_dirty : Rect{};
 }
 
-Rect BackBuffer::TakeDirty(std::vector<Colour>& out) {
+Rect BackBuffer::TakeDirty(std::vector<Colour>& out, int align) {
   std::lock_guard<std::mutex> hold(m_lock);
   if (!m_hasDirty) {
     out.clear();
     return Rect{};
   }
-  const Rect d = m_dirty;
+  Rect d = m_dirty;
+  if (align > 1) {
+    d.left -= d.left % align;
+    d.top -= d.top % align;
+    d.right = std::min(m_width - m_width % align, (d.right + align - 1) / align * align);
+    d.bottom = std::min(m_height - m_height % align, (d.bottom + align - 1) / align * align);
+    if (d.right <= d.left || d.bottom <= d.top) {
+      m_hasDirty = false;
+      out.clear();
+      return Rect{};
+    }
+  }
   m_hasDirty = false;
   out.resize(static_cast<std::size_t>(d.Width()) * d.Height());
   for (int row = d.top; row < d.bottom; ++row) {

@@ -34,12 +34,21 @@ class BackBuffer {
   void FillSolid(int left, int top, int right, int bottom, Colour c);
   // Copies the whole picture with its top-left corner at (x, y), clipped to the raster.
   void Blit(int x, int y, const Picture& picture);
+  // Copies the part [sx0, sx1) x [sy0, sy1) of `picture` stretched over `dest` (nearest pixel),
+  // clipped to the raster.
+  void StretchBlit(const Picture& picture, const Rect& source, const Rect& dest);
+  // Sets the rows of `pixels` (`width` a row) with their top-left corner at (x, y).
+  void PutPixels(int x, int y, int width, const std::vector<Colour>& pixels);
+  // A new size, every pixel `background`, all of it changed.
+  void Resize(int width, int height, Colour background);
 
   // The changed region since the last TakeDirty, as [left, right) x [top, bottom); empty if none.
   Rect PeekDirty();
   // Copies the changed region's pixels out and clears it. `out` receives Width() x Height() rows
   // of the region only.
-  Rect TakeDirty(std::vector<Colour>& out);
+  // With `align` above 1 the region is widened to multiples of it (a doubled screen shows it
+  // whole logical pixels at a time).
+  Rect TakeDirty(std::vector<Colour>& out, int align = 1);
   // Marks the whole raster changed (a full repaint of the screen copy).
   void MarkAllDirty();
 

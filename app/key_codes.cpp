@@ -18,7 +18,8 @@ constexpr KeyPair kKeys[] = {
     {WXK_UP, kVkUp},         {WXK_NUMPAD_UP, kVkUp},       {WXK_RIGHT, kVkRight},         {WXK_NUMPAD_RIGHT, kVkRight},
     {WXK_DOWN, kVkDown},     {WXK_NUMPAD_DOWN, kVkDown},   {WXK_CONTROL, kVkControlKey},  {WXK_SHIFT, kVkShiftKey},
     {WXK_RETURN, kVkReturn}, {WXK_NUMPAD_ENTER, kVkReturn}, {WXK_BACK, kVkBack},          {WXK_TAB, kVkTab},
-    {'[', kVkOpenBracket},   {']', kVkCloseBracket},
+    {'[', kVkOpenBracket},   {']', kVkCloseBracket},        {WXK_HOME, kVkHome},           {WXK_NUMPAD_HOME, kVkHome},
+    {WXK_END, kVkEnd},       {WXK_NUMPAD_END, kVkEnd},
 };
 
 }  // namespace

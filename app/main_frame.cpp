@@ -1,6 +1,9 @@
 #include "app/main_frame.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <optional>
 #include <map>
 #include <vector>
 
@@ -26,7 +29,10 @@
 #include "form/command_registry.h"
 #include "form/command_table.h"
 #include "form/skin_layout.h"
+#include "form/view_layout.h"
+#include "form/window_state.h"
 #include "form/string_table.h"
+#include "playback/spectrogram.h"
 
 namespace vexalo::app {
 
@@ -46,11 +52,15 @@ constexpr int kFirstMenuId = 10000;
 
 wxString Text(std::string_view cp949) { return wxString::FromUTF8(Cp949ToUtf8(cp949).c_str()); }
 
-// Centred on the primary screen the way the frame was always placed: half the screen less half
-// the frame, halved by a shift.
-wxPoint CentredPosition() {
-  const wxRect screen = wxDisplay(0u).GetGeometry();
-  return wxPoint((screen.width >> 1) - kFrameWidth / 2, (screen.height >> 1) - kFrameHeight / 2);
+// The screens' work areas, the primary first.
+std::vector<Rect> ScreenAreas() {
+  std::vector<Rect> areas;
+  for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
+    const wxRect a = wxDisplay(i).GetClientArea();
+    areas.push_back(Rect{a.x, a.y, a.GetRight() + 1, a.GetBottom() + 1});
+  }
+  if (areas.empty()) areas.push_back(Rect{0, 0, kFrameWidth, kFrameHeight});
+  return areas;
 }
 
 // A song dropped onto the window opens as the open command opens a chosen file, once the drop
@@ -77,8 +87,8 @@ bool CMainFrame::DropFiles(const wxArrayString& files) {
 }
 
 CMainFrame::CMainFrame()
-    : wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(kProductTitle), CentredPosition(), wxSize(kFrameWidth, kFrameHeight),
-              wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX),
+    : wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(kProductTitle), wxDefaultPosition, wxSize(kFrameWidth, kFrameHeight),
+              wxDEFAULT_FRAME_STYLE),
       m_keyStates(this) {
   const wxBitmap icon = LoadSkinBitmap(skin::kIconResource);
   if (icon.IsOk()) {
@@ -90,13 +100,18 @@ CMainFrame::CMainFrame()
   CreateStatusPanes();
   FitToSkin();
   const wxSize client = GetClientSize();
-  m_view = new CVexaloCaptionView(this, client);
+  m_view = new CVexaloCaptionView(this, client, m_layoutScale, m_baseHeight);
   SetDropTarget(new SongDropTarget(*this));
+  PlaceOnScreen();
 
   Bind(wxEVT_MENU, &CMainFrame::OnCommand, this);
   Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCommand, this);
   Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
   Bind(wxEVT_MOVE, &CMainFrame::OnMove, this);
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+    e.Skip();
+    if (!IsMaximized() && !IsIconized()) m_restored = GetRect();
+  });
   Bind(wxEVT_MENU_CLOSE, [this](wxMenuEvent& e) {
     e.Skip();
     CallAfter([this] { ShowIdlePrompt(); });
@@ -163,17 +178,53 @@ void CMainFrame::CreateStatusPanes() {
 }
 
 void CMainFrame::FitToSkin() {
-  // Menus and status bar may leave less than the skin needs: grow just enough to show it all.
-  const skin::Extent need = skin::SkinExtent();
+  // The minimum layout is the client the 800 x 600 frame leaves beside its menus and status bar
+  // (grown where that is less than the skin needs). In logical pixels; a doubled screen shows
+  // each at two device pixels.
+  SetSize(kFrameWidth, kFrameHeight);
   const wxSize client = GetClientSize();
-  if (client.x >= need.width && client.y >= need.height) {
-    SetMinSize(GetSize());
-    SetMaxSize(GetSize());
-    return;
-  }
-  SetClientSize(std::max(client.x, need.width), std::max(client.y, need.height));
-  SetMinSize(GetSize());
-  SetMaxSize(GetSize());
+  m_bars = wxSize(std::max(0, kFrameWidth - client.x), std::max(0, kFrameHeight - client.y));
+  const LayoutExtent minimum = MinimumLayoutExtent(client.y);
+  m_baseHeight = minimum.height;
+  // Where that does not fit the screen (a doubled 1280 x 1024 one is 640 x 512 logical pixels),
+  // the whole form is drawn smaller, still at the device's own pixels.
+  const std::vector<Rect> screens = ScreenAreas();
+  const Rect screen = screens.front();
+  double zoom = 1.0;
+  zoom = std::min(zoom, static_cast<double>(screen.Width() - m_bars.x) / minimum.width);
+  zoom = std::min(zoom, static_cast<double>(screen.Height() - m_bars.y) / minimum.height);
+  zoom = std::max(zoom, 0.25);
+  const double device = std::max(1.0, GetContentScaleFactor());
+  // Whole eighths of a device pixel keep the skin's slices on whole pixels more often.
+  m_layoutScale = zoom >= 1.0 ? device : std::floor(device * zoom * 8.0) / 8.0;
+  const double logical = m_layoutScale / device;
+  m_minimum = wxSize(static_cast<int>(std::ceil(minimum.width * logical)) + m_bars.x,
+                     static_cast<int>(std::ceil(minimum.height * logical)) + m_bars.y);
+  SetMinSize(m_minimum);
+  SetSize(m_minimum);
+}
+
+void CMainFrame::PlaceOnScreen() {
+  const std::optional<WindowState> saved = LoadWindowState();
+  if (saved) SpectrogramShown.store(saved->spectrogram);
+  const Rect at = PlaceWindow(saved, ScreenAreas(), m_minimum.x, m_minimum.y);
+  SetSize(at.left, at.top, at.Width(), at.Height());
+  if (saved && saved->maximised) Maximize(true);
+}
+
+void CMainFrame::RememberPlace() {
+  WindowState state;
+  // A maximised window keeps the place it had before, for when it is restored.
+  const wxRect r = IsMaximized() || IsIconized() ? m_restored : GetRect();
+  state.x = r.x;
+  state.y = r.y;
+  state.width = r.width;
+  state.height = r.height;
+  state.maximised = IsMaximized();
+  state.spectrogram = SpectrogramShown.load();
+  if (state.width <= 0 || state.height <= 0) return;
+  std::string why;
+  if (!SaveWindowState(state, &why)) std::fprintf(stderr, "vexalo-caption: the window's place was not kept: %s\n", why.c_str());
 }
 
 void CMainFrame::ShowIdlePrompt() { SetStatusText(IdlePromptText(), 0); }
@@ -220,6 +271,7 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
     }
   }
   m_keyStates.Stop();
+  RememberPlace();
   Destroy();
 }
 
@@ -230,6 +282,7 @@ void CMainFrame::CloseSilently() {
 
 void CMainFrame::OnMove(wxMoveEvent& event) {
   event.Skip();
+  if (!IsMaximized() && !IsIconized()) m_restored = GetRect();
   if (ActiveView.load()) RepaintView();
 }
 

@@ -1,4 +1,4 @@
-// CMainFrame: the fixed-size main window with its menus and accelerators (made from the command
+// CMainFrame: the resizable main window (the 800 x 600 frame its smallest size) with its menus and accelerators (made from the command
 // table) and six-pane status bar, holding the one form view. Closing it runs the view's shutdown
 // first.
 #pragma once
@@ -6,6 +6,8 @@
 #include <vector>
 
 #include <wx/arrstr.h>
+#include <wx/gdicmn.h>
+
 #include <wx/frame.h>
 #include <wx/timer.h>
 
@@ -34,6 +36,9 @@ class CMainFrame : public wxFrame {
   void CreateMenus();
   void CreateStatusPanes();
   void FitToSkin();
+  // Opens where the window was last left (or centred at its smallest), and keeps that place.
+  void PlaceOnScreen();
+  void RememberPlace();
   void OnCommand(wxCommandEvent& event);
   void OnUpdateCommand(wxUpdateUIEvent& event);
   void OnClose(wxCloseEvent& event);
@@ -44,6 +49,11 @@ class CMainFrame : public wxFrame {
   wxTimer m_keyStates;
   std::vector<int> m_commandOfMenuId;
   bool m_closeSilently = false;
+  wxSize m_bars;             // what the menus and status bar take, logical pixels
+  wxSize m_minimum;          // the smallest frame
+  int m_baseHeight = 0;      // the minimum layout's client height, layout pixels
+  double m_layoutScale = 1;  // device pixels per layout pixel
+  wxRect m_restored;         // the frame's place when neither maximised nor minimised
 };
 
 }  // namespace vexalo::app

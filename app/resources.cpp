@@ -37,8 +37,9 @@ std::string FindResourceDir() {
 
 wxString FileName(const std::string& path) { return wxString::FromUTF8(path.c_str()); }
 
-wxImage LoadImage(int id) {
-  const std::string path = ResourcePath("skin/" + std::to_string(id) + ".png");
+wxImage LoadImage(int id, int scale = 1) {
+  const std::string path =
+      ResourcePath("skin/" + std::to_string(id) + (scale > 1 ? "@" + std::to_string(scale) + "x" : std::string()) + ".png");
   wxImage image;
   if (!std::filesystem::exists(path)) return image;
   wxLogNull quiet;
@@ -57,9 +58,11 @@ std::string ResourcePath(const std::string& relative) {
   return (std::filesystem::path(ResourceDir()) / relative).string();
 }
 
-Picture LoadSkinPicture(int id) {
+Picture LoadSkinPicture(int id) { return LoadSkinPicture(id, 1); }
+
+Picture LoadSkinPicture(int id, int scale) {
   Picture picture;
-  wxImage image = LoadImage(id);
+  wxImage image = LoadImage(id, scale);
   if (!image.IsOk()) return picture;
   if (image.HasMask() && !image.HasAlpha()) image.InitAlpha();
   picture.width = image.GetWidth();

@@ -22,6 +22,8 @@ std::string ResourcePath(const std::string& relative);
 // Skin picture `id` as raster pixels; empty when its file is missing or unreadable. Transparent
 // pixels are laid over the view's background grey.
 Picture LoadSkinPicture(int id);
+// The picture drawn for `scale` (res/skin/<id>@2x.png for 2), empty when there is none.
+Picture LoadSkinPicture(int id, int scale);
 // The same picture as a toolkit bitmap (null when missing).
 wxBitmap LoadSkinBitmap(int id);
 // Mouse cursor `id` with its hot spot; the standard arrow when the file is missing.

@@ -8,7 +8,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -24,6 +26,8 @@
 #include <wx/checkbox.h>
 #include <wx/clipbrd.h>
 #include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/image.h>
 #include <wx/menu.h>
@@ -47,6 +51,7 @@
 #include "app/vexalo_caption_app.h"
 #include "app/vexalo_caption_view.h"
 #include "commands/live_lyric_panel.h"
+#include "commands/lyric_markers.h"
 #include "commands/tag_editor_dialog.h"
 #include "commands/word_commands.h"
 #include "common/control_ids.h"
@@ -54,15 +59,20 @@
 #include "common/settings.h"
 #include "common/shared_state.h"
 #include "common/text_codec.h"
+#include "common/view_geometry.h"
 #include "form/command_registry.h"
 #include "form/command_table.h"
 #include "form/string_table.h"
 #include "form/control_layout.h"
 #include "form/form_view.h"
 #include "form/skin_layout.h"
+#include "form/view_layout.h"
 #include "playback/click_track.h"
 #include "playback/playback_speed.h"
 #include "playback/readout.h"
+#include "playback/ruler.h"
+#include "playback/spectrogram.h"
+#include "playback/time_axis.h"
 #include "playback/transport.h"
 #include "playback/waveform.h"
 #include "sync/sync_table.h"
@@ -333,8 +343,9 @@ int ScreenDiffers(CVexaloCaptionView& view, const wxImage& shot, const Rect& are
 }
 
 // True when the back buffer shows `cp949` at (x, y) exactly as it is drawn alone.
-bool BufferShowsText(CVexaloCaptionView& view, int x, int y, const std::string& cp949) {
-  const Picture picture = view.RenderText(cp949, RGB(255, 255, 255));
+bool BufferShowsText(CVexaloCaptionView& view, int x, int y, const std::string& cp949,
+                     Colour background = RGB(255, 255, 255)) {
+  const Picture picture = view.RenderText(cp949, background);
   if (picture.Empty()) return false;
   for (int row = 0; row < picture.height; ++row)
     for (int col = 0; col < picture.width; ++col)
@@ -457,7 +468,7 @@ void DecodeScreenshot(Runner& r) {
       }
     std::printf("frame %dx%d at %d,%d; waveform pixels inside %d, outside %d\n", frame.width, frame.height, frame.x, frame.y,
                 inside, outside);
-    if (inside < WaveRect.Width() || outside != 0) r.Fail("waveform pixels: inside " + std::to_string(inside) + ", outside " + std::to_string(outside));
+    if (inside < WaveRect.Load().Width() || outside != 0) r.Fail("waveform pixels: inside " + std::to_string(inside) + ", outside " + std::to_string(outside));
     return true;
   });
   r.Await("song facts in pane 1", [&r] { return Utf8(r.Pane(kPaneSongFacts)).rfind("Stereo : SR = 44100 BR = ", 0) == 0; });
@@ -613,7 +624,7 @@ void ReadoutOwnLength(Runner& r) {
   r.Pause(200);
   r.Do("a long read-out, then a short one in its place", [&r, band, grab] {
     // The play-time slot's place; a white band under it, so that any other colour is text.
-    const int x = WaveRect.left + 270, y = WaveRect.top + 5;
+    const int x = WaveRect.Load().left + 270, y = WaveRect.Load().top + 5;
     {
       CanvasLease canvas(r.View());
       canvas->FillSolid(x, y, x + kWidth, y + kHeight, kWhite);
@@ -931,6 +942,7 @@ void PoseWindowPlaying(Runner& r) {
     const char* lyrics = "\u00A7" "00000000" "\u00BB\r\nFirst line of the song\r\n\u00A7" "00000450" "\u00BB\r\nSecond line\r\n";
     r.View().SetEditorText(lyrics);
     RebuildPanelTable(lyrics);  // as typing them would, once the pause had passed
+    FollowLyricMarkers(lyrics);
   });
   r.Do("User View", [] { Commands().Run(kIdWindowView); });
   r.Pause(300);
@@ -1788,7 +1800,8 @@ constexpr Rect kWaveFieldArea{skin::kWaveField.left, skin::kWaveField.top, skin:
 // The X server shows what was drawn a little later, the more so on a loaded machine: the screen
 // is looked at again until it shows the drawing, and fails when it still does not after a bound
 // that a drawing which never reaches the screen cannot pass.
-void CheckScreenShowsBuffer(Runner& r, const std::string& what, Rect area = kUpperSkin) {
+// `area` is asked when the step runs, for areas that a step before it lays out.
+void CheckScreenShowsBuffer(Runner& r, const std::string& what, std::function<Rect()> area) {
   auto until = std::make_shared<Clock::time_point>();
   r.Step(what, [&r, what, area, until] {
     if (*until == Clock::time_point{}) *until = Clock::now() + std::chrono::seconds(6);
@@ -1797,11 +1810,20 @@ void CheckScreenShowsBuffer(Runner& r, const std::string& what, Rect area = kUpp
       r.Fail("screenshot failed");
       return true;
     }
-    const int differ = ScreenDiffers(r.View(), shot, area);
+    const Rect checked = area();
+    if (checked.Width() <= 0 || checked.Height() <= 0) {
+      r.Fail(what + ": nothing to look at");
+      return true;
+    }
+    const int differ = ScreenDiffers(r.View(), shot, checked);
     if (differ == 0) return true;
     if (Clock::now() >= *until) r.Fail(what + ": " + std::to_string(differ) + " pixels on the screen differ from the drawing");
     return Clock::now() >= *until;
   }, 20000);
+}
+
+void CheckScreenShowsBuffer(Runner& r, const std::string& what, Rect area = kUpperSkin) {
+  CheckScreenShowsBuffer(r, what, std::function<Rect()>([area] { return area; }));
 }
 
 // Columns of WaveRect in which the screen shows the cursor's colour.
@@ -2477,9 +2499,10 @@ std::string LyricsSaveMenuText(Runner& r) {
 // Wave-coloured pixels per column of WaveRect in the back buffer.
 std::vector<int> WaveColumnHeights(CVexaloCaptionView& view) {
   std::vector<int> heights;
-  for (int x = WaveRect.left; x < WaveRect.right; ++x) {
+  const Rect wave = WaveRect.Load();
+  for (int x = wave.left; x < wave.right; ++x) {
     int n = 0;
-    for (int y = WaveRect.top; y < WaveRect.bottom; ++y) n += view.Buffer().GetPixel(x, y) == kWaveColour;
+    for (int y = wave.top; y < wave.bottom; ++y) n += view.Buffer().GetPixel(x, y) == kWaveColour;
     heights.push_back(n);
   }
   return heights;
@@ -2498,7 +2521,7 @@ bool WaveShowsThePattern(CVexaloCaptionView& view, std::string& seen) {
   };
   const double loud1 = mean(0.05, 0.28), quiet = mean(0.39, 0.61), loud2 = mean(0.72, 0.95);
   seen = "column heights: loud " + std::to_string(loud1) + ", quiet " + std::to_string(quiet) + ", loud " + std::to_string(loud2);
-  return loud1 > 4 * std::max(quiet, 1.0) && loud2 > 4 * std::max(quiet, 1.0) && loud1 > WaveRect.Height() / 4;
+  return loud1 > 4 * std::max(quiet, 1.0) && loud2 > 4 * std::max(quiet, 1.0) && loud1 > WaveRect.Load().Height() / 4;
 }
 
 // What mutagen reads of a song: `expression` with the file open as `f`.
@@ -2706,6 +2729,8 @@ void WordMode(Runner& r) {
   r.Step("word mode is off", [] { return !WordModeOn(); }, 3000);
 }
 
+#include "app/self_test_layout.inc"
+
 const std::map<std::string, void (*)(Runner&)>& Tests() {
   static const std::map<std::string, void (*)(Runner&)> tests{
       {"decode-screenshot", &DecodeScreenshot}, {"space-plays", &SpacePlays}, {"hover-tip", &HoverTip},
@@ -2732,6 +2757,10 @@ const std::map<std::string, void (*)(Runner&)>& Tests() {
       {"playback-keeps-time", &PlaybackKeepsTime},   {"framework-texts", &FrameworkTexts},
       {"recovery-write", &RecoveryWrite},           {"recovery-offer", &RecoveryOffer},
       {"song-formats", &SongFormats},
+      {"window-minimum", &WindowMinimum},           {"window-large", &WindowLarge},
+      {"window-maximised", &WindowMaximised},       {"window-doubled", &WindowDoubled},
+      {"window-place-save", &WindowPlaceSave},      {"window-place-restore", &WindowPlaceRestore},
+      {"window-view-mouse", &WindowViewMouse},      {"bench-resize", &BenchResize},
       {"word-mode", &WordMode},
   };
   return tests;

@@ -1,6 +1,7 @@
 #include "app/vexalo_caption_view.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include "form/skin_layout.h"
 #include "form/string_table.h"
 #include "playback/pointing.h"
+#include "playback/spectrogram.h"
 
 namespace vexalo::app {
 
@@ -108,7 +110,6 @@ wxString FromChars(const std::u32string& chars) {
 
 wxColour ToWx(Colour c) { return wxColour((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
 
-wxRect ToWxRect(const Rect& r) { return wxRect(r.left, r.top, r.Width(), r.Height()); }
 
 // "Description (*.ext)|*.ext|...|" as the commands give it, without the trailing bars.
 wxString Wildcard(const std::string& filter) {
@@ -119,18 +120,26 @@ wxString Wildcard(const std::string& filter) {
 
 }  // namespace
 
-CVexaloCaptionView::CVexaloCaptionView(wxFrame* frame, wxSize clientSize)
+CVexaloCaptionView::CVexaloCaptionView(wxFrame* frame, wxSize clientSize, double layoutScale, int baseHeight)
     : wxWindow(frame, wxID_ANY, wxPoint(0, 0), clientSize, wxWANTS_CHARS | wxBORDER_NONE),
       m_frame(frame),
-      m_buffer(clientSize.x, clientSize.y, skin::kViewBackground),
+      m_deviceScale(std::max(1.0, frame->GetContentScaleFactor())),
+      m_layoutScale(layoutScale),
+      m_baseHeight(baseHeight),
+      m_baseLayout(ComputeViewLayout(0, 0, layoutScale, baseHeight)),
+      m_buffer(static_cast<int>(std::lround(clientSize.x * m_deviceScale)),
+               static_cast<int>(std::lround(clientSize.y * m_deviceScale)), skin::kViewBackground),
       m_queue([] { return wxIsMainThread(); }, [this](std::function<void()> drain) { CallAfter(std::move(drain)); }),
       m_surface(m_buffer, m_queue,
                 ViewSurface::Hooks{[this](const std::string& text, Colour background) { return RenderText(text, background); },
                                    [this] { SchedulePresent(); }}),
       m_timer(this) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
-  m_screen = wxBitmap(clientSize.x, clientSize.y, 24);
-  m_textFont = wxFont(wxFontInfo(wxSize(0, 13)).FaceName("NanumGothic"));
+  m_screen = wxBitmap(m_buffer.Width(), m_buffer.Height(), 24);
+  m_screen.SetScaleFactor(m_deviceScale);
+  m_surface.SetScale(m_layoutScale);
+  // The read-outs' face at 13 pixels a line at the minimum size, drawn at the device's pixels.
+  m_textFont = wxFont(wxFontInfo(wxSize(0, std::max(1, static_cast<int>(std::lround(13 * m_layoutScale))))).FaceName("NanumGothic"));
   if (!m_textFont.IsOk()) m_textFont = *wxNORMAL_FONT;
   CreateControls();
 
@@ -147,9 +156,14 @@ CVexaloCaptionView::CVexaloCaptionView(wxFrame* frame, wxSize clientSize)
   });
   Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& event) {
     const int steps = event.GetWheelDelta() > 0 ? event.GetWheelRotation() / event.GetWheelDelta() : 0;
+    const wxPoint at = ToDevice(event.GetPosition());
     if (m_shutDown || event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL ||
-        !core::WaveformWheel(event.GetX(), event.GetY(), steps, event.ControlDown()))
+        !core::WaveformWheel(at.x, at.y, steps, event.ControlDown()))
       event.Skip();
+  });
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    event.Skip();
+    Relayout();
   });
 }
 
@@ -160,9 +174,9 @@ CVexaloCaptionView::~CVexaloCaptionView() {
 }
 
 void CVexaloCaptionView::CreateControls() {
-  auto place = [](int id) {
-    const skin::ControlPlacement* p = skin::FindControlPlacement(id);
-    return p ? ToWxRect(p->rect) : wxRect();
+  auto place = [this](int id) {
+    const skin::ControlPlacement* p = m_baseLayout.Control(id);
+    return p ? ToLogical(p->rect) : wxRect();
   };
   const wxRect editor = place(kIdcEditor);
   // Long lines wrap (at a blank, or inside a word too long for a row): the editor never scrolls
@@ -183,13 +197,24 @@ void CVexaloCaptionView::CreateControls() {
   m_adjustMinus = new wxRadioButton(this, kIdcAdjustMinus, wxEmptyString, minus.GetPosition(), minus.GetSize());
   std::vector<wxStaticText*> labels;
   wxStaticText* point = nullptr;  // the "." between the seconds and the tenths
-  for (const skin::ControlPlacement& p : skin::ControlPlacements()) {
-    if (p.id != 0 || !p.label) continue;
-    auto* label = new wxStaticText(this, wxID_ANY, wxString::FromUTF8(p.label), wxPoint(p.rect.left, p.rect.top),
-                                   wxSize(p.rect.Width(), p.rect.Height()), wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
+  for (const skin::ControlPlacement& p : m_baseLayout.controls) {
+    if (p.id != 0 || !p.label) {
+      m_placed.push_back(ControlWindow(p.id));
+      continue;
+    }
+    const wxRect at = ToLogical(p.rect);
+    auto* label = new wxStaticText(this, wxID_ANY, wxString::FromUTF8(p.label), at.GetPosition(), at.GetSize(),
+                                   wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
     label->SetBackgroundColour(ToWx(skin::kViewBackground));
     labels.push_back(label);
+    m_placed.push_back(label);
     if (std::string_view(p.label) == ".") point = label;
+  }
+  // Where the minimum layout does not fit the screen at its scale, the controls' texts shrink
+  // with it.
+  if (m_layoutScale < m_deviceScale) {
+    const float shrink = static_cast<float>(m_layoutScale / m_deviceScale);
+    for (wxWindow* w : GetChildren()) w->SetFont(w->GetFont().Scaled(shrink));
   }
   // Small check and radio boxes keep their place but take the size the theme needs; a label
   // that the grown box would cover moves to its right.
@@ -206,8 +231,14 @@ void CVexaloCaptionView::CreateControls() {
       }
   }
   m_adjustPoint = point;
-  // The theme's padding is known once the fields are on screen.
-  CallAfter([this] { FitAdjustFields(); });
+  // The theme's padding is known once the fields are on screen; the places at the minimum
+  // layout are taken after that, and the layout of the size then applied.
+  CallAfter([this] {
+    FitAdjustFields();
+    m_baseRects.clear();
+    for (wxWindow* w : m_placed) m_baseRects.push_back(w ? w->GetRect() : wxRect());
+    PlaceControls();
+  });
   // Hidden controls whose texts the logic keeps: group frame, side-time field, adjust preview.
   for (int id : {kIdcGroupFrame, kIdcSideTime, kIdcAdjustPreview}) m_hiddenTexts[id];
 
@@ -268,9 +299,9 @@ void CVexaloCaptionView::FitAdjustFields() {
   // reach it, the radios, their labels and the fields move left together, into the free margin of
   // the group (the radios stand well inside its frame).
   constexpr int kSecCaption = 252, kMostShift = 16;
-  for (const skin::Placement& p : skin::FrameworkPlacements()) {
-    if (p.id != kSecCaption) continue;
-    const int shift = std::clamp(left + secondsWidth + pointWidth + tenthsWidth - p.x, 0, kMostShift);
+  for (const PlacedPiece& p : m_baseLayout.framework) {
+    if (p.slice.id != kSecCaption) continue;
+    const int shift = std::clamp(left + secondsWidth + pointWidth + tenthsWidth - ToLogical(p.dest).x, 0, kMostShift);
     for (wxWindow* w : std::initializer_list<wxWindow*>{m_adjustPlus, m_adjustMinus}) w->Move(w->GetPosition().x - shift, w->GetPosition().y);
     for (wxStaticText* label : m_adjustSideLabels) label->Move(label->GetPosition().x - shift, label->GetPosition().y);
     left -= shift;
@@ -291,6 +322,14 @@ void CVexaloCaptionView::OnInitialUpdate() {
     if (!picture.Empty()) pictures.emplace(entry.id, std::move(picture));
   }
   m_surface.SetPictures(std::move(pictures));
+  if (m_layoutScale > 1.0) {
+    std::map<int, Picture> doubles;
+    for (const skin::BitmapSpec& entry : skin::Bitmaps()) {
+      Picture picture = LoadSkinPicture(entry.id, 2);
+      if (!picture.Empty()) doubles.emplace(entry.id, std::move(picture));
+    }
+    m_surface.SetDoublePictures(std::move(doubles));
+  }
   for (const skin::CursorSpec& entry : skin::Cursors()) m_cursors.emplace(entry.id, LoadSkinCursor(entry.id));
   ActiveView.store(this);
   m_form = std::make_unique<FormView>(*this);
@@ -299,7 +338,68 @@ void CVexaloCaptionView::OnInitialUpdate() {
   m_tagEditor = new CTagEditorDlg(m_frame);
   SetTagEditorDialog(&m_tagEditor->Logic());
   m_timer.Start(kViewTimerMillis);
-  RepaintView();
+  Relayout();
+}
+
+wxRect CVexaloCaptionView::ToLogical(const Rect& d) const {
+  auto at = [this](int v) { return static_cast<int>(std::lround(v / m_deviceScale)); };
+  return wxRect(at(d.left), at(d.top), at(d.right) - at(d.left), at(d.bottom) - at(d.top));
+}
+
+wxPoint CVexaloCaptionView::ToDevice(wxPoint p) const {
+  return wxPoint(static_cast<int>(std::lround(p.x * m_deviceScale)), static_cast<int>(std::lround(p.y * m_deviceScale)));
+}
+
+void CVexaloCaptionView::Relayout() {
+  if (m_shutDown) return;
+  const wxSize client = GetClientSize();
+  const wxPoint device = ToDevice(wxPoint(client.x, client.y));
+  const ViewLayout layout = ComputeViewLayout(device.x, device.y, m_layoutScale, m_baseHeight);
+  const ViewLayout before = CurrentViewLayout();
+  const bool sameSize = before.width == layout.width && before.height == layout.height && before.scale == layout.scale &&
+                        m_buffer.Width() == layout.width && m_buffer.Height() == layout.height;
+  ApplyViewLayout(layout);
+  if (sameSize && m_form) return;
+  if (m_buffer.Width() != layout.width || m_buffer.Height() != layout.height) {
+    m_buffer.Resize(layout.width, layout.height, skin::kViewBackground);
+    m_screen = wxBitmap(layout.width, layout.height, 24);
+    m_screen.SetScaleFactor(m_deviceScale);
+  }
+  PlaceControls();
+  if (m_form) RepaintView();
+  m_buffer.MarkAllDirty();
+  SchedulePresent();
+}
+
+wxWindow* CVexaloCaptionView::PlacementWindow(std::size_t index) {
+  return index < m_placed.size() ? m_placed[index] : nullptr;
+}
+
+void CVexaloCaptionView::PlaceControls() {
+  if (m_baseRects.size() != m_placed.size()) return;
+  const ViewLayout layout = CurrentViewLayout();
+  const std::size_t n = std::min(layout.controls.size(), m_baseLayout.controls.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    wxWindow* w = PlacementWindow(i);
+    if (!w) continue;
+    const Rect now = layout.controls[i].rect, base = m_baseLayout.controls[i].rect;
+    auto logical = [this](int device) { return static_cast<int>(std::lround(device / m_deviceScale)); };
+    const wxRect from = m_baseRects[i];
+    const int left = from.x + logical(now.left - base.left), top = from.y + logical(now.top - base.top);
+    const int width = from.width + logical(now.right - base.right) - logical(now.left - base.left);
+    const int height = from.height + logical(now.bottom - base.bottom) - logical(now.top - base.top);
+    wxRect to(left, top, std::max(1, width), std::max(1, height));
+    // A slider drawn smaller than the theme allows is not drawn at all: it keeps its height,
+    // centred on its place.
+    if (w == m_slider) {
+      const int best = w->GetBestSize().y;
+      if (to.height < best) {
+        to.y -= (best - to.height) / 2;
+        to.height = best;
+      }
+    }
+    if (w->GetRect() != to) w->SetSize(to);
+  }
 }
 
 bool CVexaloCaptionView::Shutdown(ShutdownKind kind) {
@@ -337,7 +437,8 @@ void CVexaloCaptionView::SchedulePresent() {
 void CVexaloCaptionView::Present() {
   // The region taken from the buffer is always invalidated whole: a paint the toolkit starts for
   // some other part (a control's strip, a closed menu) must not use it up unseen.
-  const Rect d = m_buffer.TakeDirty(m_scratch);
+  const int align = static_cast<int>(std::lround(m_deviceScale));
+  const Rect d = m_buffer.TakeDirty(m_scratch, align);
   if (d.Width() <= 0 || d.Height() <= 0) return;
   wxImage image(d.Width(), d.Height(), false);
   unsigned char* rgb = image.GetData();
@@ -346,11 +447,14 @@ void CVexaloCaptionView::Present() {
     rgb[3 * i + 1] = static_cast<unsigned char>(m_scratch[i] >> 8);
     rgb[3 * i + 2] = static_cast<unsigned char>(m_scratch[i]);
   }
+  const wxRect logical = ToLogical(d);
   {
+    wxBitmap part(image);
+    part.SetScaleFactor(m_deviceScale);
     wxMemoryDC mem(m_screen);
-    mem.DrawBitmap(wxBitmap(image), d.left, d.top);
+    mem.DrawBitmap(part, logical.x, logical.y);
   }
-  RefreshRect(ToWxRect(d), false);
+  RefreshRect(logical, false);
 }
 
 void CVexaloCaptionView::OnPaint(wxPaintEvent&) {
@@ -365,7 +469,8 @@ void CVexaloCaptionView::OnPaint(wxPaintEvent&) {
 void CVexaloCaptionView::OnMouse(wxMouseEvent& event) {
   event.Skip();
   if (m_shutDown || !m_form) return;
-  const int x = event.GetX(), y = event.GetY();
+  const wxPoint at = ToDevice(event.GetPosition());
+  const int x = at.x, y = at.y;
   const wxEventType type = event.GetEventType();
   if (type == wxEVT_LEFT_DOWN) {
     m_form->OnLButtonDown(x, y);
@@ -397,6 +502,7 @@ void CVexaloCaptionView::OnViewTimer(wxTimerEvent&) {
   core::TimingTick();
   core::RecoveryTick();
   core::ShowAudioNotice();
+  SpectrogramTick();
 }
 
 bool CVexaloCaptionView::PreTranslateKey(const wxKeyEvent& event, bool down) {
@@ -702,12 +808,12 @@ void CVexaloCaptionView::SetChecked(int id, bool checked) {
   });
 }
 
-Rect CVexaloCaptionView::ControlRect(int id) {
-  if (const skin::ControlPlacement* p = skin::FindControlPlacement(id)) return p->rect;
-  return Rect{};
-}
+Rect CVexaloCaptionView::ControlRect(int id) { return CurrentViewLayout().ControlRect(id); }
 
-wxRect CVexaloCaptionView::ControlWxRect(int id) { return ToWxRect(ControlRect(id)); }
+wxRect CVexaloCaptionView::ControlWxRect(int id) {
+  if (wxWindow* w = ControlWindow(id)) return w->GetRect();
+  return ToLogical(ControlRect(id));
+}
 
 void CVexaloCaptionView::SetFocus(int id) {
   m_queue.Run([&] {

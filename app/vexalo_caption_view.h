@@ -29,6 +29,7 @@
 #include "common/canvas.h"
 #include "common/view_port.h"
 #include "form/form_view.h"
+#include "form/view_layout.h"
 
 class wxDialog;
 class wxStaticText;
@@ -38,7 +39,10 @@ namespace vexalo::app {
 
 class CVexaloCaptionView : public wxWindow, public ViewPort {
  public:
-  CVexaloCaptionView(wxFrame* frame, wxSize clientSize);
+  // `layoutScale`: device pixels per layout pixel (the screen's scale, less when the minimum
+  // layout would not fit the screen at it); `baseHeight`: the client height, in layout pixels,
+  // that the 800 x 600 frame leaves (the minimum layout's).
+  CVexaloCaptionView(wxFrame* frame, wxSize clientSize, double layoutScale, int baseHeight);
   ~CVexaloCaptionView() override;
 
   // Loads the skin, runs the form's set-up, makes this the active view and paints the skin.
@@ -68,10 +72,19 @@ class CVexaloCaptionView : public wxWindow, public ViewPort {
   // The drop-down list of the open file dialog, when its request has one (self-tests choose in it).
   wxFileDialogChoice* OpenFileDialogChoice() const { return m_fileDialogChoice; }
 
+  // Device pixels per logical pixel (the toolkit's scale factor) and per layout pixel.
+  double DeviceScale() const { return m_deviceScale; }
+  double LayoutScale() const { return m_layoutScale; }
+  // Lays the view out again for its client size now (also run on every size event).
+  void Relayout();
+
   wxTextCtrl* Editor() const { return m_editor; }
   wxSlider* Slider() const { return m_slider; }
-  // Client rectangle of a control (native or hidden), as ControlRect gives it.
+  // Client rectangle of a control (native or hidden) in the toolkit's (logical) pixels.
   wxRect ControlWxRect(int id);
+  // A rectangle of device pixels in logical pixels, and a logical point in device pixels.
+  wxRect ToLogical(const Rect& device) const;
+  wxPoint ToDevice(wxPoint logical) const;
 
   // ViewPort.
   Answer MessageBox(const std::string& text, const std::string& title, MessageStyle style) override;
@@ -114,6 +127,10 @@ class CVexaloCaptionView : public wxWindow, public ViewPort {
 
  private:
   void CreateControls();
+  // Puts the native controls where the layout has them: their places at the minimum layout
+  // (as fitted to the theme) moved and grown by what the layout adds.
+  void PlaceControls();
+  wxWindow* PlacementWindow(std::size_t index);
   // Widens the Adjust fields to what the theme needs for their digits, once they are shown.
   void FitAdjustFields();
   // Shows what was drawn since the last time: copies it to the screen picture and has exactly
@@ -139,6 +156,12 @@ class CVexaloCaptionView : public wxWindow, public ViewPort {
   void OnEditorText(wxCommandEvent& event);
 
   wxFrame* m_frame;
+  double m_deviceScale;
+  double m_layoutScale;
+  int m_baseHeight;
+  ViewLayout m_baseLayout;  // the minimum layout at m_layoutScale
+  std::vector<wxWindow*> m_placed;   // by index of skin::ControlPlacements(), null for hidden ones
+  std::vector<wxRect> m_baseRects;   // their rectangles at the minimum layout, once fitted
   BackBuffer m_buffer;
   UiQueue m_queue;
   ViewSurface m_surface;

@@ -1,5 +1,7 @@
 #include "app/view_surface.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace vexalo::app {
@@ -71,7 +73,91 @@ void ViewSurface::Apply(Op& op) {
       op.step(*this);
       --m_uiDepth;
       break;
+    case Op::Kind::BitmapPart: DrawPartNow(op.c, op.source, op.dest); break;
+    case Op::Kind::Pixels:
+      if (op.pixels) m_buffer.PutPixels(op.a, op.b, op.c, *op.pixels);
+      break;
   }
+}
+
+namespace {
+
+// `from` shrunk (or grown) to width x height, each pixel the average of the area it covers.
+Picture Resample(const Picture& from, int width, int height) {
+  Picture to;
+  to.width = width;
+  to.height = height;
+  to.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  const double sx = static_cast<double>(from.width) / width, sy = static_cast<double>(from.height) / height;
+  for (int y = 0; y < height; ++y) {
+    const double y0 = y * sy, y1 = (y + 1) * sy;
+    for (int x = 0; x < width; ++x) {
+      const double x0 = x * sx, x1 = (x + 1) * sx;
+      double r = 0, g = 0, b = 0, total = 0;
+      for (int py = static_cast<int>(y0); py < std::min(from.height, static_cast<int>(std::ceil(y1))); ++py) {
+        const double wy = std::min<double>(py + 1, y1) - std::max<double>(py, y0);
+        for (int px = static_cast<int>(x0); px < std::min(from.width, static_cast<int>(std::ceil(x1))); ++px) {
+          const double w = wy * (std::min<double>(px + 1, x1) - std::max<double>(px, x0));
+          if (w <= 0) continue;
+          const Colour c = from.pixels[static_cast<std::size_t>(py) * from.width + px];
+          r += w * ((c >> 16) & 0xFF);
+          g += w * ((c >> 8) & 0xFF);
+          b += w * (c & 0xFF);
+          total += w;
+        }
+      }
+      if (total <= 0) total = 1;
+      to.pixels[static_cast<std::size_t>(y) * width + x] =
+          RGB(static_cast<unsigned>(std::lround(r / total)), static_cast<unsigned>(std::lround(g / total)),
+              static_cast<unsigned>(std::lround(b / total)));
+    }
+  }
+  return to;
+}
+
+}  // namespace
+
+void ViewSurface::SetScale(double scale) {
+  if (scale == m_scale) return;
+  m_scale = scale;
+  m_scaled.clear();
+}
+
+const Picture* ViewSurface::PictureForScale(int id, double& pixelsPerUnit) {
+  auto single = m_pictures.find(id);
+  if (m_scale == 1.0 || (m_scale < 1.0 && single != m_pictures.end())) {
+    pixelsPerUnit = 1.0;
+    return single == m_pictures.end() ? nullptr : &single->second;
+  }
+  auto twice = m_doubles.find(id);
+  if (twice == m_doubles.end()) {
+    // No picture drawn for a large scale: the plain one, stretched.
+    pixelsPerUnit = 1.0;
+    return single == m_pictures.end() ? nullptr : &single->second;
+  }
+  if (m_scale == 2.0) {
+    pixelsPerUnit = 2.0;
+    return &twice->second;
+  }
+  auto scaled = m_scaled.find(id);
+  if (scaled == m_scaled.end()) {
+    const Picture& from = twice->second;
+    const int w = std::max(1, static_cast<int>(std::lround(from.width / 2.0 * m_scale)));
+    const int h = std::max(1, static_cast<int>(std::lround(from.height / 2.0 * m_scale)));
+    scaled = m_scaled.emplace(id, Resample(from, w, h)).first;
+  }
+  pixelsPerUnit = m_scale;
+  return &scaled->second;
+}
+
+void ViewSurface::DrawPartNow(int id, const Rect& source, const Rect& dest) {
+  double k = 1.0;
+  const Picture* picture = PictureForScale(id, k);
+  if (!picture) return;
+  auto at = [k](int v) { return static_cast<int>(std::lround(v * k)); };
+  const Rect inPicture{at(source.left), at(source.top), std::max(at(source.left) + 1, at(source.right)),
+                       std::max(at(source.top) + 1, at(source.bottom))};
+  m_buffer.StretchBlit(*picture, inPicture, dest);
 }
 
 void ViewSurface::DrawTextNow(int x, int y, const std::string& text, Colour background) {
@@ -103,6 +189,20 @@ void ViewSurface::TextOnColour(int x, int y, const std::string& text, Colour bac
 }
 
 void ViewSurface::DrawBitmap(int x, int y, int id) { Record(Op{Op::Kind::Bitmap, x, y, id, 0, 0, {}, {}}); }
+
+void ViewSurface::DrawBitmapPart(int id, int srcLeft, int srcTop, int srcRight, int srcBottom, int destLeft,
+                                 int destTop, int destRight, int destBottom) {
+  Op op{Op::Kind::BitmapPart, 0, 0, id, 0, 0, {}, {}};
+  op.source = Rect{srcLeft, srcTop, srcRight, srcBottom};
+  op.dest = Rect{destLeft, destTop, destRight, destBottom};
+  Record(std::move(op));
+}
+
+void ViewSurface::PutPixels(int x, int y, int width, std::vector<Colour> pixels) {
+  Op op{Op::Kind::Pixels, x, y, width, 0, 0, {}, {}};
+  op.pixels = std::make_shared<std::vector<Colour>>(std::move(pixels));
+  Record(std::move(op));
+}
 
 void ViewSurface::RunStep(std::function<void(Canvas&)> step) {
   if (!step) return;

@@ -28,9 +28,18 @@ class ViewSurface : public Canvas {
 
   ViewSurface(BackBuffer& buffer, UiQueue& queue, Hooks hooks);
 
-  // Skin pictures by id, set once on the UI thread before any drawing.
+  // Skin pictures by id, set once on the UI thread before any drawing: those drawn for scale 1
+  // and, where there are, those drawn for scale 2.
   void SetPictures(std::map<int, Picture> pictures) { m_pictures = std::move(pictures); }
-  void ClearPictures() { m_pictures.clear(); }
+  void SetDoublePictures(std::map<int, Picture> pictures) { m_doubles = std::move(pictures); }
+  void ClearPictures() {
+    m_pictures.clear();
+    m_doubles.clear();
+    m_scaled.clear();
+  }
+  // Device pixels per layout pixel (UI thread): which pictures DrawBitmapPart takes. A scale
+  // other than 1 and 2 takes the double pictures shrunk to it, once.
+  void SetScale(double scale);
 
   // Around each drawing, on any thread (leases nest).
   void Acquire();
@@ -43,16 +52,22 @@ class ViewSurface : public Canvas {
   void Text(int x, int y, const std::string& text) override;
   void TextOnColour(int x, int y, const std::string& text, Colour background) override;
   void DrawBitmap(int x, int y, int id) override;
+  void DrawBitmapPart(int id, int srcLeft, int srcTop, int srcRight, int srcBottom, int destLeft, int destTop,
+                      int destRight, int destBottom) override;
+  void PutPixels(int x, int y, int width, std::vector<Colour> pixels) override;
   void RunStep(std::function<void(Canvas&)> step) override;
 
  private:
   struct Op {
-    enum class Kind : unsigned char { Pixel, Line, Fill, Text, Bitmap, Step };
+    enum class Kind : unsigned char { Pixel, Line, Fill, Text, Bitmap, Step, BitmapPart, Pixels };
     Kind kind;
     int a = 0, b = 0, c = 0, d = 0;
     Colour colour = 0;
     std::string text;
     std::function<void(Canvas&)> step;
+    Rect source{};
+    Rect dest{};
+    std::shared_ptr<std::vector<Colour>> pixels;
   };
   // What a worker thread has drawn in its current lease.
   struct Lease {
@@ -65,11 +80,17 @@ class ViewSurface : public Canvas {
   void Replay(std::vector<Op>& ops);
   void Apply(Op& op);
   void DrawTextNow(int x, int y, const std::string& text, Colour background);
+  void DrawPartNow(int id, const Rect& source, const Rect& dest);
+  // The picture of `id` for the scale now, and how many of its pixels make one bitmap pixel.
+  const Picture* PictureForScale(int id, double& pixelsPerUnit);
 
   BackBuffer& m_buffer;
   UiQueue& m_queue;
   Hooks m_hooks;
   std::map<int, Picture> m_pictures;
+  std::map<int, Picture> m_doubles;
+  std::map<int, Picture> m_scaled;  // the double pictures shrunk to m_scale
+  double m_scale = 1.0;
   int m_uiDepth = 0;  // UI thread only
 };
 

@@ -17,14 +17,7 @@ for p in sox lame mpg123; do
   command -v "$p" >/dev/null || { echo "missing program: $p" >&2; exit 1; }
 done
 
-song=/tmp/vexalo-bench-10min.mp3
-if [ ! -s "$song" ]; then
-  wav=$(mktemp /tmp/vexalo-bench-XXXXXX.wav)
-  # Pink noise has a music-like spectrum, so the Huffman and synthesis work is not trivial.
-  sox -n -r 44100 -b 16 -c 2 "$wav" synth 600 pinknoise gain -8
-  lame --quiet --noreplaygain -b 128 -m j "$wav" "$song"
-  rm -f "$wav"
-fi
+source bench/ten_minute_song.sh
 echo "song: $song ($(stat -c %s "$song") bytes), $runs runs each"
 "$tool" decode "$song" | sed 's/^/  /'
 

@@ -28,12 +28,12 @@ int main() {
   const long linesDrawn = canvas.lines / rounds;
 
   // The same columns with one line to every sampled height, as the picture is defined.
-  const std::uint32_t step = ComputeColumnStep(length, 2, WaveRect.Width());
-  const int middle = WaveRect.top + WaveRect.Height() / 2;
+  const std::uint32_t step = ComputeColumnStep(length, 2, WaveRect.Load().Width());
+  const int middle = WaveRect.Load().top + WaveRect.Load().Height() / 2;
   canvas.lines = 0;
   start = std::chrono::steady_clock::now();
   for (int r = 0; r < rounds; ++r) {
-    int x = WaveRect.left;
+    int x = WaveRect.Load().left;
     const std::uint32_t end = PlayPosBytes - 2304 + length;
     for (std::uint32_t i = PlayPosBytes; i < end; i += 2 * step, ++x)
       for (std::uint32_t k = 0; k < 2 * step; k += 32) canvas.Line(x, middle, x, middle - SampleHeight(i + k), kWaveColour);

@@ -11,13 +11,7 @@ program=$(realpath "$build/app/vexalo-caption")
 [ -x "$program" ] || { echo "missing $program: build the project first" >&2; exit 1; }
 export SDL_AUDIODRIVER=dummy
 
-song=/tmp/vexalo-bench-10min.mp3
-if [ ! -s "$song" ]; then
-  wav=$(mktemp /tmp/vexalo-bench-XXXXXX.wav)
-  sox -n -r 44100 -b 16 -c 2 "$wav" synth 600 pinknoise gain -8
-  lame --quiet --noreplaygain -b 128 -m j "$wav" "$song"
-  rm -f "$wav"
-fi
+source bench/ten_minute_song.sh
 
 echo "launch to frame shown, $runs runs:"
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '

@@ -10,13 +10,8 @@ runs=${RUNS:-3}
 tool=$build/cli/vexalo-sync
 [ -x "$tool" ] || { echo "missing $tool: build the project first" >&2; exit 1; }
 
-short=/tmp/vexalo-bench-10min.mp3
-if [ ! -s "$short" ]; then
-  wav=$(mktemp /tmp/vexalo-bench-XXXXXX.wav)
-  sox -n -r 44100 -b 16 -c 2 "$wav" synth 600 pinknoise gain -8
-  lame --quiet --noreplaygain -b 128 -m j "$wav" "$short"
-  rm -f "$wav"
-fi
+source bench/ten_minute_song.sh
+short=$song
 song=/tmp/vexalo-bench-60min.mp3
 [ -s "$song" ] || cat "$short" "$short" "$short" "$short" "$short" "$short" >"$song"
 echo "song: $song ($(stat -c %s "$song") bytes)"

@@ -1,12 +1,18 @@
 #include "commands/listening_commands.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 
 #include "common/control_ids.h"
+#include "common/repaint.h"
 #include "common/shared_state.h"
 #include "common/view_port.h"
 #include "playback/playback_speed.h"
 #include "playback/pointing.h"
+#include "playback/ruler.h"
+#include "playback/spectrogram.h"
 #include "playback/transport.h"
 
 namespace vexalo {
@@ -53,9 +59,66 @@ void OnZoomIn() { OnWindowSpan(ZoomedSpan(WindowFrames.load(), 1)); }
 
 void OnZoomOut() { OnWindowSpan(ZoomedSpan(WindowFrames.load(), -1)); }
 
+namespace {
+
+// The window view from `pos` (even, within the song), drawn with its read-outs and the slider,
+// as << and >> leave it but without playing. A window playback is only stopped.
+bool MoveWindowTo(std::int64_t pos) {
+  if (PlayerState.load() != kStateWindowView) return false;
+  if (WorkerBusy.load()) {
+    TransportCommand.store(kCmdPlay);
+    return true;
+  }
+  const auto stored = static_cast<std::int64_t>(storedBytes.load());
+  pos = std::clamp<std::int64_t>(pos, 0, std::max<std::int64_t>(stored - 2, 0));
+  pos &= ~std::int64_t{1};
+  PlayPosBytes.store(static_cast<std::uint64_t>(pos));
+  TransportCommand.store(kCmdNone);
+  UpdateSliderFromPosition(PlayPosBytes.load());
+  ShowStartReadout();
+  ShowWindowEndReadout();
+  ShowPlayReadout();
+  RepaintView();
+  ShowLyricPanelAt(TimeOfPosition(PlayPosBytes.load()));
+  return true;
+}
+
+}  // namespace
+
 bool OnWaveformWheel(int x, int y, int steps, bool ctrl) {
-  if (!ctrl || steps == 0 || !InsideWaveRect(x, y)) return false;
-  OnWindowSpan(ZoomedSpan(WindowFrames.load(), steps));
+  if (steps == 0 || !InsideWaveRect(x, y) || !SongShown()) return false;
+  if (ctrl) {
+    OnWindowSpan(ZoomedSpan(WindowFrames.load(), steps));
+    return true;
+  }
+  const auto eighth = static_cast<std::int64_t>(WindowSpanBytes() / 8);
+  return MoveWindowTo(static_cast<std::int64_t>(PlayPosBytes.load()) - steps * eighth);
+}
+
+void OnWindowSongStart() {
+  if (SongShown()) MoveWindowTo(0);
+}
+
+void OnWindowSongEnd() {
+  if (SongShown())
+    MoveWindowTo(static_cast<std::int64_t>(storedBytes.load()) - static_cast<std::int64_t>(WindowSpanBytes()));
+}
+
+void OnToggleSpectrogram() {
+  SpectrogramShown.store(!SpectrogramShown.load());
+  if (PlayerState.load() == kStateWindowView && WorkerBusy.load() == 0) RepaintView();
+}
+
+bool PlayRulerSelection() {
+  const std::optional<SelectedSpan> span = RulerSelection();
+  if (!span || PlayerState.load() != kStateWindowView || Decoding.load() != 0) return false;
+  if (WorkerBusy.load()) {
+    TransportCommand.store(kCmdStop);
+    return true;
+  }
+  TransportCommand.store(kCmdNone);
+  WorkerBusy.store(1);
+  StartLoopPlayWorker(span->from, span->to);
   return true;
 }
 

@@ -20,9 +20,20 @@ void ShowSpeedPane();
 void OnWindowSpan(int frames);
 void OnZoomIn();   // half the span
 void OnZoomOut();  // twice the span
-// The mouse wheel turned `steps` notches (away from the user positive) at (x, y): with Ctrl over
-// the waveform it zooms, a notch a step. True when it zoomed.
+// The mouse wheel turned `steps` notches (away from the user positive) at (x, y) over the
+// waveform: with Ctrl it zooms, a notch a step; without, in the window view, it scrolls the
+// window in time, an eighth of its span a notch (away from the user: earlier). True when it
+// took the wheel.
 bool OnWaveformWheel(int x, int y, int steps, bool ctrl);
+// Home and End outside the editor: the window view at the song's start, or at its end (the
+// last window). A window playback stops first; the next press moves.
+void OnWindowSongStart();
+void OnWindowSongEnd();
+// View > Spectrogram: the window view's band shown or hidden, remembered with the window.
+void OnToggleSpectrogram();
+// F5 with a span dragged out on the ruler in the window view: plays it in a loop (or stops the
+// loop or playback that runs). False when there is no such span.
+bool PlayRulerSelection();
 // "Window span: 400 frames (10.45 s)" for the loaded song, or without the seconds when none.
 std::string WindowSpanText(int frames);
 

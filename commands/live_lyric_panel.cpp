@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "commands/lyric_markers.h"
 #include "commands/text_commands.h"
 #include "common/control_ids.h"
 #include "common/text_chars.h"
@@ -67,7 +68,9 @@ void LivePanel::Reset() {
 
 void LivePanel::Rebuild(ViewPort& view) {
   m_pending = false;
-  const PanelRebuild r = RebuildPanelTable(view.GetEditorText());
+  const std::string lyrics = view.GetEditorText();
+  FollowLyricMarkers(lyrics);
+  const PanelRebuild r = RebuildPanelTable(lyrics);
   if (r.result != PanelTableResult::Kept) {
     // The lyrics are a table again: the warning goes, the prompt pane shows its idle text.
     if (!m_toldError.empty()) view.SetStatusText(kPanePrompt, std::string());

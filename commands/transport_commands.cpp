@@ -68,7 +68,7 @@ void OnTransportKey(int code) {
       TransportCommand.store(code);
       if (PlayerState.load() != kStateWindowView || WorkerBusy.load()) return;
       WorkerBusy.store(1);
-      const std::int64_t step = static_cast<std::int64_t>(3 * ColumnBytes.load() / 4) * WaveRect.right;
+      const std::int64_t step = static_cast<std::int64_t>(3 * ColumnBytes.load() / 4) * WaveRect.Load().right;
       auto pos = static_cast<std::int64_t>(PlayPosBytes.load());
       if (code == kCmdRewind) {
         pos -= step;

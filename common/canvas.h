@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace vexalo {
 
@@ -54,6 +55,23 @@ class Canvas {
   // Draws skin bitmap `id` at its own size with its top-left corner at (x, y); a missing bitmap
   // draws nothing.
   virtual void DrawBitmap(int x, int y, int id) = 0;
+  // Draws the part `source` of skin bitmap `id` (in the bitmap's own pixels at scale 1,
+  // [left, right) x [top, bottom)) stretched over `dest` (device pixels). A surface at another
+  // scale takes the bitmap drawn for that scale, so nothing is blown up from a smaller picture.
+  // By default only an unstretched whole-pixel part is drawn, through DrawBitmap.
+  virtual void DrawBitmapPart(int id, int srcLeft, int srcTop, int srcRight, int srcBottom, int destLeft, int destTop,
+                              int destRight, int destBottom) {
+    if (srcLeft == 0 && srcTop == 0 && destRight - destLeft == srcRight && destBottom - destTop == srcBottom)
+      DrawBitmap(destLeft, destTop, id);
+  }
+  // Sets the pixels of the rectangle at (x, y), `width` pixels a row, from `pixels` (rows of
+  // 0x00RRGGBB). One call for a picture the core computed (the spectrogram band).
+  virtual void PutPixels(int x, int y, int width, std::vector<Colour> pixels) {
+    if (width <= 0) return;
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+      SetPixel(x + static_cast<int>(i % static_cast<std::size_t>(width)), y + static_cast<int>(i / static_cast<std::size_t>(width)),
+               pixels[i]);
+  }
   // Runs `step` as one drawing step: no other drawing on this surface lands inside it. A surface
   // that carries drawing over to another thread runs it there, later and in order, so `step`
   // must own what it uses.

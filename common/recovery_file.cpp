@@ -16,15 +16,17 @@ constexpr std::size_t kMostRecoveryBytes = 1u << 20;
 
 }  // namespace
 
-std::string RecoveryFilePath() {
+std::string StateFilePath(const std::string& name) {
   const char* override = std::getenv("VEXALO_STATE_DIR");
-  if (override && *override) return std::string(override) + "/recovery.txt";
+  if (override && *override) return std::string(override) + "/" + name;
   const char* xdg = std::getenv("XDG_STATE_HOME");
-  if (xdg && *xdg == '/') return std::string(xdg) + "/vexalo-caption/recovery.txt";
+  if (xdg && *xdg == '/') return std::string(xdg) + "/vexalo-caption/" + name;
   const char* home = std::getenv("HOME");
-  if (home && *home) return std::string(home) + "/.local/state/vexalo-caption/recovery.txt";
+  if (home && *home) return std::string(home) + "/.local/state/vexalo-caption/" + name;
   return {};
 }
+
+std::string RecoveryFilePath() { return StateFilePath("recovery.txt"); }
 
 std::string FormatRecovery(const RecoveryRecord& r) {
   std::ostringstream out;
@@ -70,19 +72,21 @@ std::optional<RecoveryRecord> ParseRecovery(const std::string& text) {
   return r;
 }
 
-bool WriteRecoveryFile(const RecoveryRecord& record, std::string* error) {
-  const std::string path = RecoveryFilePath();
+bool WriteStateFile(const std::string& path, const std::string& text, const std::string& what, std::string* error) {
   if (path.empty()) {
-    if (error) *error = "no folder for the recovery file";
+    if (error) *error = "no folder for " + what;
     return false;
   }
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-  const std::string text = FormatRecovery(record);
   AtomicFileWriter writer;
   if (writer.Open(path) && writer.Write(text.data(), text.size()) && writer.Commit()) return true;
   if (error) *error = writer.Error();
   return false;
+}
+
+bool WriteRecoveryFile(const RecoveryRecord& record, std::string* error) {
+  return WriteStateFile(RecoveryFilePath(), FormatRecovery(record), "the recovery file", error);
 }
 
 std::optional<RecoveryRecord> ReadRecoveryFile() {

@@ -22,6 +22,11 @@ struct RecoveryRecord {
 };
 
 std::string RecoveryFilePath();
+// A file of the program's state folder, where the recovery file lives (the window's place too).
+std::string StateFilePath(const std::string& name);
+// Writes `text` whole to `path` in the state folder (made if missing) through a hidden temporary
+// file; false with the reason in `error` when it cannot. `what` names the file in that reason.
+bool WriteStateFile(const std::string& path, const std::string& text, const std::string& what, std::string* error);
 // The record as text, and back (nothing when the text is no recovery record).
 std::string FormatRecovery(const RecoveryRecord& record);
 std::optional<RecoveryRecord> ParseRecovery(const std::string& text);

@@ -1,5 +1,6 @@
 #include "common/shared_state.h"
 
+
 namespace vexalo {
 
 std::atomic<std::uint64_t> storedBytes{0};
@@ -67,7 +68,19 @@ SharedText PlayTimeText;
 SharedText CursorTimeText;
 SharedText LyricPanelText;
 
-Rect WaveRect;
+SharedRect WaveRect;
+
+SharedRect& SharedRect::operator=(const Rect& r) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  m_rect = r;
+  return *this;
+}
+
+Rect SharedRect::Load() const {
+  std::lock_guard<std::mutex> hold(m_lock);
+  return m_rect;
+}
+
 
 std::string CurrentMp3Path;
 std::string SyncSourcePath;

@@ -135,9 +135,22 @@ extern SharedText PlayTimeText;     // slot 1008
 extern SharedText CursorTimeText;   // slot 1005
 extern SharedText LyricPanelText;
 
-// The waveform rectangle in view coordinates (from hidden control 1002). Set on the UI thread
-// before a worker starts; workers only read it.
-extern Rect WaveRect;
+// A rectangle that one thread replaces while others read it, read and written whole.
+class SharedRect {
+ public:
+  SharedRect& operator=(const Rect& r);
+  operator Rect() const { return Load(); }
+  Rect Load() const;
+
+ private:
+  mutable std::mutex m_lock;
+  Rect m_rect;
+};
+
+// The waveform rectangle in view device pixels (from hidden control 1002). Set on the UI thread
+// when a song opens and whenever the view's layout changes (the window resized); drawings and
+// pointing on any thread read it.
+extern SharedRect WaveRect;
 
 // Remembered file names. Held whole (no 256-byte cut); UI thread only.
 extern std::string CurrentMp3Path;

@@ -11,12 +11,33 @@ namespace vexalo {
 namespace {
 std::mutex g_threadLock;
 std::thread g_worker;
+std::atomic<bool> g_stopIdle{false};
+std::atomic<bool> g_idleRunning{false};
 
 void JoinFinished() {
   std::lock_guard<std::mutex> hold(g_threadLock);
-  if (g_worker.joinable() && g_worker.get_id() != std::this_thread::get_id()) g_worker.join();
+  if (g_worker.joinable() && g_worker.get_id() != std::this_thread::get_id()) {
+    g_stopIdle.store(true);
+    g_worker.join();
+    g_stopIdle.store(false);
+  }
 }
 }  // namespace
+
+bool StartIdleWork(std::function<void(const std::atomic<bool>& stop)> work) {
+  if (WorkerBusy.load() != 0 || g_idleRunning.load()) return false;
+  JoinFinished();
+  std::lock_guard<std::mutex> hold(g_threadLock);
+  if (WorkerBusy.load() != 0) return false;
+  g_idleRunning.store(true);
+  g_worker = std::thread([work = std::move(work)] {
+    work(g_stopIdle);
+    g_idleRunning.store(false);
+  });
+  return true;
+}
+
+bool IdleWorkRunning() { return g_idleRunning.load(); }
 
 void StartWorkerThread(std::function<void()> proc) {
   JoinFinished();

@@ -50,6 +50,8 @@ enum CommandId : int {
   kIdKeyForward = 33103,
   kIdKeyStop = 33104,
   kIdKeyEscape = 33105,
+  kIdKeyWindowHome = 33106,
+  kIdKeyWindowEnd = 33107,
   // Playback speed, the window view's span and stamp calibration (Tools menu).
   kIdSpeedHalf = 33201,
   kIdSpeedThreeQuarters = 33202,
@@ -64,6 +66,7 @@ enum CommandId : int {
   kIdZoomIn = 33216,
   kIdZoomOut = 33217,
   kIdCalibrateStamping = 33220,
+  kIdViewSpectrogram = 33230,
 };
 
 class CommandRegistry {

@@ -19,6 +19,7 @@
 #include "common/shared_state.h"
 #include "songfile/song_file.h"
 #include "playback/playback_speed.h"
+#include "playback/spectrogram.h"
 #include "playback/transport.h"
 
 namespace vexalo {
@@ -80,6 +81,14 @@ void ReplayBack(const CommandContext& c) {
   if (c.view) ReplayGroup(*c.view, Back);
 }
 
+// F5: the span dragged out on the ruler, in a loop; without one, the caret's group.
+void ReplaySpanOrGroup(const CommandContext& c) {
+  if (PlayRulerSelection()) return;
+  ReplayBack<0>(c);
+}
+
+bool SpectrogramOn(const CommandContext&) { return SpectrogramShown.load(); }
+
 template <int Percent>
 void SetSpeed(const CommandContext&) {
   OnSpeed(Percent);
@@ -113,6 +122,7 @@ constexpr std::array<KeyChord, 2> Keys(KeyChord a = {}, KeyChord b = {}) { retur
 constexpr const char kFile[] = "File(&F)";
 constexpr const char kEdit[] = "Edit(&E)";
 constexpr const char kTiming[] = "Timing(&I)";
+constexpr const char kView[] = "View(&V)";
 constexpr const char kTools[] = "Tools(&T)";
 constexpr const char kHelp[] = "Help(&H)";
 constexpr const char kSpeedMenu[] = "Playback Speed";
@@ -144,8 +154,8 @@ const CommandSpec kCommands[] = {
      "Move the time tag of the caret's group 100 ms later", Keys(Window(kVkDown, kModAlt | kModShift)), &WithView,
      &Nudge<100>},
     {kIdReplayGroup, "timing/replay", kTiming, 1, "Replay the caret's group",
-     "Play from just before the time of the caret's group", Keys(Window(kVkF1 + 4)), &WhileSongShown,
-     &ReplayBack<0>},
+     "Play from just before the time of the caret's group (in User View, the span dragged out on the ruler, in a loop)",
+     Keys(Window(kVkF1 + 4)), &WhileSongShown, &ReplaySpanOrGroup},
     {kIdReplayPreviousGroup, "timing/replay/previous", kTiming, 1, "Replay the group before",
      "Play from just before the time of the group before the caret's", Keys(Window(kVkF1 + 5)), &WhileSongShown,
      &ReplayBack<1>},
@@ -165,6 +175,10 @@ const CommandSpec kCommands[] = {
     {kIdUnstampLast, "timing/word/unstamp", kTiming, 4, "Unstamp the last word",
      "Take back the caret's line's end, else its last word mark", Keys(Everywhere('W', kModCtrl | kModShift)),
      &WithView, &WordEdit<&UnstampLastCommand>},
+
+    {kIdViewSpectrogram, "view/spectrogram", kView, 0, "Spectrogram",
+     "Show where the voice is under User View's waveform", Keys(), nullptr, &Run<&OnToggleSpectrogram>,
+     &SpectrogramOn},
 
     {kIdWindowView, "view/window", kTools, 0, "User View", "Partial WaveForm View", Keys(), nullptr, &Run<&OnWindowView>},
     {kIdWholeView, "view/whole", kTools, 0, "1:1 View", "All WaveForm View", Keys(), nullptr, &Run<&OnWholeView>},
@@ -232,6 +246,10 @@ const CommandSpec kCommands[] = {
     {kIdKeyStop, "transport/key/stop", "", 0, "Stop", "", Keys(Outside('Q')), nullptr, &TransportKey<kCmdStop>},
     {kIdKeyEscape, "transport/key/start", "", 0, "Back to the whole view, from the song's start", "",
      Keys(Outside(kVkEscape)), nullptr, &TransportKey<kCmdEscape>},
+    {kIdKeyWindowHome, "view/window/song-start", "", 0, "User View: the window at the song's start", "",
+     Keys(Outside(kVkHome)), nullptr, &Run<&OnWindowSongStart>},
+    {kIdKeyWindowEnd, "view/window/song-end", "", 0, "User View: the window at the song's end", "",
+     Keys(Outside(kVkEnd)), nullptr, &Run<&OnWindowSongEnd>},
 };
 
 // "MP3 Open(&O)..." -> "MP3 Open...": the shortcut list shows no mnemonics.
@@ -303,6 +321,8 @@ std::string KeyText(const KeyChord& chord) {
     case kVkReturn: return text + "Enter";
     case kVkEscape: return text + "Esc";
     case kVkSpace: return text + "Space";
+    case kVkHome: return text + "Home";
+    case kVkEnd: return text + "End";
     case kVkLeft: return text + "Left";
     case kVkUp: return text + "Up";
     case kVkRight: return text + "Right";

@@ -38,6 +38,8 @@ enum VirtualKey : int {
   kVkControlKey = 17,
   kVkEscape = 27,
   kVkSpace = 32,
+  kVkEnd = 35,
+  kVkHome = 36,
   kVkLeft = 37,
   kVkUp = 38,
   kVkRight = 39,

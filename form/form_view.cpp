@@ -1,6 +1,7 @@
 #include "form/form_view.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 
 #include "commands/mp3_open_command.h"
@@ -11,9 +12,11 @@
 #include "common/shared_state.h"
 #include "form/command_registry.h"
 #include "form/skin_layout.h"
+#include "form/view_layout.h"
 #include "songfile/song_file.h"
 #include "playback/playback_speed.h"
 #include "playback/pointing.h"
+#include "playback/ruler.h"
 #include "playback/transport.h"
 #include "playback/waveform.h"
 
@@ -26,9 +29,15 @@ std::atomic<std::uint64_t (*)(Canvas&, std::uint64_t)> g_drawWindow{&DrawWindowW
 std::atomic<bool (*)(int, int)> g_pointerDown{&OnLButtonDown};
 std::atomic<bool (*)(int, int)> g_pointerMoved{&OnMouseMove};
 
-void Draw(Canvas& canvas, int index, bool highlighted) {
+void Draw(Canvas& canvas, const ViewLayout& layout, int index, bool highlighted) {
   const skin::Button& b = skin::ButtonAt(index);
-  canvas.DrawBitmap(b.x, b.y, highlighted ? b.highlighted : b.normal);
+  const SkinSlice slice = skin::SliceOf(highlighted ? b.highlighted : b.normal);
+  const PlacedButton& at = layout.buttons[static_cast<std::size_t>(index)];
+  const double s = layout.scale;
+  DrawSkinPiece(canvas, slice,
+                Rect{at.x, at.y, at.x + static_cast<int>(std::lround(slice.width * s)),
+                     at.y + static_cast<int>(std::lround(slice.height * s))},
+                s);
 }
 
 // The lower buttons in the order the press handler tests them.
@@ -71,12 +80,13 @@ std::string SongFactsText() {
 }
 
 void OnDraw(Canvas& canvas) {
-  for (const skin::Placement& p : skin::FrameworkPlacements()) canvas.DrawBitmap(p.x, p.y, p.id);
-  for (int n = skin::kTop1; n <= skin::kTop10; ++n) Draw(canvas, n, false);
-  Draw(canvas, skin::kInsertTimeInfo, false);
-  Draw(canvas, skin::kSideTime, false);
-  Draw(canvas, skin::kAdjust, false);
-  for (int n : {skin::kForward, skin::kRewind, skin::kPlay, skin::kPause, skin::kStop}) Draw(canvas, n, false);
+  const ViewLayout layout = CurrentViewLayout();
+  for (const PlacedPiece& p : layout.framework) DrawSkinPiece(canvas, p.slice, p.dest, layout.scale);
+  for (int n = skin::kTop1; n <= skin::kTop10; ++n) Draw(canvas, layout, n, false);
+  Draw(canvas, layout, skin::kInsertTimeInfo, false);
+  Draw(canvas, layout, skin::kSideTime, false);
+  Draw(canvas, layout, skin::kAdjust, false);
+  for (int n : {skin::kForward, skin::kRewind, skin::kPlay, skin::kPause, skin::kStop}) Draw(canvas, layout, n, false);
 
   const int state = PlayerState.load();
   if (state == kStateWindowView) {
@@ -93,31 +103,34 @@ void OnDraw(Canvas& canvas) {
     }
   }
 
-  Draw(canvas, skin::kInsertTimeInfo, false);
-  Draw(canvas, skin::kSideTime, false);
-  Draw(canvas, skin::kAdjust, false);
+  Draw(canvas, layout, skin::kInsertTimeInfo, false);
+  Draw(canvas, layout, skin::kSideTime, false);
+  Draw(canvas, layout, skin::kAdjust, false);
   // The panel keeps the line it showed (paused, stopped at a place, after a seek).
   if (SongShown(state)) DrawLyricPanelText(canvas);
 }
 
 int HitTopButton(int x, int y) {
+  const ViewLayout layout = CurrentViewLayout();
   for (int n = skin::kTop1; n <= skin::kTop10; ++n) {
-    if (skin::ButtonAt(n).hit.Contains(x, y)) return n;
+    if (layout.buttons[static_cast<std::size_t>(n)].hit.Contains(x, y)) return n;
   }
   return -1;
 }
 
 int HitActiveLowerButton(int x, int y, int playerState) {
+  const ViewLayout layout = CurrentViewLayout();
   for (int n : kLowerPressOrder) {
     const skin::Button& b = skin::ButtonAt(n);
-    if (skin::Answers(b.activity, playerState) && b.hit.Contains(x, y)) return n;
+    if (skin::Answers(b.activity, playerState) && layout.buttons[static_cast<std::size_t>(n)].hit.Contains(x, y)) return n;
   }
   return -1;
 }
 
 int HitLowerButton(int x, int y) {
+  const ViewLayout layout = CurrentViewLayout();
   for (int n = skin::kInsertTimeInfo; n < skin::kButtonCount; ++n) {
-    if (skin::ButtonAt(n).hit.Contains(x, y)) return n;
+    if (layout.buttons[static_cast<std::size_t>(n)].hit.Contains(x, y)) return n;
   }
   return -1;
 }
@@ -139,7 +152,7 @@ void FormView::PressButton(int index) {
   if (!ActiveView.load()) return;
   {
     CanvasLease canvas(m_port);
-    Draw(*canvas, index, true);
+    Draw(*canvas, CurrentViewLayout(), index, true);
   }
   // The canvas is released first: the command may open a dialog or repaint the view itself.
   m_commands.Run(skin::ButtonAt(index).command);
@@ -161,21 +174,22 @@ void FormView::OnMouseMove(int x, int y) {
   const int state = PlayerState.load();
   const int top = HitTopButton(x, y);
   {
+    const ViewLayout layout = CurrentViewLayout();
     CanvasLease canvas(m_port);
     if (SongShown(state)) {
-      Draw(*canvas, skin::kInsertTimeInfo, false);
-      Draw(*canvas, skin::kSideTime, false);
-      Draw(*canvas, skin::kAdjust, false);
+      Draw(*canvas, layout, skin::kInsertTimeInfo, false);
+      Draw(*canvas, layout, skin::kSideTime, false);
+      Draw(*canvas, layout, skin::kAdjust, false);
       if (state != kStateWholeView) {
-        Draw(*canvas, skin::kForward, false);
-        Draw(*canvas, skin::kRewind, false);
+        Draw(*canvas, layout, skin::kForward, false);
+        Draw(*canvas, layout, skin::kRewind, false);
       } else {
-        Draw(*canvas, skin::kPause, false);
+        Draw(*canvas, layout, skin::kPause, false);
       }
-      Draw(*canvas, skin::kPlay, false);
-      Draw(*canvas, skin::kStop, false);
+      Draw(*canvas, layout, skin::kPlay, false);
+      Draw(*canvas, layout, skin::kStop, false);
     }
-    for (int n = skin::kTop1; n <= skin::kTop10; ++n) Draw(*canvas, n, n == top);
+    for (int n = skin::kTop1; n <= skin::kTop10; ++n) Draw(*canvas, layout, n, n == top);
   }
   if (top >= 0) {
     const skin::Button& b = skin::ButtonAt(top);
@@ -186,10 +200,11 @@ void FormView::OnMouseMove(int x, int y) {
 }
 
 void FormView::OnLButtonUp(int x, int y) {
+  if (RulerRelease(x, y)) return;
   const int lower = HitLowerButton(x, y);
   if (lower < 0) return;
   CanvasLease canvas(m_port);
-  Draw(*canvas, lower, false);
+  Draw(*canvas, CurrentViewLayout(), lower, false);
 }
 
 }  // namespace vexalo

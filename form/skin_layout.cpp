@@ -135,6 +135,31 @@ std::optional<BitmapSpec> FindBitmap(int id) {
 
 std::span<const Placement> FrameworkPlacements() { return kFramework; }
 
+SkinSlice SliceOf(int id) {
+  const std::optional<BitmapSpec> b = FindBitmap(id);
+  if (!b) return SkinSlice{id};
+  SkinSlice s{id, b->width, b->height, b->width / 2, b->height / 2, b->width - b->width / 2, b->height - b->height / 2};
+  switch (id) {
+    case 143:  // the top bar strip and the white waveform field in its rims
+      s.left = 24, s.top = 48, s.right = 12, s.bottom = 14;
+      break;
+    case 254:  // the frames' sides: a band that runs the whole height
+    case 255:
+      s.top = s.bottom = 0;
+      break;
+    case 259:  // the panel frame's top and bottom: rounded corners, then a straight band
+    case 258:
+      s.left = s.right = 12;
+      break;
+    case 261:  // the lyric panel's rounded face
+      s.left = s.top = s.right = s.bottom = 8;
+      break;
+    default:
+      break;
+  }
+  return s;
+}
+
 bool Answers(Activity activity, int playerState) {
   switch (activity) {
     case Activity::Always:

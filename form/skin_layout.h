@@ -8,6 +8,7 @@
 #include <span>
 
 #include "common/canvas.h"
+#include "common/skin_piece.h"
 
 namespace vexalo::skin {
 
@@ -22,6 +23,11 @@ struct BitmapSpec {
 // All 49 skin bitmaps.
 std::span<const BitmapSpec> Bitmaps();
 std::optional<BitmapSpec> FindBitmap(int id);
+
+// How bitmap `id` stretches when the window grows: the rows and columns at each side that keep
+// their size (the rest is uniform along the stretch, so stretching shows no seam). Pictures that
+// never stretch keep their whole size as insets.
+SkinSlice SliceOf(int id);
 
 // A bitmap drawn with its top-left corner at (x, y).
 struct Placement {

@@ -13,6 +13,8 @@
 #include "common/view_port.h"
 #include "lyrics/lyrics_editor.h"
 #include "playback/readout.h"
+#include "playback/ruler.h"
+#include "playback/time_axis.h"
 #include "playback/transport.h"
 
 namespace vexalo {
@@ -47,10 +49,7 @@ std::int64_t PackPoint(int x, int y) {
 
 // " Cursor Position Time = ..." of column x in the current view and scale.
 void SetCursorTimeAt(int x) {
-  const int c = x - WaveRect.left;
-  std::uint64_t p = static_cast<std::uint64_t>(c) * ColumnBytes.load();
-  if (PlayerState.load() == kStateWindowView) p += PlayPosBytes.load();
-  const int ms = TimeOfPosition(LimitToData(EvenUp(p)));
+  const int ms = TimeOfPosition(TimeAxis::Current().PositionAt(x));
   char text[kTextCapacity];
   std::snprintf(text, sizeof text, " Cursor Position Time = %02d:%02d:%02d ", ms / 60000, (ms / 1000) % 60,
                 (ms % 1000) / 10);
@@ -72,6 +71,8 @@ bool InsideWaveRect(int x, int y) {
 
 bool OnLButtonDown(int x, int y) {
   if (!SongShown() || !InsideWaveRect(x, y)) return false;
+  // A press on the ruler starts a span; it leaves a playback alone.
+  if (RulerPress(x, y)) return true;
   TransportCommand.store(kCmdPlay);
   return true;
 }
@@ -79,16 +80,14 @@ bool OnLButtonDown(int x, int y) {
 bool OnLButtonDblClk(int x, int y) {
   if (!SongShown() || !InsideWaveRect(x, y)) return false;
   if (WorkerBusy.load()) return true;
-  const int c = x - WaveRect.left;
+  const int c = x - WaveRect.Load().left;
   TransportCommand.store(kCmdNone);
   WorkerBusy.store(1);
   CursorOffset.store(c);
-  const std::uint64_t offset = static_cast<std::uint64_t>(c) * ColumnBytes.load();
+  PlayPosBytes.store(TimeAxis::Current().PositionAt(x));
   if (PlayerState.load() == kStateWholeView) {
-    PlayPosBytes.store(LimitToData(EvenUp(offset)));
     StartWholePlayWorker();
   } else {
-    PlayPosBytes.store(LimitToData(PlayPosBytes.load() + offset));
     StartWindowPlayWorker();
   }
   return true;
@@ -98,7 +97,7 @@ bool OnRButtonDown(int x, int y) {
   if (!SongShown() || !InsideWaveRect(x, y)) return false;
   TransportCommand.store(kCmdPlay);
   if (PlayerState.load() != kStateWholeView || WorkerBusy.load()) return true;
-  const int c = x - WaveRect.left;
+  const int c = x - WaveRect.Load().left;
   TransportCommand.store(kCmdNone);
   PlayPosBytes.store(LimitToData(EvenUp(static_cast<std::uint64_t>(c) * ColumnBytes.load())));
   WorkerBusy.store(1);
@@ -117,6 +116,7 @@ bool OnRButtonDblClk(int x, int y) {
 }
 
 bool OnMouseMove(int x, int y) {
+  if (RulerDrag(x, y)) return true;
   if (!SongShown() || !InsideWaveRect(x, y)) {
     g_pointer.store(kNoPointer);
     return false;

@@ -1,8 +1,10 @@
 #include "playback/readout.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/control_ids.h"
+#include "common/view_geometry.h"
 #include "common/view_port.h"
 
 namespace vexalo {
@@ -14,6 +16,20 @@ void CopyReadoutText(std::string_view text, char (&buffer)[kTextCapacity]) {
   const void* zero = std::memchr(text.data(), 0, n);
   if (zero != nullptr) n = static_cast<std::size_t>(static_cast<const char*>(zero) - text.data());
   std::memcpy(buffer, text.data(), n);
+}
+
+ReadoutPoint ReadoutPlace(int slot, const Rect& r, double scale) {
+  // The places of the minimum size, scaled; a wider rectangle moves the middle texts to keep the
+  // middle and the End Time to keep its distance from the right edge.
+  const int wider = std::max(0, r.Width() - ScaledBy(scale, 728));
+  switch (slot) {
+    case kIdcProgressSlot: return {r.left + ScaledBy(scale, 10), r.bottom - ScaledBy(scale, 25)};
+    case kIdcCursorSlot: return {r.left + ScaledBy(scale, 270) + wider / 2, r.bottom - ScaledBy(scale, 25)};
+    case kIdcStartSlot: return {r.left + ScaledBy(scale, 10), r.top + ScaledBy(scale, 5)};
+    case kIdcEndSlot: return {r.left + ScaledBy(scale, 570) + wider, r.top + ScaledBy(scale, 5)};
+    case kIdcPlaySlot: return {r.left + ScaledBy(scale, 270) + wider / 2, r.top + ScaledBy(scale, 5)};
+    default: return {kNoPlace, kNoPlace};
+  }
 }
 
 void ShowReadout(int slot, const std::string& text) {
@@ -28,16 +44,9 @@ void ShowReadout(int slot, const std::string& text) {
     default: break;
   }
 
-  const Rect r = WaveRect;
-  int x = 0, y = 0;
-  switch (slot) {
-    case kIdcProgressSlot: x = r.left + 10, y = r.bottom - 25; break;
-    case kIdcCursorSlot: x = r.left + 270, y = r.bottom - 25; break;
-    case kIdcStartSlot: x = r.left + 10, y = r.top + 5; break;
-    case kIdcEndSlot: x = r.left + 570, y = r.top + 5; break;
-    case kIdcPlaySlot: x = r.left + 270, y = r.top + 5; break;
-    default: return;
-  }
+  const ReadoutPoint at = ReadoutPlace(slot, WaveRect.Load(), LoadViewGeometry().scale);
+  if (at.x == kNoPlace) return;
+  const int x = at.x, y = at.y;
   char buffer[kTextCapacity];
   CopyReadoutText(text, buffer);
   CanvasLease canvas(*view);

@@ -14,11 +14,15 @@
 #include "common/control_ids.h"
 #include "common/repaint.h"
 #include "common/shared_state.h"
+#include "common/skin_piece.h"
+#include "common/view_geometry.h"
 #include "common/view_port.h"
 #include "common/worker.h"
 #include "playback/playback_speed.h"
 #include "playback/readout.h"
+#include "playback/ruler.h"
 #include "playback/sdl_audio_backend.h"
+#include "playback/time_axis.h"
 #include "playback/wave_out_device.h"
 #include "playback/waveform.h"
 #include "sync/sync_table.h"
@@ -33,20 +37,12 @@ std::atomic<int> PendingSliderStart{-1};
 namespace {
 
 constexpr Colour kLyricPanelColour = RGB(147, 196, 236);
-constexpr int kBandPixels = 2 * kCursorHalfBand + 1;
 constexpr int kSliderMax = 65'535;
 
 int SongChannels() { return std::max(1, SongInfo.channels.load()); }
 
 double FrameMillis() { return SongInfo.frameSeconds.load() * 1000.0; }
 
-// The double value TimeOfPosition truncates.
-double ExactTimeOfPosition(std::uint64_t p) {
-  const double perFrame = SongBytesPerFrame();
-  if (perFrame <= 0) return 0.0;
-  const double frameMs = FrameMillis();
-  return frameMs / (perFrame / SongChannels()) + (static_cast<double>(p) / perFrame) * frameMs;
-}
 
 std::string FormatTime(const char* format, int ms) {
   char text[kTextCapacity];
@@ -80,21 +76,33 @@ void DrawWindowAndSetColumns() {
 // columns (the one just drawn and the one before).
 struct CursorBand {
   int top = 0;
-  Colour saved[2][kBandPixels] = {};
+  int pixels = 2 * kCursorHalfBand + 1;
+  std::vector<Colour> saved[2];
   int slot = 0;
 
   // One step: save the band at `column`, draw the line there, put the previous column back.
   void Move(Canvas& canvas, int column, int previous, bool drawLine) {
-    for (int k = 0; k < kBandPixels; ++k) saved[slot][k] = canvas.GetPixel(column, top + k);
+    for (auto& s : saved) s.resize(static_cast<std::size_t>(pixels));
+    for (int k = 0; k < pixels; ++k) saved[slot][static_cast<std::size_t>(k)] = canvas.GetPixel(column, top + k);
     slot ^= 1;
-    if (drawLine) canvas.Line(column, top, column, top + kBandPixels - 1, kCursorColour);
+    if (drawLine) canvas.Line(column, top, column, top + pixels - 1, kCursorColour);
     if (previous == -1) return;
     // Only what the line still covers is put back: a repaint since then has drawn the picture
     // anew there, and older pixels must not come back over it.
-    for (int k = 0; k < kBandPixels; ++k)
-      if (canvas.GetPixel(previous, top + k) == kCursorColour) canvas.SetPixel(previous, top + k, saved[slot][k]);
+    for (int k = 0; k < pixels; ++k)
+      if (canvas.GetPixel(previous, top + k) == kCursorColour)
+        canvas.SetPixel(previous, top + k, saved[slot][static_cast<std::size_t>(k)]);
   }
 };
+
+// The cursor's band for the view's size now: middle - 50 .. middle + 50 at the minimum size,
+// growing with full scale.
+void PlaceBand(CursorBand& band) {
+  const WaveBands bands = CurrentBands();
+  const int half = kCursorHalfBand * bands.amplitude / 64;
+  band.top = bands.middle - half;
+  band.pixels = 2 * half + 1;
+}
 
 // The moving cursor: a line over the band middle-50..middle+50, with the band's pixels saved
 // before each line is drawn and put back once the cursor has moved on.
@@ -105,8 +113,23 @@ class Cursor {
     const Rect r = WaveRect;
     m_left = r.left;
     m_right = r.right;
-    int middle = r.top + (r.bottom - r.top) / 2;
-    m_band->top = middle - kCursorHalfBand;
+    PlaceBand(*m_band);
+    m_geometry = LoadViewGeometry().generation;
+  }
+
+  // The view took another layout (the window was resized): the cursor goes on from `startX` in
+  // the new rectangle, and what it drew before is gone with the repaint the new layout brings.
+  bool LayoutChanged() const { return LoadViewGeometry().generation != m_geometry; }
+  void Rebase(float startX, int lastDrawn) {
+    m_geometry = LoadViewGeometry().generation;
+    const Rect r = WaveRect;
+    m_left = r.left;
+    m_right = r.right;
+    m_start = m_x = startX;
+    m_lastDrawn = lastDrawn;
+    m_previous = -1;
+    m_band = std::make_shared<CursorBand>();
+    PlaceBand(*m_band);
   }
 
   // Moves the line to `x` (the column of the time Play Time shows), however many buffers ended
@@ -129,6 +152,9 @@ class Cursor {
   int Previous() const { return m_previous; }
   int Left() const { return m_left; }
   float Start() const { return m_start; }
+  // The song position the cursor started from (a loop's cursor follows it through relayouts).
+  void SetStartBytes(std::uint64_t p) { m_startBytes = p; }
+  std::uint64_t StartBytes() const { return m_startBytes; }
 
  private:
   float m_start;
@@ -136,6 +162,8 @@ class Cursor {
   int m_lastDrawn;
   int m_previous = -1;
   int m_left, m_right;
+  unsigned m_geometry = 0;
+  std::uint64_t m_startBytes = 0;
   std::shared_ptr<CursorBand> m_band;
 };
 
@@ -299,8 +327,8 @@ class Feeder {
 
 // Runs a player's loop until `stops` accepts the command word, the limit is reached or the view
 // is gone. After a device error the loop only watches the command word, sleeping between looks.
-template <typename Stops>
-LoopEnd RunLoop(Feeder& feeder, Cursor& cursor, float columnsPerFrame, Stops stops) {
+template <typename Stops, typename Rebase>
+LoopEnd RunLoop(Feeder& feeder, Cursor& cursor, float columnsPerFrame, Stops stops, Rebase rebase) {
   LoopEnd end;
   while (!stops(TransportCommand.load())) {
     ViewPort* view = ActiveView.load();
@@ -317,6 +345,11 @@ LoopEnd RunLoop(Feeder& feeder, Cursor& cursor, float columnsPerFrame, Stops sto
         break;
       }
       if (fed == Feeder::Fed::Stopped) break;
+    }
+    if (cursor.LayoutChanged()) {
+      columnsPerFrame = rebase(cursor, feeder);
+      // Drawn after what this worker queued before, so no cursor of the old layout stays.
+      RepaintView();
     }
     if (BufferDoneFlag.load() == 1 && !feeder.DeviceFailed()) {
       // The cursor stands where Play Time says, whether one buffer ended since the last look or
@@ -394,6 +427,20 @@ std::uint64_t WindowSpanBytes() {
 int DeviceBytesPerFrame() { return SongInfo.frameScale.load() * 1152; }
 int SongBytesPerFrame() { return DeviceBytesPerFrame() / 2; }
 
+double ExactTimeOfPosition(std::uint64_t p) {
+  const double perFrame = SongBytesPerFrame();
+  if (perFrame <= 0) return 0.0;
+  const double frameMs = FrameMillis();
+  return frameMs / (perFrame / SongChannels()) + (static_cast<double>(p) / perFrame) * frameMs;
+}
+
+double PositionOfMillis(double ms) {
+  const double perFrame = SongBytesPerFrame();
+  const double frameMs = FrameMillis();
+  if (perFrame <= 0 || frameMs <= 0) return 0.0;
+  return (ms - frameMs / (perFrame / SongChannels())) / frameMs * perFrame;
+}
+
 int TimeOfPosition(std::uint64_t p) { return static_cast<int>(ExactTimeOfPosition(p)); }
 
 std::optional<int> HeardPlayMillis() {
@@ -469,16 +516,18 @@ namespace {
 // Draws a composed panel (its time line, then up to three lines of lyric) on the panel's face;
 // `face` first paints the face, which wipes what the panel showed before.
 void DrawPanel(Canvas& canvas, const unsigned char* panel, std::size_t size, bool face) {
-  if (face) canvas.DrawBitmap(kLyricPanelX, kLyricPanelY, kLyricPanelBitmap);
+  const ViewGeometry g = LoadViewGeometry();
+  if (face) DrawSkinPiece(canvas, g.panelFace, g.panel, g.scale);
   char line[128];
-  int length = 0, shift = 0, y = 305;
+  const int left = g.panel.left + ScaledBy(g.scale, 5);
+  int length = 0, shift = 0, y = g.panel.top + ScaledBy(g.scale, 10);
   for (std::size_t i = 0; i < size && panel[i] != 0; ++i) {
     const unsigned char b = panel[i];
     if (b == ' ' && length == 0) {
-      shift += 8;
+      shift += ScaledBy(g.scale, 8);
     } else if (b == '\r') {
-      canvas.TextOnColour(585 + shift, y, std::string(line, static_cast<std::size_t>(length)), kLyricPanelColour);
-      y += 20;
+      canvas.TextOnColour(left + shift, y, std::string(line, static_cast<std::size_t>(length)), kLyricPanelColour);
+      y += ScaledBy(g.scale, 20);
       length = shift = 0;
       ++i;
     } else if (length < 128) {
@@ -487,7 +536,7 @@ void DrawPanel(Canvas& canvas, const unsigned char* panel, std::size_t size, boo
   }
   // The last line of a lyric often has no CR LF of its own (a wrapped line, the song's last
   // entry); it is drawn all the same.
-  if (length > 0) canvas.TextOnColour(585 + shift, y, std::string(line, static_cast<std::size_t>(length)), kLyricPanelColour);
+  if (length > 0) canvas.TextOnColour(left + shift, y, std::string(line, static_cast<std::size_t>(length)), kLyricPanelColour);
 }
 
 }  // namespace
@@ -562,13 +611,21 @@ int WholePlayWorker() {
   EndTimeText.Set(FormatTime(" End Time = %02d:%02d:%02d ", TotalMillis()));
   ShowReadout(kIdcEndSlot, EndTimeText.Get());
 
-  const int cursorStart = WaveRect.left + CursorOffset.load();
+  const int cursorStart = WaveRect.Load().left + CursorOffset.load();
   Cursor cursor(static_cast<float>(cursorStart), cursorStart);
   BufferDoneFlag.store(0);
   PlayerState.store(kStateWholeView);
 
   Feeder feeder(start, storedBytes.load(std::memory_order_acquire), startMillis);
-  const LoopEnd end = RunLoop(feeder, cursor, columnsPerFrame, StopsWholePlayer);
+  const LoopEnd end = RunLoop(feeder, cursor, columnsPerFrame, StopsWholePlayer, [start](Cursor& c, const Feeder&) {
+    // The columns of the new width, as the whole view's drawing takes them.
+    const int channels = SongChannels();
+    const std::uint64_t step = ComputeColumnStep(storedBytes.load(), channels, WaveRect.Load().Width());
+    const TimeAxis axis(WaveRect.Load(), step * static_cast<std::uint64_t>(channels), 0);
+    const int x = axis.XOfPosition(start);
+    c.Rebase(static_cast<float>(x), x);
+    return static_cast<float>(static_cast<double>(SongBytesPerFrame()) / static_cast<double>(step) / channels);
+  });
 
   const int command = TransportCommand.load();
   if (!end.viewGone) {
@@ -640,13 +697,20 @@ int WindowPlayWorker() {
   WindowEndText.Set(FormatTime(" End Time = %02d:%02d:%02d ", endTime));
   ShowReadout(kIdcEndSlot, WindowEndText.Get());
 
-  Cursor cursor(static_cast<float>(WaveRect.left), WaveRect.left);
+  Cursor cursor(static_cast<float>(WaveRect.Load().left), WaveRect.Load().left);
   BufferDoneFlag.store(0);
   const std::uint64_t limit = std::min<std::uint64_t>(
       start + static_cast<std::uint64_t>(frames) * songPerFrame,
       storedBytes.load(std::memory_order_acquire));
   Feeder feeder(start, limit, startMillis);
-  const LoopEnd end = RunLoop(feeder, cursor, columnsPerFrame, StopsWindowPlayer);
+  const LoopEnd end = RunLoop(feeder, cursor, columnsPerFrame, StopsWindowPlayer, [frames, songPerFrame](Cursor& c, const Feeder&) {
+    const int channels = SongChannels();
+    const std::uint64_t step =
+        ComputeColumnStep(static_cast<std::uint64_t>(frames) * songPerFrame, channels, WaveRect.Load().Width());
+    const int left = WaveRect.Load().left;
+    c.Rebase(static_cast<float>(left), left);
+    return static_cast<float>(static_cast<double>(songPerFrame) / static_cast<double>(step) / channels + 0.1);
+  });
 
   const int command = TransportCommand.load();
   if (!end.viewGone) {
@@ -674,6 +738,54 @@ int WindowPlayWorker() {
   }
   EndWorker();
   return 1;
+}
+
+int LoopPlayWorker(std::uint64_t from, std::uint64_t to) {
+  OpenDevice();
+  g_songPlaying.store(true);
+  PlayerState.store(kStateWindowView);
+  const int songPerFrame = SongBytesPerFrame();
+  auto place = [songPerFrame](Cursor& c) {
+    const TimeAxis axis = TimeAxis::Current();
+    const Rect r = axis.Area();
+    const int x = std::clamp(axis.XOfPosition(c.StartBytes()), r.left - 1, r.right + 1);
+    c.Rebase(static_cast<float>(x), x);
+    return static_cast<float>(static_cast<double>(songPerFrame) / static_cast<double>(axis.ColumnBytes()));
+  };
+  const std::uint64_t limit = std::min(to, storedBytes.load(std::memory_order_acquire));
+  LoopEnd end;
+  while (!end.viewGone) {
+    Cursor cursor(0.0f, 0);
+    cursor.SetStartBytes(from);
+    const float columnsPerFrame = place(cursor);
+    BufferDoneFlag.store(0);
+    LyricPanelFresh.store(0);
+    Feeder feeder(from, limit, ExactTimeOfPosition(from));
+    end = RunLoop(feeder, cursor, columnsPerFrame, StopsWindowPlayer, [&place](Cursor& c, const Feeder&) { return place(c); });
+    if (!end.endReached || end.viewGone || limit <= from) break;
+    // Round again: the line the cursor left at the span's end goes with a repaint.
+    RepaintView();
+  }
+  const int command = TransportCommand.load();
+  if (!end.viewGone && (command == kCmdStop || command == kCmdPlay)) RepaintView();
+  AudioFinish();
+  g_songPlaying.store(false);
+  if (!end.viewGone && ActiveView.load()) {
+    const int finalCommand = TransportCommand.load();
+    if (finalCommand == kCmdWholeView) {
+      SwitchToWholeView();
+    } else if (finalCommand == kCmdWindowView) {
+      RepaintView();
+    }
+    SettleSlider(command);
+  }
+  EndWorker();
+  return 1;
+}
+
+void StartLoopPlayWorker(std::uint64_t from, std::uint64_t to) {
+  PendingSliderStart.store(-1);
+  StartWorkerThread([from, to] { LoopPlayWorker(from, to); });
 }
 
 void StartWholePlayWorker() {

@@ -41,8 +41,11 @@ std::uint64_t WindowSpanBytes();
 int DeviceBytesPerFrame();
 int SongBytesPerFrame();
 
-// Milliseconds at which byte p of SongBuffer is heard.
+// Milliseconds at which byte p of SongBuffer is heard, and the value before it is truncated.
 int TimeOfPosition(std::uint64_t p);
+double ExactTimeOfPosition(std::uint64_t p);
+// The song position (bytes, not rounded) whose exact time is `ms`: ExactTimeOfPosition undone.
+double PositionOfMillis(double ms);
 // The song time (ms) of the sample the device is playing now, while a player plays; nothing
 // when no song plays or the device cannot tell.
 std::optional<int> HeardPlayMillis();
@@ -77,6 +80,10 @@ int WindowPlayWorker();
 // Sets nothing: starts the worker on the worker thread (WorkerBusy must already be 1).
 void StartWholePlayWorker();
 void StartWindowPlayWorker();
+// Plays the song bytes [from, to) over and over in the window view, its cursor where the time
+// axis puts it, until a transport command ends it (F5 on a span dragged out on the ruler).
+int LoopPlayWorker(std::uint64_t from, std::uint64_t to);
+void StartLoopPlayWorker(std::uint64_t from, std::uint64_t to);
 
 // Slider position of PlayPosBytes (capped at 65535), stored in SliderPos and sent to the slider
 // unless the user holds it.

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/canvas.h"
+#include "common/shared_state.h"
 
 namespace vexalo {
 
@@ -14,6 +15,26 @@ constexpr Colour kGridColour = RGB(0, 100, 200);
 
 // The sample at byte offset of SongBuffer divided by 512, truncated toward zero (-64..63).
 int SampleHeight(std::uint64_t offset);
+
+// The height in pixels of a sample when full scale is `amplitude` pixels, truncated toward zero:
+// sample / 512 at the minimum size's 64.
+int ScaledHeight(int sample, int amplitude);
+
+// The rows of a waveform rectangle: where the zero line runs and how tall full scale stands
+// (64 pixels at the minimum size, growing with the rectangle), and in the window view the time
+// ruler under the top read-outs and, when shown, the spectrogram band above the bottom ones.
+// Markers run from markTop to markBottom. Offsets follow `scale`.
+struct WaveBands {
+  int middle = 0;
+  int amplitude = 64;
+  int markTop = 0;
+  int markBottom = 0;
+  Rect ruler;     // empty in the whole view
+  Rect spectrum;  // empty unless shown
+};
+WaveBands BandsOf(const Rect& r, double scale, bool windowView, bool spectrogram);
+// The bands of WaveRect for the view shown now.
+WaveBands CurrentBands();
 
 // Per-channel bytes per pixel column for `bytes` of song over `width` columns: truncated, made
 // even, and never below one sample (2), so drawing loops always advance.

@@ -20,6 +20,12 @@ COND_BOLD = os.path.join(FONT_DIR, "DejaVuSansCondensed-Bold.ttf")
 REGULAR = os.path.join(FONT_DIR, "DejaVuSans.ttf")
 
 SS = 4  # supersampling factor for shapes
+K = 1   # the scale being drawn: 1 for <id>.png, 2 for <id>@2x.png (the same picture, twice as fine)
+
+
+def box(x0, y0, x1, y1):
+    """An inclusive pixel box of the 1x picture as the inclusive box it covers at scale K."""
+    return [x0 * K, y0 * K, (x1 + 1) * K - 1, (y1 + 1) * K - 1]
 
 # Palette. VIEW_BG is skin::kViewBackground: the window clears the view to it.
 VIEW_BG = (0xC8, 0xCC, 0xD2)
@@ -108,11 +114,14 @@ def gradient(w, h, top, bottom):
     return img
 
 
-def rounded_face(size, box, radius, top, bottom, border, border_width, bg):
-    """An anti-aliased rounded rectangle with a vertical gradient, on a plain background."""
-    w, h = size
+def rounded_face(size, face, radius, top, bottom, border, border_width, bg):
+    """An anti-aliased rounded rectangle with a vertical gradient, on a plain background. Sizes
+    and the inclusive face box are those of the 1x picture; it is drawn at scale K."""
+    w, h = size[0] * K, size[1] * K
+    x0, y0, x1, y1 = box(*face)
+    radius *= K
+    border_width *= K
     big = Image.new("RGB", (w * SS, h * SS), bg)
-    x0, y0, x1, y1 = box
     mask = Image.new("L", big.size, 0)
     ImageDraw.Draw(mask).rounded_rectangle(
         [x0 * SS, y0 * SS, (x1 + 1) * SS - 1, (y1 + 1) * SS - 1], radius=radius * SS, fill=255)
@@ -126,14 +135,14 @@ def rounded_face(size, box, radius, top, bottom, border, border_width, bg):
     return big.resize((w, h), Image.LANCZOS)
 
 
-def draw_centered(img, box, lines, fnt, fill, spacing=1):
-    """Centres lines of text in box (inclusive), on the height of a capital letter, so labels
-    with and without descenders sit on the same baseline."""
+def draw_centered(img, area, lines, fnt, fill, spacing=1):
+    """Centres lines of text in the 1x inclusive box `area` (drawn at scale K), on the height of
+    a capital letter, so labels with and without descenders sit on the same baseline."""
     d = ImageDraw.Draw(img)
-    x0, y0, x1, y1 = box
+    x0, y0, x1, y1 = box(*area)
     _, cap_top, _, cap_bottom = d.textbbox((0, 0), "H", font=fnt)
     line_h = cap_bottom - cap_top
-    gap = spacing + max(2, line_h // 3)
+    gap = spacing * K + max(2 * K, line_h // 3)
     total = line_h * len(lines) + gap * (len(lines) - 1)
     top = y0 + (y1 - y0 + 1 - total) / 2
     for i, line in enumerate(lines):
@@ -143,14 +152,16 @@ def draw_centered(img, box, lines, fnt, fill, spacing=1):
 
 
 def fit_font(path, lines, max_w, max_h, start):
+    """The largest size up to `start` at which the lines fit max_w x max_h at scale 1, as a font
+    at scale K (the 2x pictures keep the 1x pictures' choice)."""
     probe = ImageDraw.Draw(Image.new("RGB", (1, 1)))
     for size in range(start, 6, -1):
         fnt = font(path, size)
         w = max(probe.textbbox((0, 0), s, font=fnt)[2] for s in lines)
         h = (size + 1) * len(lines)
         if w <= max_w and h <= max_h:
-            return fnt
-    return font(path, 7)
+            return font(path, size * K)
+    return font(path, 7 * K)
 
 
 def sixteen_colours(img):
@@ -159,37 +170,44 @@ def sixteen_colours(img):
 
 def save(img, rid, sixteen=False):
     w, h, _ = SIZES[rid] if rid in SIZES else (img.width, img.height, False)
-    assert img.size == (w, h), (rid, img.size, (w, h))
-    (sixteen_colours(img) if sixteen else img).save(os.path.join(OUT, f"{rid}.png"), optimize=True)
+    assert img.size == (w * K, h * K), (rid, img.size, (w, h), K)
+    name = f"{rid}.png" if K == 1 else f"{rid}@{K}x.png"
+    (sixteen_colours(img) if sixteen else img).save(os.path.join(OUT, name), optimize=True)
+
+
+def canvas(rid, fill):
+    w, h, _ = SIZES[rid]
+    return Image.new("RGB", (w * K, h * K), fill)
 
 
 def background():
     w, h, _ = SIZES[143]
-    img = Image.new("RGB", (w, h), VIEW_BG)
+    img = canvas(143, VIEW_BG)
     d = ImageDraw.Draw(img)
-    d.rectangle([0, 0, w - 1, 43], fill=BAR_BG)
-    d.line([(0, 43), (w - 1, 43)], fill=FIELD_EDGE_DARK)
-    d.line([(w - 1, 0), (w - 1, 43)], fill=FIELD_EDGE_DARK)
+    d.rectangle(box(0, 0, w - 1, 43), fill=BAR_BG)
+    d.rectangle(box(0, 43, w - 1, 43), fill=FIELD_EDGE_DARK)
+    d.rectangle(box(w - 1, 0, w - 1, 43), fill=FIELD_EDGE_DARK)
     x0, y0, x1, y1 = WAVE_FIELD
-    d.rectangle([x0 - 2, y0 - 2, x1 + 2, y1 + 2], fill=FIELD_EDGE_LIGHT)
-    d.rectangle([x0 - 2, y0 - 2, x1 + 1, y1 + 1], fill=FIELD_EDGE_DARK)
-    d.rectangle([x0 - 1, y0 - 1, x1 + 1, y1 + 1], fill=SHADOW)
-    d.rectangle([x0, y0, x1, y1], fill=WHITE)
+    d.rectangle(box(x0 - 2, y0 - 2, x1 + 2, y1 + 2), fill=FIELD_EDGE_LIGHT)
+    d.rectangle(box(x0 - 2, y0 - 2, x1 + 1, y1 + 1), fill=FIELD_EDGE_DARK)
+    d.rectangle(box(x0 - 1, y0 - 1, x1 + 1, y1 + 1), fill=SHADOW)
+    d.rectangle(box(x0, y0, x1, y1), fill=WHITE)
     save(img, 143, sixteen=True)
 
 
 def top_buttons():
-    label_font = font(COND_BOLD, 11)
+    label_font = font(COND_BOLD, 11 * K)
     for normal, lit, lines in TOP_BUTTONS:
         w, h = TOP_NORMAL
         # The face is the hit rectangle (66 x 31); a 2-pixel shadow falls right and below.
-        img = Image.new("RGB", (w, h), BAR_BG)
+        img = Image.new("RGB", (w * K, h * K), BAR_BG)
         shadow = rounded_face((w, h), (2, 2, 67, 32), 5, SHADOW, SHADOW, SHADOW, 1, BAR_BG)
         img.paste(shadow)
         face = rounded_face((w, h), (0, 0, 65, 30), 5, FACE_TOP, FACE_BOTTOM, FACE_BORDER, 1, BAR_BG)
-        mask = Image.new("L", (w * SS, h * SS), 0)
-        ImageDraw.Draw(mask).rounded_rectangle([0, 0, 66 * SS - 1, 31 * SS - 1], radius=5 * SS, fill=255)
-        img.paste(face, (0, 0), mask.resize((w, h), Image.LANCZOS))
+        s = SS * K
+        mask = Image.new("L", (w * s, h * s), 0)
+        ImageDraw.Draw(mask).rounded_rectangle([0, 0, 66 * s - 1, 31 * s - 1], radius=5 * s, fill=255)
+        img.paste(face, (0, 0), mask.resize((w * K, h * K), Image.LANCZOS))
         draw_centered(img, (1, 1, 64, 29), lines, label_font, INK)
         save(img, normal, sixteen=True)
 
@@ -205,12 +223,13 @@ def lower_buttons():
         w, h, _ = SIZES[normal]
         size = 11 if fh >= 20 else 10
         fnt = fit_font(COND_BOLD, [label], fw - 6, fh - 2, size)
-        img = Image.new("RGB", (w, h), VIEW_BG)
+        img = canvas(normal, VIEW_BG)
         img.paste(rounded_face((w, h), (1, 1, min(w - 1, fw), min(h - 1, fh)), 4, SHADOW, SHADOW, SHADOW, 1, VIEW_BG))
         face = rounded_face((w, h), (0, 0, fw - 1, fh - 1), 4, FACE_TOP, FACE_BOTTOM, FACE_BORDER, 1, VIEW_BG)
-        mask = Image.new("L", (w * SS, h * SS), 0)
-        ImageDraw.Draw(mask).rounded_rectangle([0, 0, fw * SS - 1, fh * SS - 1], radius=4 * SS, fill=255)
-        img.paste(face, (0, 0), mask.resize((w, h), Image.LANCZOS))
+        s = SS * K
+        mask = Image.new("L", (w * s, h * s), 0)
+        ImageDraw.Draw(mask).rounded_rectangle([0, 0, fw * s - 1, fh * s - 1], radius=4 * s, fill=255)
+        img.paste(face, (0, 0), mask.resize((w * K, h * K), Image.LANCZOS))
         draw_centered(img, (0, 0, fw - 1, fh - 1), [label], fnt, INK)
         save(img, normal)
 
@@ -221,12 +240,12 @@ def lower_buttons():
 
 def caption(rid, text, size, bottom_margin=0, top_margin=0):
     w, h, _ = SIZES[rid]
-    img = Image.new("RGB", (w, h), VIEW_BG)
+    img = canvas(rid, VIEW_BG)
     fnt = fit_font(BOLD, [text], w - 2, h - top_margin - bottom_margin, size)
     d = ImageDraw.Draw(img)
     l, t, r, b = d.textbbox((0, 0), text, font=fnt)
-    y = top_margin + (h - top_margin - bottom_margin - (b - t)) // 2 - t
-    d.text((1 - l, y), text, font=fnt, fill=CAPTION_INK)
+    y = top_margin * K + ((h - top_margin - bottom_margin) * K - (b - t)) // 2 - t
+    d.text((K - l, y), text, font=fnt, fill=CAPTION_INK)
     save(img, rid)
 
 
@@ -234,33 +253,35 @@ def frames():
     # Frame pictures: a 3-pixel band, 2 pixels in from the outer edge, with a light inner line.
     def side(rid):
         w, h, _ = SIZES[rid]
-        img = Image.new("RGB", (w, h), VIEW_BG)
+        img = canvas(rid, VIEW_BG)
         d = ImageDraw.Draw(img)
-        d.rectangle([2, 0, 4, h - 1], fill=FRAME_BAND)
-        d.line([(5, 0), (5, h - 1)], fill=FRAME_LIGHT)
+        d.rectangle(box(2, 0, 4, h - 1), fill=FRAME_BAND)
+        d.rectangle(box(5, 0, 5, h - 1), fill=FRAME_LIGHT)
         save(img, rid)
 
     def top(rid, right_band):
         w, h, _ = SIZES[rid]
-        big = Image.new("RGB", (w * SS, h * SS), VIEW_BG)
+        s = SS * K
+        big = Image.new("RGB", (w * s, h * s), VIEW_BG)
         d = ImageDraw.Draw(big)
-        d.rounded_rectangle([2 * SS, 2 * SS, (right_band + 3) * SS - 1, (h + 12) * SS],
-                            radius=5 * SS, outline=FRAME_BAND, width=3 * SS)
-        img = big.resize((w, h), Image.LANCZOS)
+        d.rounded_rectangle([2 * s, 2 * s, (right_band + 3) * s - 1, (h + 12) * s],
+                            radius=5 * s, outline=FRAME_BAND, width=3 * s)
+        img = big.resize((w * K, h * K), Image.LANCZOS)
         d = ImageDraw.Draw(img)
-        d.line([(7, 5), (right_band - 3, 5)], fill=FRAME_LIGHT)
-        d.line([(5, 7), (5, h - 1)], fill=FRAME_LIGHT)
+        d.rectangle(box(7, 5, right_band - 3, 5), fill=FRAME_LIGHT)
+        d.rectangle(box(5, 7, 5, h - 1), fill=FRAME_LIGHT)
         save(img, rid)
 
     def bottom(rid, right_band, band_y):
         w, h, _ = SIZES[rid]
-        big = Image.new("RGB", (w * SS, h * SS), VIEW_BG)
+        s = SS * K
+        big = Image.new("RGB", (w * s, h * s), VIEW_BG)
         d = ImageDraw.Draw(big)
-        d.rounded_rectangle([2 * SS, (band_y - 20) * SS, (right_band + 3) * SS - 1, (band_y + 3) * SS - 1],
-                            radius=5 * SS, outline=FRAME_BAND, width=3 * SS)
-        img = big.resize((w, h), Image.LANCZOS)
+        d.rounded_rectangle([2 * s, (band_y - 20) * s, (right_band + 3) * s - 1, (band_y + 3) * s - 1],
+                            radius=5 * s, outline=FRAME_BAND, width=3 * s)
+        img = big.resize((w * K, h * K), Image.LANCZOS)
         d = ImageDraw.Draw(img)
-        d.line([(5, 0), (5, band_y - 4)], fill=FRAME_LIGHT)
+        d.rectangle(box(5, 0, 5, band_y - 4), fill=FRAME_LIGHT)
         save(img, rid)
 
     side(254)
@@ -406,8 +427,7 @@ def cursors():
     done(img, 178)
 
 
-def main():
-    os.makedirs(OUT, exist_ok=True)
+def form_skin():
     background()
     top_buttons()
     lower_buttons()
@@ -418,6 +438,15 @@ def main():
     checkbox_label()
     frames()
     lyric_panel()
+
+
+def main():
+    global K
+    os.makedirs(OUT, exist_ok=True)
+    # The form's pictures at scale 1, then twice as fine for doubled screens.
+    for K in (1, 2):
+        form_skin()
+    K = 1
     splash()
     about()
     icons()

@@ -37,7 +37,8 @@ for entry in user-view-menu:$song cursor-stamps:$long pause-readouts:$long slide
              open-clears-readouts:$long slider-drag-playing:$long live-panel-stamp:$song \
              help-windows-close: editor-wraps-long-lines: controls-fit-texts:$song hangul-file-name:$song \
              tag-editor-hangul:$song keyboard-shortcuts: text-open-encoding: save-question-cancel: \
-             keyboard-stamping:$long framework-texts:; do
+             keyboard-stamping:$long framework-texts: window-minimum:$song window-large:$long \
+             window-view-mouse:$long; do
   test=${entry%%:*} file=${entry#*:}
   out=build/screens/$test
   rm -rf "$out" && mkdir -p "$out"
@@ -48,3 +49,7 @@ for entry in user-view-menu:$song cursor-stamps:$long pause-readouts:$long slide
     echo "self-test $test failed; its pictures are in $out" >&2
   fi
 done
+# The large window's User View (ruler, line markers, a span dragged on the ruler) for the README.
+if [ -s build/screens/window-view-mouse/window-view-span.png ]; then
+  cp build/screens/window-view-mouse/window-view-span.png docs/screenshot-large-window.png
+fi

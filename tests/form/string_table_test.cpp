@@ -65,6 +65,7 @@ TEST(MenuTable, ItemsInOrderWithTheirIdsAndEveryItemHasAPrompt) {
       {nullptr, 0, "", false},
       {"Stamp the next word", kIdStampWord, "", false}, {"Stamp the line's end", kIdStampLineEnd, "", false},
       {"Unstamp the last word", kIdUnstampLast, "", false},
+      {"Spectrogram", kIdViewSpectrogram, "", true},
       {"User View", 32776, "", false}, {"1:1 View", 32774, "", false}, {nullptr, 0, "", false},
       {"MP3+Txt", 32777, "", false}, {nullptr, 0, "", false},
       {"ID3 Tag Editor", 32781, "", false}, {nullptr, 0, "", false},
@@ -100,9 +101,10 @@ TEST(MenuTable, ItemsInOrderWithTheirIdsAndEveryItemHasAPrompt) {
   EXPECT_EQ(menu[8].menu, "Edit(&E)");
   EXPECT_EQ(menu[9].menu, "Timing(&I)");
   EXPECT_EQ(menu[24].menu, "Timing(&I)");
-  EXPECT_EQ(menu[25].menu, "Tools(&T)");
-  EXPECT_EQ(menu[51].menu, "Tools(&T)");
-  EXPECT_EQ(menu[52].menu, "Help(&H)");
+  EXPECT_EQ(menu[25].menu, "View(&V)");
+  EXPECT_EQ(menu[26].menu, "Tools(&T)");
+  EXPECT_EQ(menu[52].menu, "Tools(&T)");
+  EXPECT_EQ(menu[53].menu, "Help(&H)");
 }
 
 TEST(MenuTable, AcceleratorsAreTheWindowKeysOfTheTableInOrder) {

@@ -17,6 +17,10 @@
 #include "common/shared_state.h"
 #include "common/worker.h"
 #include "playback/playback_speed.h"
+#include "playback/markers.h"
+#include "playback/pointing.h"
+#include "playback/ruler.h"
+#include "playback/spectrogram.h"
 #include "playback/transport.h"
 #include "playback/wave_out_device.h"
 #include "playback/waveform.h"
@@ -117,6 +121,13 @@ class PlaybackTest : public ::testing::Test {
       t->Clear();
     CurrentMp3Path = "song.mp3";
     ResetSyncTable(1);
+    // Markers and a ruler span are the lyrics' and the user's: none left over from another case.
+    SetMarkers(MarkerKind::Line, {});
+    SetMarkers(MarkerKind::Word, {});
+    SetRulerSelection(std::nullopt);
+    EndRulerDrag();
+    OnMouseMove(-1, -1);  // no mouse over the waveform from an earlier case
+    SpectrogramShown = false;
     SetAudioWaitLimit(20000);
     UseAudioBackend(&backend);
     SetDrawRoutine(&DrawForTest);
@@ -153,7 +164,7 @@ class PlaybackTest : public ::testing::Test {
       if (t.x == x && t.y == y && (out.empty() || out.back() != t.text)) out.push_back(t.text);
     return out;
   }
-  std::vector<std::string> PlayTimeTexts() { return TextsAt(WaveRect.left + 270, WaveRect.top + 5); }
+  std::vector<std::string> PlayTimeTexts() { return TextsAt(WaveRect.Load().left + 270, WaveRect.Load().top + 5); }
 
   RasterCanvas canvas;
   ScriptedViewPort view;

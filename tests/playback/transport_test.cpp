@@ -64,8 +64,8 @@ TEST_F(WholeView, PlaysEverySampleTwiceInWholeChunksAndDropsTheIncompleteOne) {
   expected.push_back(ClockText(" Play Time = %02d:%02d:%02d ", TotalMs()));
   EXPECT_EQ(NonEmpty(PlayTimeTexts()), expected);
   EXPECT_EQ(PlayTime.Load(), (TimeMark{0, 1, 97}));
-  EXPECT_EQ(TextsAt(WaveRect.left + 10, WaveRect.top + 5).back(), " Start Time = 00:00:00 ");
-  EXPECT_EQ(TextsAt(WaveRect.left + 570, WaveRect.top + 5).back(), " End Time = 00:01:09 ");
+  EXPECT_EQ(TextsAt(WaveRect.Load().left + 10, WaveRect.Load().top + 5).back(), " Start Time = 00:00:00 ");
+  EXPECT_EQ(TextsAt(WaveRect.Load().left + 570, WaveRect.Load().top + 5).back(), " End Time = 00:01:09 ");
   EXPECT_EQ(PlayPosBytes.load(), 0u);
   EXPECT_EQ(TransportCommand.load(), kCmdNone);
   EXPECT_EQ(LyricPanelFresh.load(), 0);
@@ -81,7 +81,7 @@ TEST_F(WholeView, StartTimeStaysZeroAndPlayTimeCountsFromTheStart) {
   std::vector<std::string> expected = ExpectedPlayTimes(5 * kStereoChunk, 5);
   expected.push_back(ClockText(" Play Time = %02d:%02d:%02d ", TotalMs()));
   EXPECT_EQ(NonEmpty(PlayTimeTexts()), expected);
-  EXPECT_EQ(TextsAt(WaveRect.left + 10, WaveRect.top + 5).back(), " Start Time = 00:00:00 ");
+  EXPECT_EQ(TextsAt(WaveRect.Load().left + 10, WaveRect.Load().top + 5).back(), " Start Time = 00:00:00 ");
   EXPECT_EQ(PlayPosBytes.load(), 5 * kStereoChunk);
 }
 
@@ -411,8 +411,8 @@ TEST_F(WindowView, PlaysTwoHundredFramesFromTheWindowStart) {
   EXPECT_EQ(PlayerState.load(), kStateWindowView);
   const int startMs = TimeOfPosition(10 * 2304);
   EXPECT_EQ(WindowStart.Load(), (TimeMark{0, startMs / 1000, startMs % 1000}));
-  EXPECT_EQ(TextsAt(WaveRect.left + 10, WaveRect.top + 5).back(), ClockText(" Start Time = %02d:%02d:%02d ", startMs));
-  EXPECT_EQ(TextsAt(WaveRect.left + 570, WaveRect.top + 5).back(),
+  EXPECT_EQ(TextsAt(WaveRect.Load().left + 10, WaveRect.Load().top + 5).back(), ClockText(" Start Time = %02d:%02d:%02d ", startMs));
+  EXPECT_EQ(TextsAt(WaveRect.Load().left + 570, WaveRect.Load().top + 5).back(),
             ClockText(" End Time = %02d:%02d:%02d ", startMs + static_cast<int>(1152.0 / 44100 * 200000.0)));
   EXPECT_EQ(ColumnBytes.load(), 960u);
 }
@@ -475,8 +475,8 @@ TEST_F(WindowView, TheIdleWindowShowsItsOwnStartAndEndTime) {
     const std::string endText = ClockText(" End Time = %02d:%02d:%02d ", start + span);
     EXPECT_EQ(WindowStartText.Get(), startText) << what;
     EXPECT_EQ(WindowEndText.Get(), endText) << what;
-    EXPECT_EQ(TextsAt(WaveRect.left + 10, WaveRect.top + 5).back(), startText) << what;
-    EXPECT_EQ(TextsAt(WaveRect.left + 570, WaveRect.top + 5).back(), endText) << what;
+    EXPECT_EQ(TextsAt(WaveRect.Load().left + 10, WaveRect.Load().top + 5).back(), startText) << what;
+    EXPECT_EQ(TextsAt(WaveRect.Load().left + 570, WaveRect.Load().top + 5).back(), endText) << what;
   };
   backend.SetClock(CapturingAudioBackend::Clock::Immediate);
   OnWindowView();
@@ -610,7 +610,7 @@ TEST_F(WholeView, LyricPanelShowsALineInTheChunkWhosePlayTimeMatches) {
   std::string lastPlayTime;
   int panelErases = 0;
   for (const auto& t : canvas.texts) {
-    if (t.x == WaveRect.left + 270 && t.y == WaveRect.top + 5) lastPlayTime = t.text;
+    if (t.x == WaveRect.Load().left + 270 && t.y == WaveRect.Load().top + 5) lastPlayTime = t.text;
     if (t.background == RGB(147, 196, 236) && t.y == 325 && !shownAt.count(t.text)) shownAt[t.text] = lastPlayTime;
   }
   for (const auto& b : canvas.bitmaps)

@@ -56,6 +56,7 @@ using Waveform = PlaybackTest;
 TEST_F(Waveform, WholeViewOfASongPastTheFirstArea) {
   const std::uint64_t stored = 200'000'000;
   ASSERT_TRUE(EnsureSongBytes(stored));
+  ZeroSongBytes(stored);  // a new song: silent but for the samples put below
   storedBytes = stored;
   SongInfo.channels = 1;
   SongInfo.frameScale = 4;
@@ -216,6 +217,19 @@ Expected WindowReference(const RasterCanvas& start, std::uint32_t length) {
   return e;
 }
 
+// True when the canvas holds the expected pixels everywhere but in `skip` (the ruler, checked
+// on its own).
+bool SameOutside(const RasterCanvas& canvas, const Expected& expected, const Rect& skip) {
+  const std::vector<Colour>& got = canvas.Pixels();
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    const int x = static_cast<int>(i % static_cast<std::size_t>(expected.width));
+    const int y = static_cast<int>(i / static_cast<std::size_t>(expected.width));
+    if (x >= skip.left && x < skip.right && y >= skip.top && y < skip.bottom) continue;
+    if (got[i] != expected.pixels[i]) return false;
+  }
+  return true;
+}
+
 std::vector<std::int16_t> NoisySong(std::size_t samples) {
   std::vector<std::int16_t> s(samples);
   std::uint32_t v = 12345;
@@ -240,7 +254,7 @@ TEST_F(Waveform, WindowViewDrawsTheGridAndEverySampleOfEachColumn) {
       step = DrawWindowWave(*lease, length);
     }
     EXPECT_EQ(step, ComputeColumnStep(length, channels, 480)) << channels;
-    EXPECT_TRUE(canvas.Pixels() == expected.pixels) << channels;
+    EXPECT_TRUE(SameOutside(canvas, expected, CurrentBands().ruler)) << channels;
     EXPECT_GT(canvas.CountColour(RGB(0, 100, 200), 0, 0, 640, 480), 0);
   }
 }
@@ -255,7 +269,7 @@ TEST_F(Waveform, WindowViewNearTheEndStopsAtTheDecodedData) {
     CanvasLease lease(view);
     DrawWindowWave(*lease, length);
   }
-  EXPECT_TRUE(canvas.Pixels() == expected.pixels);
+  EXPECT_TRUE(SameOutside(canvas, expected, CurrentBands().ruler));
   // 50 frames in 960-byte columns: 120 columns, the rest white apart from the grid.
   const Rect r = kTestWaveRect;
   EXPECT_EQ(canvas.CountColour(RGB(0, 200, 100), r.left + 120, r.top, r.right + 3, r.bottom), 0);
@@ -309,6 +323,7 @@ TEST_F(Waveform, WindowViewCallsTheSideTimeRoutineLast) {
     ++calls;
     textsSeen = seen->texts.size();
   });
+  ProgressText.Set(" Total Time = 00:06:90 ");
   LoadSong(NoisySong(300 * 1152), 44100, 2);
   PlayerState = kStateWindowView;
   {
@@ -317,7 +332,10 @@ TEST_F(Waveform, WindowViewCallsTheSideTimeRoutineLast) {
   }
   SetSideTimeRoutine(installed);
   EXPECT_EQ(calls, 1);
-  EXPECT_EQ(textsSeen, 5u);  // after the five read-outs
+  // After everything, the five read-outs last among it.
+  ASSERT_EQ(textsSeen, canvas.texts.size());
+  ASSERT_GE(textsSeen, 5u);
+  EXPECT_EQ(canvas.texts[textsSeen - 5].text, " Total Time = 00:06:90 ");
 }
 
 }  // namespace
