@@ -559,4 +559,77 @@ std::optional<WordEdit> UnstampLast(std::string_view text, std::size_t at, std::
   return std::nullopt;
 }
 
+std::optional<std::size_t> WordTagAtCaret(std::string_view text, std::size_t at) {
+  at = std::min(at, text.size());
+  const LineAt line = LineHolding(text, at);
+  if (IsLongTagLine(text, line)) return std::nullopt;
+  const std::string_view lyric = Of(text, line);
+  const std::size_t caret = at - line.start;
+  std::optional<std::size_t> last;
+  bool blankSince = false;
+  for (std::size_t i = 0; i < lyric.size();) {
+    const EditorUnit unit = EditorUnitAt(lyric, i);
+    if (unit.kind == EditorUnitKind::kShortTag) {
+      if (i <= caret && caret < i + unit.length) return line.start + i;
+      last = i;
+      blankSince = false;
+    } else if (i >= caret) {
+      break;
+    } else if (IsBlankChar(lyric[i])) {
+      blankSince = true;
+    }
+    i += unit.length;
+  }
+  if (!last || blankSince) return std::nullopt;
+  return line.start + *last;
+}
+
+WordTagRoom WordTagNeighbours(std::string_view text, std::size_t tag) {
+  WordTagRoom room;
+  const LineAt tagLine = LineHolding(text, tag);
+  const auto group = GroupTagAbove(text, tagLine);
+  if (group) room.earliest = *LongTagLineMillis(Of(text, *group));
+  // The short tags of the group in text order, up to the next long tag.
+  std::optional<LineAt> line = group ? LineAfter(text, *group) : LineHolding(text, 0);
+  bool passed = false;
+  for (; line && !IsLongTagLine(text, *line); line = LineAfter(text, *line)) {
+    const std::string_view lyric = Of(text, *line);
+    for (std::size_t i = 0; i < lyric.size();) {
+      const EditorUnit unit = EditorUnitAt(lyric, i);
+      if (unit.kind == EditorUnitKind::kShortTag) {
+        if (line->start + i == tag) {
+          passed = true;
+        } else if (!passed) {
+          room.earliest = unit.millis;
+        } else {
+          room.latest = unit.millis;
+          return room;
+        }
+      }
+      i += unit.length;
+    }
+  }
+  if (line) room.latest = *LongTagLineMillis(Of(text, *line));
+  // Out-of-order times give no room to keep to: the word may then go anywhere a tag can show.
+  if (room.latest < room.earliest) room.latest = kMaxShortTagMillis;
+  room.latest = std::min(room.latest, kMaxShortTagMillis);
+  return room;
+}
+
+std::string NudgeWordTag(std::string_view text, std::size_t tag, int deltaMillis, std::uint32_t& millis) {
+  const EditorUnit unit = EditorUnitAt(text, tag);
+  std::string out(text);
+  millis = unit.millis;
+  if (unit.kind != EditorUnitKind::kShortTag) return out;
+  const WordTagRoom room = WordTagNeighbours(text, tag);
+  const std::int64_t wanted = std::int64_t{unit.millis} + deltaMillis;
+  // A time already outside the room moves only towards it.
+  const std::int64_t low = std::min<std::int64_t>(room.earliest, unit.millis);
+  const std::int64_t high = std::max<std::int64_t>(room.latest, unit.millis);
+  millis = static_cast<std::uint32_t>(std::clamp(wanted, low, high));
+  out.replace(tag, kEditorShortTagLength, EditorShortTag(millis));
+  millis = EditorUnitAt(out, tag).millis;
+  return out;
+}
+
 }  // namespace vexalo

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sync/timed_lyrics.h"
+
 namespace vexalo {
 
 // The text from one word mark to the next; the first span of a line may have no time (text
@@ -107,5 +109,22 @@ std::optional<WordEdit> StampLineEnd(std::string_view text, std::size_t at, std:
 // Takes back the last stamp of the group that holds byte `at`: its end when stamped, else its last
 // short tag.
 std::optional<WordEdit> UnstampLast(std::string_view text, std::size_t at, std::string& why);
+
+// The short tag that times the word the caret at byte `at` stands on: the tag the caret is in or
+// right before, else the last tag before it on its line with no blank between its end and the
+// caret (so the caret right after the word still counts). Nothing on a long tag line.
+std::optional<std::size_t> WordTagAtCaret(std::string_view text, std::size_t at);
+
+// The times a word tag may move between: the word before it (or its group's start) and the word
+// after it (or the next long tag: the line's end, or the next line).
+struct WordTagRoom {
+  std::uint32_t earliest = 0;
+  std::uint32_t latest = kMaxShortTagMillis;
+};
+WordTagRoom WordTagNeighbours(std::string_view text, std::size_t tag);
+
+// The short tag at `tag` moved by deltaMillis and kept within its neighbours' times. `millis` is
+// its time after the move (the same text when it could not move).
+std::string NudgeWordTag(std::string_view text, std::size_t tag, int deltaMillis, std::uint32_t& millis);
 
 }  // namespace vexalo
