@@ -42,6 +42,7 @@ class ViewSurface : public Canvas {
   void FillSolid(int left, int top, int right, int bottom, Colour c) override;
   void Text(int x, int y, const std::string& text) override;
   void TextOnColour(int x, int y, const std::string& text, Colour background) override;
+  void TextRuns(int x, int y, const std::vector<TextRun>& runs) override;
   void DrawBitmap(int x, int y, int id) override;
   void RunStep(std::function<void(Canvas&)> step) override;
 

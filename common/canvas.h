@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace vexalo {
 
@@ -50,6 +51,18 @@ class Canvas {
   virtual void TextOnColour(int x, int y, const std::string& text, Colour background) {
     (void)background;
     Text(x, y, text);
+  }
+  // Texts on their own backgrounds, one after the other on a row from (x, y) (a word marked
+  // inside a line). Surfaces that cannot place them draw the row's whole text on the first
+  // background.
+  struct TextRun {
+    std::string text;
+    Colour background = 0;
+  };
+  virtual void TextRuns(int x, int y, const std::vector<TextRun>& runs) {
+    std::string all;
+    for (const TextRun& run : runs) all += run.text;
+    if (!runs.empty()) TextOnColour(x, y, all, runs.front().background);
   }
   // Draws skin bitmap `id` at its own size with its top-left corner at (x, y); a missing bitmap
   // draws nothing.
