@@ -6,19 +6,19 @@
 #include "cli/sync_cli.h"
 #include "common/safe_file.h"
 #include "common/shared_state.h"
-#include "decode/decode_job.h"
 #include "decode/decode_worker.h"
 
 namespace {
 
 const char kUsage[] =
-    "Usage: vexalo-sync decode FILE.mp3 [-o SONG.raw]\n"
-    "Decodes the MP3 file as the editor does and prints its facts as key: value lines.\n"
+    "Usage: vexalo-sync decode SONG [-o SONG.raw]\n"
+    "Decodes the song (MP3, FLAC, Ogg Vorbis, Opus, M4A, WAV or AIFF, told by its content) as the\n"
+    "editor does and prints its facts as key: value lines.\n"
     "  -o SONG.raw  also write the stored song (one channel, signed 16-bit little-endian)\n";
 
 int Run(const std::vector<std::string>& args);
 
-const vexalo::cli::Subcommand kCommand{"decode", "decode an MP3 file and print its facts", kUsage, Run};
+const vexalo::cli::Subcommand kCommand{"decode", "decode a song and print its facts", kUsage, Run};
 const vexalo::cli::Registrar kRegistrar(kCommand);
 
 int Run(const std::vector<std::string>& args) {
@@ -42,19 +42,10 @@ int Run(const std::vector<std::string>& args) {
   if (!output.empty())
     if (int status = cli::RequireOutput(output, "cannot write the song", target); status != cli::kExitOk) return status;
 
-  // What holds no MPEG audio by the probe every command asks is refused before decoding, so decode,
-  // tags and embed agree on what an MP3 file is.
-  if (int status = cli::RequireInput(input, cli::kMp3OpenError); status != cli::kExitOk) return status;
-  if (int status = cli::RequireMpegAudio(input); status != cli::kExitOk) return status;
-  TransportCommand.store(kCmdNone);
   PlayPosBytes.store(0);
-  std::string why;
-  if (StartDecodeJob(input, &why) != 1) return cli::FailWith(cli::kMp3OpenError, input + ": " + why);
-  // No window to keep alive here, so the worker procedure runs on this thread.
-  WorkerBusy.store(1);
-  DecodeWorker();
-
-  if (SongInfo.layer.load() != 3) return cli::FailWith(kNotMp3Message, input + ": no MPEG audio Layer III frame");
+  std::string cutShort;
+  if (int status = cli::DecodeSong(input, cutShort); status != cli::kExitOk) return status;
+  const bool mp3 = SongInfo.layer.load() == 3;
 
   const std::uint64_t bytes = storedBytes.load(std::memory_order_acquire);
   if (!output.empty()) {
@@ -62,8 +53,12 @@ int Run(const std::vector<std::string>& args) {
     if (!writer.Open(target) || !writer.Write(SongBuffer, bytes) || !writer.Commit())
       return cli::FailWith("cannot write the song", writer.Error());
   }
-  std::printf("layer: %d\n", SongInfo.layer.load());
-  std::printf("mode: %d\n", SongInfo.mode.load());
+  if (mp3) {
+    std::printf("layer: %d\n", SongInfo.layer.load());
+    std::printf("mode: %d\n", SongInfo.mode.load());
+  } else {
+    std::printf("format: %s\n", SongFormatFacts().c_str());
+  }
   std::printf("sampleRate: %d\n", SongInfo.sampleRate.load());
   std::printf("bitRate: %d\n", SongInfo.bitRate.load());
   std::printf("channels: %d\n", SongInfo.channels.load());
@@ -71,7 +66,7 @@ int Run(const std::vector<std::string>& args) {
   std::printf("frameSeconds: %.9f\n", SongInfo.frameSeconds.load());
   std::printf("storedBytes: %llu\n", static_cast<unsigned long long>(bytes));
   std::printf("total: %s\n", ProgressText.Get().c_str());
-  if (const std::string shortfall = DecodeShortfallMessage(); !shortfall.empty()) return cli::Fail(shortfall);
+  if (!cutShort.empty()) return cli::FailWith(cutShort, mp3 ? std::string() : input);
   return cli::kExitOk;
 }
 

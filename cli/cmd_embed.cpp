@@ -10,6 +10,7 @@
 #include "sync/lrc_file.h"
 #include "sync/sync_text.h"
 #include "syncmp3/lyrics_frames.h"
+#include "songfile/song_file.h"
 #include "syncmp3/syncmp3_file.h"
 
 namespace {
@@ -21,29 +22,41 @@ extern const Subcommand kEmbed;
 
 int Run(const std::vector<std::string>& given) {
   std::vector<std::string> args = given;
-  LyricsFramesChoice frames;
-  frames.sylt = !TakeFlag(args, "--no-sylt");
-  frames.uslt = !TakeFlag(args, "--no-uslt");
+  SongLyricsSave save;
+  save.frames.sylt = !TakeFlag(args, "--no-sylt");
+  save.frames.uslt = !TakeFlag(args, "--no-uslt");
+  save.enhanced = TakeFlag(args, "--enhanced");
   const bool sidecar = TakeFlag(args, "--sidecar");
   ParsedArgs a = ParseArgs(args, true, false);
   if (!a.error.empty()) return UsageError(kEmbed, a.error);
-  if (a.positional.size() != 2) return UsageError(kEmbed, "expects SOURCE.mp3 and LYRICS.snc or LYRICS.lrc");
-  if (a.output.empty() || a.output == "-") return UsageError(kEmbed, "needs -o OUT.mp3");
+  if (a.positional.size() != 2) return UsageError(kEmbed, "expects SONG and LYRICS.snc or LYRICS.lrc");
+  if (a.output.empty() || a.output == "-") return UsageError(kEmbed, "needs -o OUT");
   const std::string& source = a.positional[0];
   const std::string& lyrics = a.positional[1];
 
-  if (int status = RequireInput(source, kMp3OpenError); status != kExitOk) return status;
-  // Only a file with MPEG audio is taken for an MP3 file, as every command takes it.
-  if (int status = RequireMpegAudio(source); status != kExitOk) return status;
+  const std::unique_ptr<SongFile> song = RequireSongFile(source);
+  if (!song) return kExitError;
+  const SongFileTexts& texts = song->Texts();
   static std::array<unsigned char, kSyncBlockBytes> block;
   CliLyrics read;
   if (int status = ReadCliLyrics(lyrics, EncodingChoice::Automatic, read); status != kExitOk) return status;
   TellCliLyrics(lyrics, read);
-  const std::string& editor = read.editor;
-  const LrcTags& tags = read.tags;
-  if (int status = BlockFromEditorLyrics(lyrics, editor, block); status != kExitOk) return status;
+  save.editorText = std::move(read.editor);
+  save.tags = std::move(read.tags);
+  const std::string& editor = save.editorText;
+  const LrcTags& tags = save.tags;
+  // Only the lyrics table holds the SyncText form (CP949); the other families keep the lyrics'
+  // UTF-8, every character, as much as the editor could open again.
+  if (song->KeepsLyricsTable()) {
+    if (int status = BlockFromEditorLyrics(lyrics, editor, block); status != kExitOk) return status;
+    save.table = block;
+  } else if (editor.size() > kMaxEditorTextBytes) {
+    return FailWith(texts.tooLarge, lyrics + ": the lyrics need " + std::to_string(editor.size()) +
+                                        " bytes, the editor holds " + std::to_string(kMaxEditorTextBytes) +
+                                        "; nothing was written");
+  }
   std::string output;
-  if (int status = RequireOutput(a.output, " MP3 File Write Error !!! ", output); status != kExitOk) return status;
+  if (int status = RequireOutput(a.output, texts.writeError, output); status != kExitOk) return status;
 
   const bool inPlace = source == a.output || SameFile(source, output);
   if (inPlace && !a.force)
@@ -65,42 +78,50 @@ int Run(const std::vector<std::string>& given) {
 
   std::string why;
   std::vector<std::string> notes;
-  const SyncMp3ExtraFrames extra = LyricsFramesForSave(editor, tags, frames);
-  switch (SaveSyncMp3File(source, output, inPlace, block, &why, &extra, &notes)) {
-    case kSyncMp3Saved:
+  switch (song->SaveLyrics(save, output, inPlace, &why, &notes)) {
+    case SongSaveResult::kSaved:
       PrintNotes(notes);
       if (sidecar && !editor.empty() && !WriteOutput(sidecarPath, sidecarFile.bytes, why))
         return FailWith(" LRC File Save Error !!! ", why);
       return kExitOk;
-    case kSyncMp3ReadOnly:
-      return FailWith("MP3 file Read-Only Error !!!", why);
-    case kSyncMp3OpenError:
-      return FailWith(kMp3OpenError, why);
-    case kSyncMp3BlockTooLarge:
+    case SongSaveResult::kReadOnly:
+      return FailWith(texts.readOnly, why);
+    case SongSaveResult::kOpenError:
+      return FailWith(texts.openError, why);
+    case SongSaveResult::kTooLarge:
       return FailWith(kTextDataError999, why);
     default:
-      return FailWith(" MP3 File Write Error !!! ", why);
+      return FailWith(texts.writeError, why);
   }
 }
 
 const Subcommand kEmbed{
-    "embed", "write a SyncMP3 file: an MP3 file with lyrics in its ID3v2 tag",
-    "Usage: vexalo-sync embed SOURCE.mp3 LYRICS.(snc|lrc|srt) -o OUT.mp3 [--force] [--no-sylt] [--no-uslt]\n"
-    "       [--sidecar]\n"
-    "Builds the SyncTable block of LYRICS (SyncText, LRC or SRT, read as Text Open reads them; the\n"
-    "block holds CP949, at most 30,720 bytes) and writes\n"
-    "OUT as SOURCE with the block in a leading TXXX frame, followed by a SYLT frame (the timed\n"
+    "embed", "write a song with lyrics in it (an MP3 file: a SyncMP3 file)",
+    "Usage: vexalo-sync embed SONG LYRICS.(snc|lrc|srt) -o OUT [--force] [--no-sylt] [--no-uslt]\n"
+    "       [--enhanced] [--sidecar]\n"
+    "Writes OUT as SONG with the lyrics of LYRICS (SyncText, LRC or SRT, read as Text Open reads\n"
+    "them) where SONG's kind keeps them, in UTF-8 with every character, every other tag and the\n"
+    "audio kept:\n"
+    "  FLAC, Ogg Vorbis, Opus  the Vorbis comments LYRICS (the lyrics as LRC text, with their\n"
+    "                          <mm:ss.xx> word marks given --enhanced) and UNSYNCEDLYRICS (the\n"
+    "                          lyrics without times)\n"
+    "  M4A                     the ©lyr item (LRC text, word marks given --enhanced)\n"
+    "  WAV, AIFF               an ID3v2.3 tag in the file's ID3 chunk with SYLT and USLT frames,\n"
+    "                          as for MP3 below\n"
+    "Empty lyrics take those fields away. For an MP3 SONG: builds the SyncTable block (it holds\n"
+    "CP949, at most 30,720 bytes) and writes\n"
+    "OUT as SONG with the block in a leading TXXX frame, followed by a SYLT frame (the timed\n"
     "lyrics for other players) and a USLT frame (the lyrics as LRC text) unless --no-sylt or\n"
     "--no-uslt, each described \"Vexalo Caption Editor\". Earlier frames of this program (the\n"
     "table's TXXX frame, known by its data, and SYLT and USLT frames of that description) are\n"
-    "replaced; every other frame is kept. SOURCE's ID3v2 tag (v2.2, 2.3 or 2.4, in front or\n"
+    "replaced; every other frame is kept. SONG's ID3v2 tag (v2.2, 2.3 or 2.4, in front or\n"
     "appended after the audio) becomes an ID3v2.3 tag in front: a clean v2.3 tag's frames byte for\n"
     "byte, others converted, unsynchronisation undone and an extended header dropped; a frame that\n"
     "has no ID3v2.3 form is refused, named. Unreadable frames are left out with a note. --sidecar\n"
     "also writes OUT's name with .lrc (plain LRC, UTF-8). The audio and everything after the old\n"
-    "tag are copied untouched. SOURCE must hold MPEG audio (\"Not MP3 File !!!\" otherwise). An\n"
-    "existing OUT is\n"
-    "refused unless --force is given; OUT may be SOURCE itself (saved in place, needs --force).\n"
+    "tag are copied untouched. An MP3 SONG must hold MPEG audio (\"Not MP3 File !!!\" otherwise).\n"
+    "An existing OUT is refused unless --force is given; OUT may be SONG itself (saved in place,\n"
+    "needs --force). OUT is written beside itself and renamed into place whole.\n"
     "Empty lyrics embed an empty TXXX frame. Exit 0 on success, 1 on an error, 2 on a usage\n"
     "error.\n",
     Run};

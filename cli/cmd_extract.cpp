@@ -16,8 +16,7 @@
 #include "sync/srt_format.h"
 #include "sync/sync_table.h"
 #include "sync/sync_text.h"
-#include "syncmp3/frame_lyrics.h"
-#include "syncmp3/syncmp3_file.h"
+#include "songfile/song_file.h"
 
 namespace {
 
@@ -55,47 +54,41 @@ int Run(const std::vector<std::string>& given) {
   if (int status = RequireOutput(a.output, "cannot write the lyrics", target); status != kExitOk) return status;
   if (const std::string cut = LeadingFrameProblem(path); !cut.empty()) return FailWith("no embedded lyrics", cut);
 
-  static std::array<unsigned char, kSyncBlockBytes> block;
-  bool found = false;
-  if (ReadSyncMp3Block(path, block, &found) != 1) return FailWith(kMp3OpenError, path + ": " + std::strerror(errno));
-  ResetSyncTable(1);
   std::string why;
-  if (found && ParseSyncBlock(kSyncMagic, block) == 1) {
-    const std::string stored = RebuildSyncText();
-    std::string bytes = stored;
-    if (format != "snc") {
-      if (int status = Formatted(path, EditorFromSyncText(stored), {}, format, bytes); status != kExitOk) return status;
-    }
-    if (!WriteOutput(target, bytes, why)) return FailWith("cannot write the lyrics", why);
-    return kExitOk;
-  }
-  // Without the table: the lyrics other programs embed, SYLT before USLT.
-  const FrameLyrics frames = ReadFrameLyrics(path, {}, true);
-  // A table of no lines, as saving an empty editor writes it, is lyrics too: none.
-  const bool emptyTable = found && std::all_of(block.begin(), block.end(), [](unsigned char b) { return b == 0; });
-  if (frames.source == FrameLyricsSource::kNone && emptyTable) {
-    std::fprintf(stderr, "no lyrics: %s holds an empty lyrics table\n", path.c_str());
-    if (!WriteOutput(target, std::string(), why)) return FailWith("cannot write the lyrics", why);
-    return kExitOk;
-  }
-  if (frames.source == FrameLyricsSource::kNone) {
-    const std::string what = found ? "its TXXX frame holds no valid SyncTable block"
-                                   : "its first ID3v2 frame is not a TXXX frame, and it has no SYLT or USLT lyrics";
-    return FailWith("no embedded lyrics", path + ": " + what + (frames.why.empty() ? "" : " (" + frames.why + ")"));
+  const std::unique_ptr<SongFile> song = OpenSongFile(path, why);
+  if (!song) return FailWith(kMp3OpenError, path + ": " + why);
+  const SongLyrics lyrics = song->ReadLyrics();
+  switch (lyrics.state) {
+    case SongLyrics::State::kUnreadable:
+      return FailWith(song->Texts().openError, path + ": " + lyrics.why);
+    case SongLyrics::State::kEmpty:
+      std::fprintf(stderr, "no lyrics: %s holds an empty lyrics table\n", path.c_str());
+      if (!WriteOutput(target, std::string(), why)) return FailWith("cannot write the lyrics", why);
+      return kExitOk;
+    case SongLyrics::State::kNone:
+      return FailWith("no embedded lyrics", path + ": " + lyrics.why);
+    case SongLyrics::State::kFound:
+      break;
   }
   std::string bytes;
-  if (int status = Formatted(path, frames.frame.editorText, frames.frame.tags, format, bytes); status != kExitOk)
+  if (format == "snc" && lyrics.storedText) {
+    bytes = *lyrics.storedText;
+  } else if (int status = Formatted(path, lyrics.editorText, lyrics.tags, format, bytes); status != kExitOk) {
     return status;
+  }
   if (!WriteOutput(target, bytes, why)) return FailWith("cannot write the lyrics", why);
-  PrintNotes(frames.notes);
+  PrintNotes(lyrics.notes);
   return kExitOk;
 }
 
 const Subcommand kExtract{
-    "extract", "take the timed lyrics out of a SyncMP3 file",
-    "Usage: vexalo-sync extract FILE.mp3 [--format snc|lrc|srt] [-o LYRICS]\n"
-    "Reads the SyncTable block from FILE's leading TXXX frame, parses it, and writes the lyrics\n"
-    "as MP3 open rebuilds them; a file without the block gives the lyrics of its SYLT frame, else\n"
+    "extract", "take the timed lyrics out of a song",
+    "Usage: vexalo-sync extract SONG [--format snc|lrc|srt] [-o LYRICS]\n"
+    "Writes the lyrics SONG keeps, as opening it takes them: a FLAC or Ogg file's LYRICS comment\n"
+    "(LRC text), else its UNSYNCEDLYRICS; an M4A file's ©lyr item; a WAV or AIFF file's SYLT, else\n"
+    "USLT frame in its ID3 chunk. An MP3 file: the SyncTable block from its leading TXXX frame,\n"
+    "parsed and rebuilt as MP3 open rebuilds it; a file without the block gives the lyrics of its\n"
+    "SYLT frame, else\n"
     "of its USLT frame, as any program wrote them (times in milliseconds or MPEG frames, entries\n"
     "with or without leading line breaks, ISO-8859-1, UTF-16 or UTF-8; a last entry cut short is\n"
     "left out, and a note on standard error says so, as it does for UTF-8 text marked ISO-8859-1,\n"

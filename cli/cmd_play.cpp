@@ -13,8 +13,6 @@
 #include "common/shared_state.h"
 #include "common/control_ids.h"
 #include "common/view_port.h"
-#include "common/worker.h"
-#include "decode/decode_job.h"
 #include "decode/decode_worker.h"
 #include "playback/playback_speed.h"
 #include "playback/transport.h"
@@ -27,16 +25,16 @@ namespace {
 using namespace vexalo;
 
 const char kUsage[] =
-    "Usage: vexalo-sync play FILE.mp3 [--from M:SS.mmm] [--window] [--speed 0.5|0.75|1]\n"
-    "Decodes the MP3 file and plays it as the editor's Play does, printing each Play Time\n"
-    "read-out on its own line and, when the file carries timed lyrics, each lyric as the\n"
-    "panel shows it (as UTF-8). Ctrl+C stops.\n"
+    "Usage: vexalo-sync play SONG [--from M:SS.mmm] [--window] [--speed 0.5|0.75|1]\n"
+    "Decodes the song (MP3, FLAC, Ogg Vorbis, Opus, M4A, WAV or AIFF) and plays it as the\n"
+    "editor's Play does, printing each Play Time read-out on its own line and, when the file\n"
+    "carries timed lyrics, each lyric as the panel shows it (as UTF-8). Ctrl+C stops.\n"
     "  --from M:SS.mmm  start there instead of at the beginning\n"
     "  --window         play the 200-frame window from the start, as the User View does\n"
     "  --speed S        play at 0.5, 0.75 or 1 times the speed, pitch kept (times stay the song's)\n";
 
 int Run(const std::vector<std::string>& args);
-const cli::Subcommand kCommand{"play", "play an MP3 file, printing its play times and lyrics", kUsage, Run};
+const cli::Subcommand kCommand{"play", "play a song, printing its play times and lyrics", kUsage, Run};
 const cli::Registrar kRegistrar(kCommand);
 
 // The waveform rectangle the read-outs are placed by; the Play Time slot is at (270, 5).
@@ -207,13 +205,11 @@ int Run(const std::vector<std::string>& args) {
       haveBlock)
     ParseSyncBlock(kSyncMagic, block);
 
-  TransportCommand.store(kCmdNone);
   PlayPosBytes.store(0);
-  std::string why;
-  if (StartDecodeJob(input, &why) != 1) return cli::FailWith(cli::kMp3OpenError, input + ": " + why);
-  if (!LaunchDecodeWorker()) return cli::Fail("a worker is busy");
-  WaitForWorker();
-  if (SongInfo.layer.load() != 3) return cli::FailWith(kNotMp3Message, input + ": no MPEG audio Layer III frame");
+  std::string cutShort;
+  if (int status = cli::DecodeSong(input, cutShort); status != cli::kExitOk) return status;
+  // A song that broke off plays as far as it decoded; the exit status still tells of the damage.
+  if (!cutShort.empty()) cli::FailWith(cutShort, input);
 
   static TerminalView view;
   WaveRect = kTerminalRect;
@@ -241,7 +237,7 @@ int Run(const std::vector<std::string>& args) {
   ActiveView.store(nullptr);
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);
-  return cli::kExitOk;
+  return cutShort.empty() ? cli::kExitOk : cli::kExitError;
 }
 
 }  // namespace

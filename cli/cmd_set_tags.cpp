@@ -11,6 +11,7 @@
 #include "common/shared_state.h"
 #include "common/text_encoding.h"
 #include "tags/genre_names.h"
+#include "songfile/song_file.h"
 #include "tags/id3v2_writer.h"
 #include "tags/tag_editor_logic.h"
 #include "tags/tag_fields.h"
@@ -55,10 +56,10 @@ int Run(const std::vector<std::string>& args) {
       continue;
     }
     if (a.size() > 1 && a[0] == '-') return vexalo::cli::UsageError(kSetTags, "unknown option " + a);
-    if (!path.empty()) return vexalo::cli::UsageError(kSetTags, "expects one FILE.mp3");
+    if (!path.empty()) return vexalo::cli::UsageError(kSetTags, "expects one SONG");
     path = a;
   }
-  if (path.empty()) return vexalo::cli::UsageError(kSetTags, "expects FILE.mp3");
+  if (path.empty()) return vexalo::cli::UsageError(kSetTags, "expects SONG");
 
   // A genre of the list (its number or its name) is written as "(17)Rock"; any other text as it is.
   std::optional<std::string> genre;
@@ -88,13 +89,12 @@ int Run(const std::vector<std::string>& args) {
                                                    " bytes; a tag text holds at most 511");
   }
 
-  if (int status = vexalo::cli::RequireInput(path, vexalo::cli::kMp3OpenError); status != vexalo::cli::kExitOk)
-    return status;
-  if (int status = vexalo::cli::RequireMpegAudio(path); status != vexalo::cli::kExitOk) return status;
-  vexalo::TagFields fields;
-  std::vector<unsigned char> block(vexalo::kLyricsCapacity);
-  if (!vexalo::ReadTagFields(path, fields, block, options))
-    return vexalo::cli::FailWith(vexalo::cli::kMp3OpenError, path + ": it cannot be read");
+  const std::unique_ptr<vexalo::SongFile> song = vexalo::cli::RequireSongFile(path);
+  if (!song) return vexalo::cli::kExitError;
+  vexalo::SongTagReading reading;
+  std::string why;
+  if (!song->ReadTags(reading, options, why)) return vexalo::cli::FailWith(song->Texts().openError, path + ": " + why);
+  vexalo::TagFields fields = reading.fields;
 
   vexalo::TagEditorTexts texts = vexalo::TagEditorTextsFromSlots(fields);
   std::string* slots[vexalo::kTagItemCount] = {&texts.track, &texts.title, &texts.artist,
@@ -106,29 +106,34 @@ int Run(const std::vector<std::string>& args) {
   const std::string genreSlot = genre ? *genre : std::string(fields.Text(vexalo::kTagGenre));
 
   vexalo::FillTagSlots(texts, std::string_view(genreSlot), fields);
-  std::string why;
   std::vector<std::string> notes;
-  vexalo::TagWriteResult result = vexalo::WriteId3v2Tag(path, fields, &why, options, &notes);
-  if (const char* message = vexalo::TagWriteMessage(result)) return vexalo::cli::FailWith(message, why);
+  const vexalo::TagWriteResult result = song->WriteTags(fields, options, &why, &notes);
+  if (const char* message = vexalo::TagWriteMessageOf(song->Texts(), result)) return vexalo::cli::FailWith(message, why);
   vexalo::cli::PrintNotes(notes);
   return vexalo::cli::kExitOk;
 }
 
 const vexalo::cli::Subcommand kSetTags{
-    "set-tags", "write tag fields into an MP3 file's ID3v2 tag",
-    "Usage: vexalo-sync set-tags FILE.mp3 [--track T] [--title T] [--artist A] [--album A]\n"
+    "set-tags", "write tag fields into a song's tags",
+    "Usage: vexalo-sync set-tags SONG [--track T] [--title T] [--artist A] [--album A]\n"
     "                            [--year Y] [--genre N] [--comment C] [--cp949-tags]\n"
-    "Does what the tag editor does when it opens on FILE and OK is pressed: the fields start\n"
+    "Does what the tag editor does when it opens on SONG and OK is pressed: the fields start\n"
     "from the file's tags, and only the options given change anything. --genre takes a number of\n"
-    "the editor's list (0-125) or its name, written as \"(17)Rock\", or any other text, written as\n"
-    "it is. Texts are UTF-8 on the command line, at most 511 bytes each (longer ones are refused).\n"
+    "the editor's list (0-125) or its name, written as \"(17)Rock\" into an ID3v2 tag and as\n"
+    "\"Rock\" into Vorbis comments and M4A items, or any other text, written as it is.\n"
+    "Texts are UTF-8 on the command line, at most 511 bytes each (longer ones are refused).\n"
+    "FLAC and Ogg files get Vorbis comments (TRACKNUMBER TITLE ARTIST ALBUM DATE GENRE COMMENT:\n"
+    "the first value replaced, further values and every other comment and picture kept), M4A\n"
+    "files items (trkn, a number or number/total, ©nam ©ART ©alb ©day ©gen ©cmt), WAV and AIFF\n"
+    "files the ID3v2 tag in their ID3 chunk by the rules below (and a WAV's INFO list the changed\n"
+    "fields it has). Such a file is written anew beside itself and renamed over it. For MP3 files:\n"
     "A text ISO-8859-1 can hold is stored so; any other (Hangul) as UTF-16, or with --cp949-tags\n"
     "as CP949 bytes marked ISO-8859-1, the form older Korean players read. Fields not given keep\n"
     "their frames byte for byte, and a field without a frame gets none. Every other frame is kept.\n"
     "An ID3v2.3 or 2.4 tag in front keeps its version; an ID3v2.2 tag, one with unsynchronisation\n"
     "or an extended header, and a tag appended after the audio become an ID3v2.3 tag in front.\n"
     "An ID3v1 tag at the end gets the changed fields where they fit (ISO-8859-1, 30 bytes);\n"
-    "where one does not, a note on standard error says so. FILE must hold MPEG audio.\n",
+    "where one does not, a note on standard error says so. An MP3 file must hold MPEG audio.\n",
     Run};
 const vexalo::cli::Registrar kRegistrar(kSetTags);
 

@@ -28,13 +28,13 @@ int Run(const std::vector<std::string>& args) {
       files.push_back(a);
     }
   }
-  if (files.size() != 1) return UsageError(kTags, "expects one FILE.mp3");
+  if (files.size() != 1) return UsageError(kTags, "expects one SONG");
   const std::string& path = files[0];
-  if (int status = RequireInput(path, kMp3OpenError); status != kExitOk) return status;
-  if (int status = RequireMpegAudio(path); status != kExitOk) return status;
+  const std::unique_ptr<vexalo::SongFile> song = RequireSongFile(path);
+  if (!song) return kExitError;
   vexalo::SongTagReading reading;
   std::string why;
-  if (!vexalo::ReadSongTags(path, reading, options, &why)) return FailWith(kMp3OpenError, path + ": " + why);
+  if (!song->ReadTags(reading, options, why)) return FailWith(song->Texts().openError, path + ": " + why);
   const vexalo::TagFields& fields = reading.fields;
   for (int item = 0; item < vexalo::kTagItemCount; ++item)
     std::printf("%s: %.*s\n", kLabels[item], static_cast<int>(fields.Text(item).size()), fields.Text(item).data());
@@ -42,15 +42,20 @@ int Run(const std::vector<std::string>& args) {
 }
 
 const vexalo::cli::Subcommand kTags{
-    "tags", "print the tag fields the editor reads from an MP3 file",
-    "Usage: vexalo-sync tags FILE.mp3 [--latin1-tags]\n"
+    "tags", "print the tag fields the editor reads from a song",
+    "Usage: vexalo-sync tags SONG [--latin1-tags]\n"
     "Prints Track, Title, Artist, Album, Year, Genre and Comment, one a line, in UTF-8, as the\n"
-    "editor reads them from the file's ID3 tags: an ID3v2.2, 2.3 or 2.4 tag in front (or, without\n"
+    "editor reads them. A FLAC or Ogg file (Vorbis, Opus) gives its Vorbis comments TRACKNUMBER,\n"
+    "TITLE, ARTIST, ALBUM, DATE, GENRE and COMMENT; an M4A file its items trkn, ©nam, ©ART,\n"
+    "©alb, ©day, ©gen and ©cmt; a WAV or AIFF file the ID3v2 tag in its ID3 chunk (a\n"
+    "WAV's fields the tag lacks from its INFO list). An MP3 file gives its ID3 tags: an ID3v2.2,\n"
+    "2.3 or 2.4 tag in front (or, without\n"
     "one, appended after the audio), with unsynchronisation, extended headers and compressed\n"
     "frames, broken frames skipped; fields it lacks from an ID3v1 tag. Frames in UTF-16 and UTF-8\n"
     "read in full (UTF-16 without a byte order mark as little-endian), and frames marked\n"
     "ISO-8859-1 whose bytes are CP949 Hangul (as older Korean players wrote them) as that Hangul,\n"
-    "unless --latin1-tags asks for ISO-8859-1 throughout. FILE must hold MPEG audio.\n",
+    "unless --latin1-tags asks for ISO-8859-1 throughout. The kind of SONG is told by its content;\n"
+    "an MP3 file must hold MPEG audio.\n",
     Run};
 const vexalo::cli::Registrar kRegistrar(kTags);
 

@@ -3,11 +3,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "cli/cli_registry.h"
 #include "cli/lyrics_cli.h"
 #include "common/input_file.h"
 #include "common/safe_file.h"
+#include "common/shared_state.h"
+#include "decode/decode_worker.h"
+#include "songfile/song_file.h"
 #include "sync/sync_text.h"
 #include "tags/mpeg_audio_probe.h"
 
@@ -17,6 +21,27 @@ int FailWith(const std::string& message, const std::string& detail) {
   Fail(message);
   if (!detail.empty()) std::fprintf(stderr, "  %s\n", detail.c_str());
   return kExitError;
+}
+
+int DecodeSong(const std::string& path, std::string& cutShort) {
+  cutShort.clear();
+  std::string why;
+  std::unique_ptr<SongFile> song = OpenSongFile(path, why);
+  if (!song) return FailWith(kMp3OpenError, path + ": " + why);
+  const bool mp3 = song->FamilyName() == std::string("MP3");
+  // An MP3 is what the probe every MP3 command asks calls one, so decode, tags and embed agree.
+  if (mp3)
+    if (int status = RequireMpegAudio(path); status != kExitOk) return status;
+  if (!song->StartDecode(why)) return FailWith(mp3 ? kMp3OpenError : song->RefusalText(), path + ": " + why);
+  TransportCommand.store(kCmdNone);
+  WorkerBusy.store(1);
+  DecodeWorker();
+  if (!SongDecoded()) {
+    if (mp3) return FailWith(kNotMp3Message, path + ": no MPEG audio Layer III frame");
+    return FailWith(song->RefusalText(), path + ": no sound could be decoded from it");
+  }
+  cutShort = DecodeShortfallMessage();
+  return kExitOk;
 }
 
 int RequireInput(const std::string& path, const std::string& message) {
@@ -35,6 +60,21 @@ int RequireOutput(const std::string& path, const std::string& message, std::stri
 
 int RequireMpegAudio(const std::string& path) {
   return FileHasLayer3Audio(path) ? kExitOk : FailWith(kNotMp3FileError, path + ": no MPEG audio frame found");
+}
+
+std::unique_ptr<SongFile> RequireSongFile(const std::string& path) {
+  if (RequireInput(path, kMp3OpenError) != kExitOk) return nullptr;
+  std::string why;
+  std::unique_ptr<SongFile> song = OpenSongFile(path, why);
+  if (!song) {
+    FailWith(kMp3OpenError, path + ": " + why);
+    return nullptr;
+  }
+  if (!song->HoldsSong(why)) {
+    FailWith(song->Texts().notSong, path + ": " + why);
+    return nullptr;
+  }
+  return song;
 }
 
 void PrintNotes(const std::vector<std::string>& notes) {

@@ -2,10 +2,12 @@
 // reads them and turned into a block as the SyncMP3 save does, and the product's messages.
 #pragma once
 
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "songfile/song_file.h"
 #include "sync/sync_table.h"
 
 namespace vexalo::cli {
@@ -28,12 +30,22 @@ int RequireOutput(const std::string& path, const std::string& message, std::stri
 // kExitOk when the file holds MPEG audio (Layer III frames after its ID3v2 tag), as every command
 // that takes an MP3 file asks the same way; otherwise prints " Not MP3 File !!! " and why.
 int RequireMpegAudio(const std::string& path);
+// The song file at `path` when it is a readable file that holds a song of the family its content
+// names (an MP3 file its MPEG audio, a FLAC the structure its tags are kept in, ...), as tags,
+// set-tags and embed take it; otherwise nullptr after printing the family's message and why.
+std::unique_ptr<SongFile> RequireSongFile(const std::string& path);
 // Prints each note on standard error, "note: " before it.
 void PrintNotes(const std::vector<std::string>& notes);
 
 // "" when FILE's leading TXXX frame, if it has one, lies within the file; otherwise
 // "PATH: why". A frame cut short would be read back with zeros for the missing bytes.
 std::string LeadingFrameProblem(const std::string& path);
+
+// Decodes the song at `path` (any format, told by its content) on this thread as the editor's
+// decode worker does. kExitOk when a song was found: SongBuffer and SongInfo hold it, and
+// `cutShort` the message when it was cut short (memory ran out, the file broke off), else "".
+// Otherwise prints the message and "PATH: why" and returns kExitError.
+int DecodeSong(const std::string& path, std::string& cutShort);
 
 // Reads LYRICS as Text Open does (lyrics_cli.h, ReadCliLyrics: SyncText, LRC or SRT; odd lines
 // told on standard error), then builds the block as the SyncMP3 save does: the SyncText form of

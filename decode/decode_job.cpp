@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "common/input_file.h"
+#include "decode/av_decode_job.h"
 
 namespace vexalo {
 
@@ -245,6 +246,7 @@ int StartDecodeJob(const std::string& path, std::string* why) {
     if (why) *why = "a decode is still running";
     return 0;
   }
+  EndAvDecodeJob();
   EndDecodeJob();
 
   DecodeJob& job = TheDecodeJob;
@@ -316,5 +318,7 @@ void EndDecodeJob() {
 }
 
 void HoldDecodeJob(bool held) { g_jobHeld.store(held); }
+
+bool DecodeJobHeld() { return g_jobHeld.load(); }
 
 }  // namespace vexalo

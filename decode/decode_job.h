@@ -132,5 +132,6 @@ void EndDecodeJob();
 // Marks the job as in use by a decode worker (set at its launch, cleared after its job end),
 // so that a job start on the UI thread never pulls the file from under a running decode.
 void HoldDecodeJob(bool held);
+bool DecodeJobHeld();
 
 }  // namespace vexalo

@@ -4,12 +4,14 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "common/control_ids.h"
 #include "common/repaint.h"
 #include "common/shared_state.h"
 #include "common/view_port.h"
 #include "common/worker.h"
+#include "decode/av_decode_job.h"
 #include "decode/decode_job.h"
 #include "playback/readout.h"
 
@@ -26,6 +28,8 @@ unsigned char g_frameArea[kFrameScratchBytes];
 std::atomic<std::uint64_t> g_songHighWater{0};
 
 SharedText g_shortfall;
+SharedText g_formatFacts;
+std::atomic<bool> g_songFound{false};
 
 void ClearSongBuffer() {
   const std::uint64_t used = std::max(g_songHighWater.load(), storedBytes.load());
@@ -74,34 +78,41 @@ std::string FormatClock(const char* format, int ms) {
   return text;
 }
 
-int DecodeWorker() {
-  HoldDecodeJob(true);
-  ClearSongBuffer();
-  Decoding.store(1);
-  PlayerState.store(kStateNoSong);
-  RepaintView();
+namespace {
 
-  StartTimeText.Set(FormatClock(kStartTimeFormat, 0));
-  ShowReadout(kIdcStartSlot, StartTimeText.Get());
-
-  ChunkFrames.store(4);
-  storedBytes.store(0, std::memory_order_release);
-  PlayerState.store(kStateWholeView);
-  SongInfo.layer.store(0);
-
-  double runningSeconds = 0.0;
-  int ms = 0;
-  long frameCounter = 0;
-  std::uint64_t stored = 0;
+// How a decode loop ended.
+struct LoopEnd {
+  int ms = 0;                // length of what was stored
+  std::uint64_t stored = 0;  // bytes stored
+  bool found = false;        // a song was found (its facts are set)
+  bool stopped = false;      // the stop command ended it
   bool outOfMemory = false;
+  std::string brokeOff;      // why a song of another format stopped before its end
+};
+
+bool StoreSamples(const unsigned char* bytes, std::size_t count, LoopEnd& end) {
+  if (!EnsureSongBytes(end.stored + count)) {
+    end.outOfMemory = true;
+    return false;
+  }
+  std::memcpy(SongBuffer + end.stored, bytes, count);
+  end.stored += count;
+  g_songHighWater.store(end.stored, std::memory_order_relaxed);
+  storedBytes.store(end.stored, std::memory_order_release);
+  return true;
+}
+
+LoopEnd DecodeMp3Frames() {
+  LoopEnd end;
+  double runningSeconds = 0.0;
+  long frameCounter = 0;
   int songChannels = 0;
   double frameSeconds = 0.0;
   FrameFacts facts;
 
-  bool stopped = false;
   for (;;) {
     if (TransportCommand.load() == kCmdStop) {
-      stopped = true;
+      end.stopped = true;
       break;
     }
     const int got = NextFrame(g_frameArea, sizeof g_frameArea, facts);
@@ -119,33 +130,110 @@ int DecodeWorker() {
       songChannels = facts.mode == MAD_MODE_JOINT_STEREO || facts.mode == MAD_MODE_STEREO ? 2 : 1;
       SongInfo.channels.store(songChannels);
       SongInfo.layer.store(3);
+      end.found = true;
     }
 
     // The frame's own layout decides what is its left channel, so a stream whose mode changes
     // midway still stores one channel.
     const int frameChannels = TheDecodeJob.channelsIn;
     const std::size_t frameStored = StoredSizeOf(static_cast<std::size_t>(got), frameChannels);
-    if (!EnsureSongBytes(stored + frameStored)) {
-      outOfMemory = true;
+    if (!EnsureSongBytes(end.stored + frameStored)) {
+      end.outOfMemory = true;
       break;
     }
     runningSeconds += frameSeconds;
-    ms = static_cast<int>(runningSeconds * 1000.0);
-    ProgressMillis.store(ms);
+    end.ms = static_cast<int>(runningSeconds * 1000.0);
+    ProgressMillis.store(end.ms);
 
-    StoreFrame(g_frameArea, static_cast<std::size_t>(got), frameChannels, stored);
-    stored += frameStored;
-    g_songHighWater.store(stored, std::memory_order_relaxed);
-    storedBytes.store(stored, std::memory_order_release);
+    StoreFrame(g_frameArea, static_cast<std::size_t>(got), frameChannels, end.stored);
+    end.stored += frameStored;
+    g_songHighWater.store(end.stored, std::memory_order_relaxed);
+    storedBytes.store(end.stored, std::memory_order_release);
 
     if (frameCounter % kProgressEveryFrames == 0) {
-      ProgressText.Set(FormatClock(kProcessingTimeFormat, ms));
+      ProgressText.Set(FormatClock(kProcessingTimeFormat, end.ms));
       ShowReadout(kIdcProgressSlot, ProgressText.Get());
     }
     ++frameCounter;
   }
+  return end;
+}
+
+// A song of another format, one packet per step. Its facts are those of an MP3 of the same rate
+// (a "frame" of 1,152 or 576 samples), so playing and pointing work on it unchanged.
+LoopEnd DecodeOtherSong(AvSongDecoder& decoder) {
+  LoopEnd end;
+  const AvSongFacts& facts = decoder.Facts();
+  const int rate = facts.songRate;
+  const std::uint64_t frameSamples = static_cast<std::uint64_t>(FrameScaleFor(rate)) * 1152 / 2;
+  std::uint64_t nextProgress = 0;
+  std::vector<std::int16_t> samples;
+
+  for (;;) {
+    if (TransportCommand.load() == kCmdStop) {
+      end.stopped = true;
+      break;
+    }
+    samples.clear();
+    const int got = decoder.Step(samples);
+    if (got == kStepNeedInput) continue;
+    if (got < 0) end.brokeOff = decoder.Error();
+    // A step that breaks off may still hand out what came before the break.
+    if (samples.empty()) break;
+
+    if (!end.found) {
+      SongInfo.mode.store(facts.channels >= 2 ? 3 : 0);
+      SongInfo.sampleRate.store(rate);
+      SongInfo.bitRate.store(static_cast<int>(std::min<std::int64_t>(facts.bitRate, 2'000'000'000)));
+      SongInfo.frameScale.store(FrameScaleFor(rate));
+      SongInfo.frameSeconds.store(FrameSecondsFor(rate));
+      SongInfo.channels.store(facts.channels >= 2 ? 2 : 1);
+      g_formatFacts.Set(AvFactsText(facts));
+      end.found = true;
+    }
+    static_assert(sizeof(std::int16_t) == 2);
+    if (!StoreSamples(reinterpret_cast<const unsigned char*>(samples.data()), samples.size() * 2, end)) break;
+    const std::uint64_t count = end.stored / 2;
+    end.ms = static_cast<int>(count * 1000 / static_cast<std::uint64_t>(rate));
+    ProgressMillis.store(end.ms);
+    if (count > nextProgress) {
+      ProgressText.Set(FormatClock(kProcessingTimeFormat, end.ms));
+      ShowReadout(kIdcProgressSlot, ProgressText.Get());
+      nextProgress += frameSamples * kProgressEveryFrames;
+      while (nextProgress < count) nextProgress += frameSamples * kProgressEveryFrames;
+    }
+    if (got <= 0) break;
+  }
+  return end;
+}
+
+}  // namespace
+
+int DecodeWorker() {
+  HoldDecodeJob(true);
+  ClearSongBuffer();
+  Decoding.store(1);
+  PlayerState.store(kStateNoSong);
+  RepaintView();
+
+  StartTimeText.Set(FormatClock(kStartTimeFormat, 0));
+  ShowReadout(kIdcStartSlot, StartTimeText.Get());
+
+  ChunkFrames.store(4);
+  storedBytes.store(0, std::memory_order_release);
+  PlayerState.store(kStateWholeView);
+  SongInfo.layer.store(0);
+  g_songFound.store(false);
+  g_formatFacts.Clear();
+
+  AvSongDecoder* other = AvDecodeJobDecoder();
+  const LoopEnd end = other ? DecodeOtherSong(*other) : DecodeMp3Frames();
+  g_songFound.store(end.found);
+  const int ms = end.ms;
+  const std::uint64_t stored = end.stored;
 
   EndDecodeJob();
+  EndAvDecodeJob();
   HoldDecodeJob(false);
   Decoding.store(0);
 
@@ -157,7 +245,7 @@ int DecodeWorker() {
   EndTimeText.Set(FormatClock(kEndTimeFormat, ms));
   ShowReadout(kIdcEndSlot, EndTimeText.Get());
 
-  if (SongInfo.layer.load() == 3) {
+  if (end.found) {
     auto step = static_cast<std::uint64_t>(static_cast<double>(stored) * (1.0 / kSliderMax));
     if (step == 0) step = 1;
     SliderStepBytes.store(step);
@@ -172,18 +260,35 @@ int DecodeWorker() {
     PlayerState.store(kStateNoSong);
     // A stop that came before the first frame says nothing about the file: no message then
     // (it would also pop up while the window closes or another file is being chosen).
-    if (!stopped) {
-      if (ViewPort* view = ActiveView.load()) view->MessageBox(kNotMp3Message, kProductTitle, MessageStyle::Ok);
+    if (!end.stopped) {
+      const std::string text = other ? SongStoppedText(0, end.brokeOff) : std::string(kNotMp3Message);
+      if (ViewPort* view = ActiveView.load()) view->MessageBox(text, kProductTitle, MessageStyle::Ok);
     }
   }
 
   RepaintView();
   // The song stays what was decoded; the user learns how far that is.
-  g_shortfall.Set(outOfMemory && SongInfo.layer.load() == 3 ? FormatClock(kOutOfMemoryFormat, ms) : std::string());
-  if (const std::string shortfall = g_shortfall.Get(); !shortfall.empty())
+  std::string shortfall;
+  if (end.found && end.outOfMemory)
+    shortfall = FormatClock(kOutOfMemoryFormat, ms);
+  else if (end.found && !end.brokeOff.empty())
+    shortfall = SongStoppedText(ms, end.brokeOff);
+  g_shortfall.Set(shortfall);
+  if (!shortfall.empty())
     if (ViewPort* view = ActiveView.load()) view->MessageBox(shortfall, kProductTitle, MessageStyle::Ok);
   WorkerBusy.store(0);
   return 1;
+}
+
+bool SongDecoded() { return g_songFound.load(); }
+
+std::string SongFormatFacts() { return g_formatFacts.Get(); }
+
+std::string SongStoppedText(int ms, const std::string& reason) {
+  const ClockParts c = SplitMillis(ms);
+  char at[40];
+  std::snprintf(at, sizeof at, "%02d:%02d:%02d", c.minutes, c.seconds, c.hundredths);
+  return std::string(" Decoding stopped at ") + at + ": " + reason + " !!! ";
 }
 
 std::string DecodeShortfallMessage() { return g_shortfall.Get(); }

@@ -13,9 +13,19 @@ namespace vexalo {
 // (the command-line tool and tests do) with WorkerBusy set or not.
 int DecodeWorker();
 
-// After DecodeWorker: the message it showed when memory ran out before the song's end (the song
-// holds what was decoded), else empty. For callers without a window.
+// After DecodeWorker: the message it showed when the song was cut short, because memory ran out
+// or a song of another format than MP3 broke off (the song holds what was decoded), else empty.
+// For callers without a window.
 std::string DecodeShortfallMessage();
+
+// Whether the last decode found a song: an MP3's Layer III frames or another format's sound.
+bool SongDecoded();
+// What status pane 1 tells of a song of another format than MP3 ("FLAC : 44100 Hz 16 bit
+// stereo"), from its first samples on; "" for an MP3 or before.
+std::string SongFormatFacts();
+// " Decoding stopped at MM:SS:hh: REASON !!! ": a song of another format broke off there (a
+// damaged or cut file); what came before it is kept.
+std::string SongStoppedText(int ms, const std::string& reason);
 
 // Sets WorkerBusy and starts DecodeWorker on the worker thread (common/worker.h). False, and
 // nothing started, when a worker is already busy.

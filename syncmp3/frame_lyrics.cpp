@@ -33,6 +33,12 @@ FrameLyrics ReadFrameLyrics(const std::string& path, const LyricsFrameKey& prefe
     return result;
   }
 
+  return FrameLyricsOfTag(tag, preferred, plainUslt, [&path] { return MillisPerMpegFrame(path); });
+}
+
+FrameLyrics FrameLyricsOfTag(const Id3Tag& tag, const LyricsFrameKey& preferred, bool plainUslt,
+                             const std::function<double()>& millisPerMpegFrame) {
+  FrameLyrics result;
   double millisPerFrame = -1;
   for (const char* id : {"SYLT", "USLT"}) {
     const bool sylt = id[0] == 'S';
@@ -45,7 +51,7 @@ FrameLyrics ReadFrameLyrics(const std::string& path, const LyricsFrameKey& prefe
       if (!ok) reason = "its data is encrypted or does not inflate";
       if (ok && sylt) {
         if (body.size() > 4 && body[4] == kSyltMpegFramesFormat && millisPerFrame < 0)
-          millisPerFrame = MillisPerMpegFrame(path);
+          millisPerFrame = millisPerMpegFrame ? millisPerMpegFrame() : 0;
         ok = ParseSyltBody(body, parsed, reason, millisPerFrame > 0 ? millisPerFrame : 0);
       } else if (ok) {
         ok = ParseUsltBody(body, parsed, reason);

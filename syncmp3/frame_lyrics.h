@@ -3,10 +3,12 @@
 // unsynchronisation or compression, frame by frame (tags/id3v2_source.h).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "syncmp3/lyrics_frames.h"
+#include "tags/id3v2_source.h"
 
 namespace vexalo {
 
@@ -25,5 +27,10 @@ struct FrameLyrics {
 // times count MPEG frames is read with the length of the file's first audio frame.
 FrameLyrics ReadFrameLyrics(const std::string& path, const LyricsFrameKey& preferred = {},
                             bool plainUslt = false);
+
+// The same from one tag's frames; `millisPerMpegFrame` gives the length of the audio's MPEG frames
+// when a SYLT counts its times in them (nothing, or 0: such a SYLT cannot be read).
+FrameLyrics FrameLyricsOfTag(const Id3Tag& tag, const LyricsFrameKey& preferred, bool plainUslt,
+                             const std::function<double()>& millisPerMpegFrame = {});
 
 }  // namespace vexalo

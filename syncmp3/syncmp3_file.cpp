@@ -282,6 +282,33 @@ int WriteSyncMp3Tag(std::FILE* source, const std::string& destination,
   return kSyncMp3Saved;
 }
 
+bool BuildLyricsTag(std::string_view oldTag, const SyncMp3ExtraFrames& extra, std::string& out, std::string& why,
+                    std::vector<std::string>* notes) {
+  std::string frames;
+  if (!oldTag.empty()) {
+    Id3Tag tag;
+    if (!ReadId3Tag(MemoryReader(oldTag), 0, oldTag.size(), tag, why)) {
+      why = "the " + why;
+      return false;
+    }
+    if (!CarriedFrames(tag, &extra, frames, why, notes)) return false;
+    if (notes && !(tag.version == 3 && tag.asWritten))
+      notes->push_back(tag.version == 3 ? std::string("the ID3v2.3 tag is written without unsynchronisation and extended header")
+                                        : "the ID3v2." + std::to_string(tag.version) + " tag is written as ID3v2.3");
+  }
+  const std::uint64_t size = extra.frames.size() + frames.size();
+  if (size > kMaxSyncsafe) {
+    why = "the ID3v2 tag is too large";
+    return false;
+  }
+  out.assign("ID3\x03\x00\x00", 6);
+  out.resize(10);
+  PutSyncsafe(reinterpret_cast<unsigned char*>(out.data()) + 6, static_cast<std::uint32_t>(size));
+  out += extra.frames;
+  out += frames;
+  return true;
+}
+
 int SaveSyncMp3File(const std::string& source, const std::string& destination, bool inPlace,
                     std::span<const unsigned char, kSyncBlockBytes> block, std::string* why,
                     const SyncMp3ExtraFrames* extra, std::vector<std::string>* notes) {

@@ -74,6 +74,13 @@ int WriteSyncMp3Tag(std::FILE* source, const std::string& destination,
                     const std::string& sourceName = "the source", const SyncMp3ExtraFrames* extra = nullptr,
                     const RewriteLock* guard = nullptr, std::vector<std::string>* notes = nullptr);
 
+// An ID3v2.3 tag of `extra`'s frames followed by those of `oldTag` (a whole ID3v2 tag of any
+// version, or empty for none) that they do not replace, carried as WriteSyncMp3Tag carries them,
+// without padding: the tag a WAV or AIFF file keeps its lyrics in. False, with `why`, for a tag
+// that is damaged or holds a frame that cannot be carried.
+bool BuildLyricsTag(std::string_view oldTag, const SyncMp3ExtraFrames& extra, std::string& out, std::string& why,
+                    std::vector<std::string>* notes = nullptr);
+
 // 1 when the file could be opened, whether or not it held a block; 0 otherwise. When the file's
 // first frame is a TXXX frame, its data after the encoding byte (at most kSyncBlockBytes) is left
 // in `block`, zero-filled after it, and *foundFrame is set; else `block` is left as it was. -1

@@ -7,11 +7,12 @@
 #include "common/input_file.h"
 #include "tags/genre_names.h"
 #include "tags/mpeg_song_tags.h"
+#include "tags/tagged_song.h"
 
 namespace vexalo {
 
 const std::vector<const SongTagFormat*>& SongTagFormats() {
-  static const std::vector<const SongTagFormat*> formats = {&MpegSongTagFormat()};
+  static const std::vector<const SongTagFormat*> formats = {&TaggedSongTagFormat(), &MpegSongTagFormat()};
   return formats;
 }
 
@@ -30,7 +31,7 @@ bool ReadSongTags(const std::string& path, SongTagReading& out, const TagTextOpt
   const std::string_view start(head, static_cast<std::size_t>(got));
   out = SongTagReading{};
   for (const SongTagFormat* format : SongTagFormats()) {
-    if (!format->Claims(start)) continue;
+    if (!format->ClaimsFile(DescriptorReader(in.Fd()), in.Size(), start)) continue;
     std::string reason;
     if (format->Read(in.Fd(), in.Size(), out, options, reason)) return true;
     if (why) *why = reason;

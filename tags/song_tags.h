@@ -1,8 +1,8 @@
 // The tags of a song file as this program shows them, whatever kind of file holds the song: the
 // seven tag texts and the sign of an embedded SyncTable. Each kind of song file has a reader behind
 // this port (SongTagFormat); the formats are asked in turn and the first that claims a file reads
-// it. MPEG audio files, with their ID3v2 and ID3v1 tags (through TagLib's frame classes), are the
-// kind there is so far; readers of other kinds join the list in SongTagFormats().
+// it: FLAC, Ogg, M4A, WAV and AIFF files through TagLib (tagged_song.h), then MPEG audio files, with
+// their ID3v2 and ID3v1 tags (through TagLib's frame classes), which take any other file.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tags/id3v2_source.h"
 #include "tags/tag_fields.h"
 
 namespace vexalo {
@@ -31,6 +32,13 @@ class SongTagFormat {
   virtual const char* Name() const = 0;
   // Whether this reader takes the file whose first bytes are `head`.
   virtual bool Claims(std::string_view head) const = 0;
+  // Whether it takes the file of `size` bytes behind `read`, whose first bytes are `head`: for
+  // readers that must look further in (a FLAC stream behind an ID3v2 tag).
+  virtual bool ClaimsFile(const SourceReader& read, std::uint64_t size, std::string_view head) const {
+    (void)read;
+    (void)size;
+    return Claims(head);
+  }
   // Reads the file's tags; false with `why` when the file cannot be read.
   virtual bool Read(int fd, std::uint64_t size, SongTagReading& out, const TagTextOptions& options,
                     std::string& why) const = 0;

@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # Checks the include graph between top-level folders: every `#include "folder/..."` must point to
 # a lower layer (or, between two engine folders, one way only), and no folders may form a cycle.
-# Layers, low to high: common <- engines and formats <- commands <- form <- app, cli (and the
-# tests, benchmarks and fuzzers above them all). Exit 1 with the offending includes listed.
+# Layers, low to high: common <- engines and formats <- songfile <- commands <- form <- app, cli
+# (and the tests, benchmarks and fuzzers above them all). Exit 1 with the offending includes listed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 declare -A layer=(
   [common]=0
   [decode]=1 [playback]=1 [sync]=1 [syncmp3]=1 [tags]=1 [lyrics]=1
-  [commands]=2
-  [form]=3
-  [app]=4 [cli]=4
-  [tests]=5 [bench]=5 [fuzz]=5
+  [songfile]=2
+  [commands]=3
+  [form]=4
+  [app]=5 [cli]=5
+  [tests]=6 [bench]=6 [fuzz]=6
 )
 
 # The tree's sources: git's list in a checkout (build folders left out by .gitignore), else find.

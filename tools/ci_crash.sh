@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Crash consistency of in-place rewrites: kills `vexalo-sync embed` (in place) and `set-tags`
-# with SIGKILL at random moments on a file of some tens of MB and checks each time that the file
+# with SIGKILL at random moments on an MP3, a FLAC and an M4A file of some tens of MB (the
+# latter two rewritten through TagLib) and checks each time that the file
 # holds exactly its old or its new content and that nothing else is left in its folder, except,
 # after a kill in the instant between linking and renaming, the complete new copy under its hidden
 # temporary name, which the next writer into the folder must remove.
@@ -23,20 +24,28 @@ while [ "$(stat -c %s "$work/base.mp3")" -lt $((megabytes * 1024 * 1024)) ]; do
   cat "$fixture" "$fixture" "$fixture" "$fixture" "$fixture" "$fixture" "$fixture" "$fixture" >> "$work/base.mp3"
 done
 "$tool" set-tags "$work/base.mp3" --title "Crash Test" --artist "Vexalo" >/dev/null
+# Noise, which FLAC and ALAC shrink by about half, about as big as the MP3.
+seconds=$((megabytes * 1024 * 1024 / 96000 + 1))
+sox -n -r 44100 -c 2 -b 16 "$work/base.flac" synth "$seconds" whitenoise 2>/dev/null
+sox -n -r 44100 -c 2 -b 16 "$work/noise.wav" synth "$seconds" whitenoise 2>/dev/null
+ffmpeg -v error -y -i "$work/noise.wav" -c:a alac "$work/base.m4a"
+rm -f "$work/noise.wav"
+"$tool" set-tags "$work/base.flac" --title "Crash Test" --artist "Vexalo" >/dev/null
+"$tool" set-tags "$work/base.m4a" --title "Crash Test" --artist "Vexalo" >/dev/null
 printf '\xa2\xe200000512\xa2\xd0\r\nfirst line\r\n\xa2\xe200011050\xa2\xd0\r\nsecond line\r\n' > "$work/lyrics.snc"
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 digest() { sha256sum < "$1" | cut -d' ' -f1; }
 
-# run NAME ARGS...: ARGS with @ for the file's path.
+# check_command NAME EXT ARGS...: ARGS with @ for the path of the song, a copy of base.EXT.
 check_command() {
-  local name=$1
-  shift
+  local name=$1 ext=$2
+  shift 2
   local args=() a
-  local f="$dir/song.mp3"
+  local f="$dir/song.$ext"
   for a in "$@"; do args+=("${a//@/$f}"); done
 
-  cp "$work/base.mp3" "$f"
+  cp "$work/base.$ext" "$f"
   local old new start took
   old=$(digest "$f")
   start=$(now_ms)
@@ -50,7 +59,7 @@ check_command() {
 
   local run killed_old=0 killed_new=0 finished=0 swept=0 pid status delay held left leftover
   for run in $(seq 1 "$runs"); do
-    cp "$work/base.mp3" "$f"
+    cp "$work/base.$ext" "$f"
     delay=$((RANDOM % (took * 11 / 10 + 1)))
     "$tool" "${args[@]}" >/dev/null 2>&1 &
     pid=$!
@@ -60,22 +69,22 @@ check_command() {
     wait "$pid" 2>/dev/null || status=$?
     held=$(digest "$f")
     left=$(ls -A "$dir")
-    if [ "$left" != "song.mp3" ]; then
+    if [ "$left" != "song.$ext" ]; then
       # A writer killed between linking its finished file under a hidden name and renaming it
       # over the target leaves that complete copy; the next writer into the folder removes it.
-      if [ "$(printf '%s\n' "$left" | grep -cvx 'song.mp3')" != 1 ] ||
-         ! printf '%s\n' "$left" | grep -qx "\.song\.mp3\.vexalo-$pid-[A-Za-z0-9]\{6\}"; then
+      if [ "$(printf '%s\n' "$left" | grep -cvx "song.$ext")" != 1 ] ||
+         ! printf '%s\n' "$left" | grep -qx "\.song\.$ext\.vexalo-$pid-[A-Za-z0-9]\{6\}"; then
         echo "ci_crash: $name run $run (killed after ${delay} ms) left: $left" >&2
         exit 1
       fi
-      leftover=$(printf '%s\n' "$left" | grep -vx 'song.mp3')
+      leftover=$(printf '%s\n' "$left" | grep -vx "song.$ext")
       if [ "$(digest "$dir/$leftover")" != "$new" ]; then
         echo "ci_crash: $name run $run (killed after ${delay} ms) left an incomplete $leftover" >&2
         exit 1
       fi
       "$tool" "${args[@]}" >/dev/null
       left=$(ls -A "$dir")
-      if [ "$left" != "song.mp3" ]; then
+      if [ "$left" != "song.$ext" ]; then
         echo "ci_crash: $name: the next writer did not remove $leftover (left: $left)" >&2
         exit 1
       fi
@@ -91,10 +100,13 @@ check_command() {
       exit 1
     fi
   done
+  rm -f "$f"
   echo "ci_crash: $name on $megabytes MB (${took} ms a run): $runs kills, old content $killed_old," \
     "new content $killed_new, finished first $finished; no file left" \
     "behind but a complete copy under its hidden name $swept times, each removed by the next writer"
 }
 
-check_command "embed in place" embed @ "$work/lyrics.snc" -o @ --force
-check_command "set-tags" set-tags @ --title "Killed Title" --comment "written while being killed"
+for ext in mp3 flac m4a; do
+  check_command "embed in place ($ext)" "$ext" embed @ "$work/lyrics.snc" -o @ --force
+  check_command "set-tags ($ext)" "$ext" set-tags @ --title "Killed Title" --comment "written while being killed"
+done

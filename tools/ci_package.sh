@@ -28,8 +28,16 @@ for path in ./usr/bin/vexalo-caption ./usr/bin/vexalo-sync ./usr/share/vexalo-ca
   ./usr/share/icons/hicolor/256x256/apps/vexalo-caption.png; do
   grep -qx "$path" <<<"$contents" || fail "$deb lacks $path"
 done
+# The desktop entry offers the program for every song format it opens.
+mime=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/applications/vexalo-caption.desktop | sed -n 's/^MimeType=//p')
+for type in audio/mpeg audio/flac audio/ogg audio/opus audio/mp4 audio/x-wav audio/aiff; do
+  grep -q "$type;" <<<"$mime" || fail "the desktop entry's MimeType lacks $type: $mime"
+done
 depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libmad0 libtag1v5 libsdl2 libwxgtk3.2 fonts-nanum; do
+  grep -q "$lib" <<<"$depends" || fail "Depends has no $lib: $depends"
+done
+for lib in libavformat libavcodec libswresample; do
   grep -q "$lib" <<<"$depends" || fail "Depends has no $lib: $depends"
 done
 
@@ -51,6 +59,8 @@ config=$(mktemp -d)
   cd /
   /usr/bin/vexalo-sync version
   /usr/bin/vexalo-sync decode "$fixture" | grep -q . || fail "installed vexalo-sync decodes nothing"
+  sox -n -r 44100 -c 2 "$config/song.flac" synth 1 sine 440
+  /usr/bin/vexalo-sync decode "$config/song.flac" | grep -q "^format: FLAC" || fail "installed vexalo-sync decodes no FLAC"
   out=$(SDL_AUDIODRIVER=dummy VEXALO_CONFIG_DIR=$config xvfb-run -a -s "-screen 0 1280x1024x24" \
     /usr/bin/vexalo-caption --self-test decode-screenshot "$fixture" 2>&1) || fail "installed window self-test failed: $out"
   grep -q "resources from /usr/share/vexalo-caption$" <<<"$out" || fail "installed window did not use /usr/share/vexalo-caption: $out"

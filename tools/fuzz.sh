@@ -32,6 +32,7 @@ options() {
     codec | encoding) echo "-max_len=2048" ;;
     sync_text | lrc | srt | ttml | ass | word_timing) echo "-max_len=4096" ;;
     sync_table) echo "-max_len=30720" ;;
+    song_open | tagged_song | song_lyrics) echo "-max_len=65536" ;;
     # The tag library allocates the inflated length a compressed frame declares (up to 4 GB) before
     # inflating; the pages are never touched, so only a real RSS growth counts for these two.
     syncmp3 | tag_writer) echo "-malloc_limit_mb=4200" ;;
@@ -42,6 +43,36 @@ options() {
 seeds() {
   echo "fuzz/corpus/$1"
   case $1 in syncmp3 | tag_writer | decode | id3v2_source | song_tags) echo tests/fixtures ;; esac
+  case $1 in song_open | tagged_song | song_lyrics) song_seeds ;; esac
+}
+
+# Short songs of every format the song open takes, made here with sox and ffmpeg rather than kept.
+song_seeds() {
+  local dir=build-fuzz/seeds/song_open
+  # The mark names what was made, so that a folder of fewer seeds is made again.
+  if [ "$(cat "$dir/done" 2>/dev/null)" != tagged ]; then
+    mkdir -p "$dir"
+    sox -n -r 8000 -c 2 -b 16 "$dir/in.wav" synth 0.15 sine 440 sine 660 2>/dev/null
+    sox "$dir/in.wav" "$dir/s.flac" && sox "$dir/in.wav" -b 24 "$dir/s24.flac"
+    sox "$dir/in.wav" "$dir/s.aiff" && sox "$dir/in.wav" -e floating-point -b 32 "$dir/f.wav"
+    sox "$dir/in.wav" -r 96000 -b 24 "$dir/hi.flac"
+    ffmpeg -v error -y -i "$dir/in.wav" -c:a libvorbis "$dir/s.ogg"
+    ffmpeg -v error -y -i "$dir/in.wav" -c:a libopus -b:a 16k "$dir/s.opus"
+    ffmpeg -v error -y -i "$dir/in.wav" -c:a aac -b:a 32k "$dir/s.m4a"
+    ffmpeg -v error -y -i "$dir/in.wav" -c:a alac "$dir/alac.m4a"
+    # And with tags and lyrics fields other programs write.
+    local tags=(-metadata title=Title -metadata artist=Artist -metadata genre=Pop -metadata track=3/9)
+    ffmpeg -v error -y -i "$dir/s.flac" -c copy "${tags[@]}" -metadata LYRICS='[00:00.05]la' "$dir/tagged.flac"
+    ffmpeg -v error -y -i "$dir/s.ogg" -c copy "${tags[@]}" -metadata UNSYNCEDLYRICS=la "$dir/tagged.ogg"
+    ffmpeg -v error -y -i "$dir/s.opus" -c copy "${tags[@]}" "$dir/tagged.opus"
+    ffmpeg -v error -y -i "$dir/s.m4a" -c copy "${tags[@]}" -metadata lyrics='[00:00.05]la' "$dir/tagged.m4a"
+    ffmpeg -v error -y -i "$dir/in.wav" -c copy "${tags[@]}" "$dir/info.wav"
+    ffmpeg -v error -y -i "$dir/in.wav" -c copy "${tags[@]}" -write_id3v2 1 "$dir/id3.wav"
+    ffmpeg -v error -y -i "$dir/s.aiff" -c copy "${tags[@]}" -write_id3v2 1 "$dir/id3.aiff"
+    ffmpeg -v error -y -i "$dir/s.flac" -c copy -f ogg "$dir/flac.oga"
+    echo tagged >"$dir/done"
+  fi
+  echo "$dir"
 }
 
 run() {

@@ -332,7 +332,7 @@ TEST_F(TagsCliTest, SetTagsOnBadInputReportsAndLosesNothing) {
        "ID3 Tag Write Error !!!\n  the ID3v2 tag is damaged: the TPE1 frame at byte 22 reaches past the tag's end\n"},
       {"FrameWithoutV23Form", Tag(2, std::string("CRM\0\0\4abcd", 10)) + audio, 1,
        "ID3 Tag Write Error !!!\n  the ID3v2.2 CRM frame at byte 10 has no ID3v2.3 form, and would be lost\n"},
-      {"NotMp3", Get(FixturePath("not_mp3.wav.mp3")), 1, "Not MP3 File !!!\n  BAD: no MPEG audio frame found\n"},
+      {"NotASong", "just words, no song\n", 1, "Not MP3 File !!!\n  BAD: no MPEG audio frame found\n"},
       {"EmptyFile", "", 1, "Not MP3 File !!!\n  BAD: no MPEG audio frame found\n"},
       {"TagOnly", Tag(3, TextFrame(3, "TIT2", "x")), 1, "Not MP3 File !!!\n  BAD: no MPEG audio frame found\n"},
   };

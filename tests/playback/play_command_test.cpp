@@ -11,7 +11,9 @@
 #include "decode/decode_job.h"
 #include "decode/decode_worker.h"
 #include "playback_fixture.h"
+#include "songfile/song_file.h"
 #include "support/run_tool.h"
+#include "support/song_fixtures.h"
 #include "support/temp_folder.h"
 #include "syncmp3/syncmp3_file.h"
 
@@ -25,14 +27,16 @@ std::vector<std::string> Lines(const std::string& text) {
   return out;
 }
 
-// Decodes a fixture in this process, as the tool does, so its samples can be compared.
+// Decodes a song in this process, as the tool does, so its samples can be compared.
 void DecodeHere(const std::string& path) {
   ActiveView = nullptr;
   TransportCommand = kCmdNone;
-  ASSERT_EQ(StartDecodeJob(path), 1);
+  std::string why;
+  std::unique_ptr<SongFile> song = OpenSongFile(path, why);
+  ASSERT_TRUE(song && song->StartDecode(why)) << why;
   WorkerBusy = 1;
   DecodeWorker();
-  ASSERT_EQ(SongInfo.layer.load(), 3);
+  ASSERT_TRUE(SongDecoded());
 }
 
 // Frames of four bytes (left, right) with the all-silent ones left out: a sound thread that a
@@ -76,6 +80,32 @@ TEST_F(PlayCommand, PlaysTheSongThroughTheDiskDriverAsOneContiguousRun) {
   EXPECT_EQ(lines.front(), " Play Time = 00:00:10 ");
   const int total = SongInfo.totalMinutes * 60000 + SongInfo.totalSeconds * 1000 + SongInfo.totalMillis;
   EXPECT_EQ(lines.back(), ClockText(" Play Time = %02d:%02d:%02d ", total));
+}
+
+TEST_F(PlayCommand, PlaysAFlacSongAsItDecodesIt) {
+  const std::string disk = P("play_flac.raw");
+  const std::string song = SongPath("flac16");
+  ::setenv("SDL_AUDIODRIVER", "disk", 1);
+  ::setenv("SDL_DISKAUDIOFILE", disk.c_str(), 1);
+  ToolResult r = RunSyncTool({"play", song, "--from", "0:01.500"});
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ::unsetenv("SDL_DISKAUDIOFILE");
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  DecodeHere(song);
+  const std::uint32_t chunk = 4 * 2304;
+  // Where --from puts the start, as the tool works it out.
+  const auto start = static_cast<std::uint64_t>(1500 / (SongInfo.frameSeconds.load() * 1000.0) * 2304) & ~std::uint64_t{1};
+  const std::uint64_t played = (storedBytes.load() - start) / chunk * chunk;
+  const std::vector<unsigned char> expected = Duplicated(start, start + played);
+  std::ifstream in(disk, std::ios::binary);
+  const std::vector<unsigned char> written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::vector<unsigned char> sound = WithoutSilentFrames(written), wanted = WithoutSilentFrames(expected);
+  EXPECT_NE(std::search(sound.begin(), sound.end(), wanted.begin(), wanted.end()), sound.end())
+      << "the song's samples are not one contiguous run of the disk file";
+  const auto lines = Lines(r.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), " Play Time = 00:03:00 ");  // the song's end, as for an MP3
 }
 
 TEST_F(PlayCommand, StartsFromTheGivenTimeAndPlaysAWindow) {
@@ -172,9 +202,13 @@ TEST_F(PlayCommand, RefusesBadArguments) {
   EXPECT_EQ(RunSyncTool({"play"}).status, 2);
   EXPECT_EQ(RunSyncTool({"play", FixturePath("stereo_44k.mp3"), "--from", "1:75"}).status, 2);
   EXPECT_EQ(RunSyncTool({"play", FixturePath("stereo_44k.mp3"), "--loud"}).status, 2);
-  ToolResult r = RunSyncTool({"play", FixturePath("not_mp3.wav.mp3")});
+  ToolResult r = RunSyncTool({"play", FixturePath("layer2_44k.mp2")});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("Not MP3 File"), std::string::npos) << r.err;
+  const std::string cut = Put("cut.flac", Get(SongPath("flac16")).substr(0, 30));
+  r = RunSyncTool({"play", cut});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Song File Open Error !!!\n  " + cut + ": not a readable FLAC file: its header is damaged or cut short\n");
 }
 
 }  // namespace
