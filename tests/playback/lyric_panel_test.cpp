@@ -172,13 +172,8 @@ TEST_F(LyricPanel, PlaybackReadsTheTableWhileStampsRebuildIt) {
 }
 
 // Records the panel's rows: each a list of texts and their backgrounds.
-class RunsCanvas : public Canvas {
+class RunsCanvas : public NullCanvas {
  public:
-  void SetPixel(int, int, Colour) override {}
-  Colour GetPixel(int, int) override { return 0; }
-  void Line(int, int, int, int, Colour) override {}
-  void FillSolid(int, int, int, int, Colour) override {}
-  void Text(int, int, const std::string&) override {}
   void DrawBitmap(int, int, int) override { rows.clear(); }
   void TextOnColour(int, int, const std::string& text, Colour background) override { rows.push_back({{text, background}}); }
   void TextRuns(int, int, const std::vector<TextRun>& runs) override { rows.push_back(runs); }
