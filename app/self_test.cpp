@@ -2718,6 +2718,11 @@ void WordMode(Runner& r) {
            lyrics.lines[0].end.has_value() && !lyrics.lines[1].end.has_value() &&
            std::is_sorted(times.begin(), times.end()) && times.front() >= 200 && times.back() < 24'000;
   });
+  r.Step("the panel marks the word being sung", [] {
+    const std::optional<ByteRange> word = LyricPanelWord();
+    const std::string shown = LyricPanelText.Get();
+    return word && word->to <= shown.size() && shown.substr(word->from, word->to - word->from) == "line";
+  }, 5000);
   SaveShot(r, "word-mode");
   r.Do("Ctrl+Z", [&r] { r.Sim().Char('z', wxMOD_CONTROL); });
   r.Step("the last word's mark is gone", [marks] { return marks().size() == 4; }, 3000);

@@ -188,6 +188,19 @@ void ViewSurface::TextOnColour(int x, int y, const std::string& text, Colour bac
   Record(Op{Op::Kind::Text, x, y, 0, 0, background, text, {}});
 }
 
+void ViewSurface::TextRuns(int x, int y, const std::vector<TextRun>& runs) {
+  // One step on the UI thread, where each run's width is known once it is rendered.
+  RunStep([this, x, y, runs](Canvas&) {
+    int left = x;
+    for (const TextRun& run : runs) {
+      if (run.text.empty() || !m_hooks.renderText) continue;
+      const Picture picture = m_hooks.renderText(run.text, run.background);
+      m_buffer.Blit(left, y, picture);
+      left += picture.width;
+    }
+  });
+}
+
 void ViewSurface::DrawBitmap(int x, int y, int id) { Record(Op{Op::Kind::Bitmap, x, y, id, 0, 0, {}, {}}); }
 
 void ViewSurface::DrawBitmapPart(int id, int srcLeft, int srcTop, int srcRight, int srcBottom, int destLeft,

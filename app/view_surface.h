@@ -51,6 +51,7 @@ class ViewSurface : public Canvas {
   void FillSolid(int left, int top, int right, int bottom, Colour c) override;
   void Text(int x, int y, const std::string& text) override;
   void TextOnColour(int x, int y, const std::string& text, Colour background) override;
+  void TextRuns(int x, int y, const std::vector<TextRun>& runs) override;
   void DrawBitmap(int x, int y, int id) override;
   void DrawBitmapPart(int id, int srcLeft, int srcTop, int srcRight, int srcBottom, int destLeft, int destTop,
                       int destRight, int destBottom) override;

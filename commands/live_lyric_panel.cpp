@@ -10,6 +10,7 @@
 #include "common/view_port.h"
 #include "sync/sync_table.h"
 #include "sync/sync_text.h"
+#include "sync/word_timing.h"
 
 namespace vexalo {
 
@@ -30,6 +31,7 @@ PanelRebuild RebuildPanelTable(std::string_view editorLyrics) {
   if (!HoldsLongTag(editorLyrics)) {
     // Nothing is timed: no lyric is due, and none of an earlier text may linger.
     ResetSyncTable(1);
+    SharedPanelWords.Set({});
     LyricPanelFresh.store(0);
     r.result = PanelTableResult::Emptied;
     return r;
@@ -44,6 +46,8 @@ PanelRebuild RebuildPanelTable(std::string_view editorLyrics) {
     r.error = kTextDataError000;
     return r;
   }
+  // The word marks go with the table: the panel marks the word being sung.
+  SharedPanelWords.Set(ReadWordLyrics(editorLyrics));
   r.result = PanelTableResult::Built;
   return r;
 }

@@ -6,6 +6,7 @@
 
 #include "commands/lyrics_undo.h"
 #include "commands/time_adjust.h"
+#include "commands/word_commands.h"
 #include "common/control_ids.h"
 #include "common/text_chars.h"
 #include "common/repaint.h"
@@ -15,6 +16,7 @@
 #include "lyrics/lyrics_editor.h"
 #include "playback/transport.h"
 #include "playback/waveform.h"
+#include "sync/word_timing.h"
 
 namespace vexalo {
 
@@ -55,10 +57,8 @@ void StartReplay(std::uint64_t pos) {
   StartWholePlayWorker();
 }
 
-void Replay(ViewPort& view, std::optional<std::size_t> tag) {
+void ReplayFrom(ViewPort& view, std::optional<int> ms) {
   if (!SongShown() || Decoding.load() != 0) return;
-  const std::string& text = LyricsTextBuffer;
-  const std::optional<int> ms = tag ? LongTagMillis(text, *tag) : std::nullopt;
   if (!ms) {
     view.SetStatusText(kPanePrompt, kNoGroupText);
     return;
@@ -71,6 +71,10 @@ void Replay(ViewPort& view, std::optional<std::size_t> tag) {
     return;
   }
   StartReplay(pos);
+}
+
+void Replay(ViewPort& view, std::optional<std::size_t> tag) {
+  ReplayFrom(view, tag ? LongTagMillis(LyricsTextBuffer, *tag) : std::nullopt);
 }
 
 }  // namespace
@@ -99,6 +103,18 @@ void NudgeCaretGroup(ViewPort& view, LyricsHistory& history, int deltaMillis) {
   const bool whole = CaptureEditorText();
   const EditorPlace place = CurrentEditorPlace(view);
   std::string text = LyricsTextBuffer;
+  if (const auto word = WordTagAtCaret(text, static_cast<std::size_t>(std::max(0, place.from)))) {
+    if (!whole) {
+      view.MessageBox(kTextSizeOver, kProductTitle, MessageStyle::Ok);
+      return;
+    }
+    std::uint32_t ms = 0;
+    text = NudgeWordTag(text, *word, deltaMillis, ms);
+    // Presses on one word merge into one step, as on one group (a short tag's place is its key).
+    if (text != LyricsTextBuffer) ReplaceLyrics(view, history, text, place, LyricsChangeKind::Nudge, static_cast<int>(*word) + 1);
+    view.SetStatusText(kPanePrompt, WordTimeText(kWordStampedFormat, ms));
+    return;
+  }
   const std::optional<std::size_t> tag =
       GroupTagBefore(text, LineStartOf(text, static_cast<std::size_t>(std::max(0, place.from))));
   if (!tag || !LongTagMillis(text, *tag)) {
@@ -140,6 +156,12 @@ void ReplayGroup(ViewPort& view, int back) {
   const std::string& text = LyricsTextBuffer;
   int from = 0, to = 0;
   view.EditorGetSelection(from, to);
+  if (back == 0) {
+    if (const auto word = WordTagAtCaret(text, static_cast<std::size_t>(std::max(0, from)))) {
+      ReplayFrom(view, static_cast<int>(EditorUnitAt(text, *word).millis));
+      return;
+    }
+  }
   std::optional<std::size_t> tag = GroupTagBefore(text, LineStartOf(text, static_cast<std::size_t>(std::max(0, from))));
   for (int i = 0; i < back && tag; ++i) tag = *tag == 0 ? std::nullopt : GroupTagBefore(text, PreviousLineStart(text, *tag));
   Replay(view, tag);
@@ -160,5 +182,6 @@ void ReplayTick() {
 }
 
 bool ReplayPending() { return g_pendingReplay.has_value(); }
+std::optional<std::uint64_t> PendingReplayStart() { return g_pendingReplay; }
 
 }  // namespace vexalo

@@ -19,6 +19,8 @@ std::optional<std::size_t> GroupTagBefore(std::string_view text, std::size_t lin
 // The time a long tag at `at` names, in milliseconds; nothing when its digits are not digits.
 std::optional<int> LongTagMillis(std::string_view text, std::size_t at);
 
+// On a word with a short tag (word_timing.h, WordTagAtCaret) the word's time moves instead, kept
+// between the words (or line start and end) around it, and status pane 0 says " Word Time ".
 // Moves the long tag of the caret's group by deltaMillis, kept within 00:00:00.00..99:59:59.99;
 // one undo step, merged with the nudge just before on the same group. Status pane 0 shows the
 // new time, or why nothing moved.
@@ -33,8 +35,8 @@ inline constexpr char kNoGroupText[] = " No Time Tag Above The Caret ";
 // song's start and end, as an even SongBuffer byte offset of a frame's start.
 std::uint64_t ReplayStartBytes(int groupMillis, int preRollMillis);
 
-// Replay from the caret's group (back = 0) or from the group `back` groups before it: whole
-// view playback from the group's time less the pre-roll setting. A running playback is stopped
+// Replay from the caret's group (back = 0), or its word when that has a short tag, or from the
+// group `back` groups before it: whole view playback from that time less the pre-roll setting. A running playback is stopped
 // first and the replay starts as soon as it has ended (ReplayTick); nothing while decoding.
 void ReplayGroup(ViewPort& view, int back);
 // Replay from the group of the editor line that starts at byte `lineStart` (a double click).
@@ -43,5 +45,7 @@ void ReplayGroupAtLine(ViewPort& view, std::size_t lineStart);
 void ReplayTick();
 // Whether a replay waits for the running playback to end.
 bool ReplayPending();
+// Where that replay will start, in SongBuffer bytes.
+std::optional<std::uint64_t> PendingReplayStart();
 
 }  // namespace vexalo

@@ -19,12 +19,6 @@ namespace {
 
 bool g_wordMode = false;
 
-std::string TimeText(const char* format, std::uint32_t ms) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, ms / 60'000, ms / 1000 % 60, ms % 1000 / 10);
-  return text;
-}
-
 // Runs a word edit at the caret with the stamp time; tells in status pane 0 what came of it.
 template <typename Edit>
 void RunWordEdit(ViewPort& view, LyricsHistory& history, bool needsTime, const char* format, Edit edit) {
@@ -51,10 +45,16 @@ void RunWordEdit(ViewPort& view, LyricsHistory& history, bool needsTime, const c
   EditorPlace after = place;
   after.from = after.to = static_cast<int>(done->caret);
   ReplaceLyrics(view, history, done->text, after);
-  if (format) view.SetStatusText(kPanePrompt, TimeText(format, RoundToHundredths(millis)));
+  if (format) view.SetStatusText(kPanePrompt, WordTimeText(format, RoundToHundredths(millis)));
 }
 
 }  // namespace
+
+std::string WordTimeText(const char* format, std::uint32_t ms) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, ms / 60'000, ms / 1000 % 60, ms % 1000 / 10);
+  return text;
+}
 
 bool WordModeOn() { return g_wordMode; }
 void SetWordMode(bool on) { g_wordMode = on; }

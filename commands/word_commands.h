@@ -4,6 +4,9 @@
 // instead of lines. UI thread only; with no active view nothing happens.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "sync/word_timing.h"
 
 namespace vexalo {
@@ -23,5 +26,7 @@ void UnstampLastCommand(ViewPort& view, LyricsHistory& history);
 // Status pane 0 after a stamp: " Word Time = MM:SS.CC ".
 inline constexpr char kWordStampedFormat[] = " Word Time = %02d:%02d.%02d ";
 inline constexpr char kLineEndStampedFormat[] = " Line End = %02d:%02d.%02d ";
+// One of the formats above with a time in it.
+std::string WordTimeText(const char* format, std::uint32_t ms);
 
 }  // namespace vexalo

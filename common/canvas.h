@@ -52,6 +52,18 @@ class Canvas {
     (void)background;
     Text(x, y, text);
   }
+  // Texts on their own backgrounds, one after the other on a row from (x, y) (a word marked
+  // inside a line). Surfaces that cannot place them draw the row's whole text on the first
+  // background.
+  struct TextRun {
+    std::string text;
+    Colour background = 0;
+  };
+  virtual void TextRuns(int x, int y, const std::vector<TextRun>& runs) {
+    std::string all;
+    for (const TextRun& run : runs) all += run.text;
+    if (!runs.empty()) TextOnColour(x, y, all, runs.front().background);
+  }
   // Draws skin bitmap `id` at its own size with its top-left corner at (x, y); a missing bitmap
   // draws nothing.
   virtual void DrawBitmap(int x, int y, int id) = 0;

@@ -26,6 +26,7 @@
 #include "playback/wave_out_device.h"
 #include "playback/waveform.h"
 #include "sync/sync_table.h"
+#include "sync/word_timing.h"
 
 namespace vexalo {
 
@@ -37,6 +38,7 @@ std::atomic<int> PendingSliderStart{-1};
 namespace {
 
 constexpr Colour kLyricPanelColour = RGB(147, 196, 236);
+constexpr Colour kLyricWordColour = RGB(255, 214, 92);  // the word being sung
 constexpr int kSliderMax = 65'535;
 
 int SongChannels() { return std::max(1, SongInfo.channels.load()); }
@@ -513,30 +515,58 @@ void TakePendingSliderStart() {
 
 namespace {
 
+// The word being sung, as bytes of the panel LyricPanelText holds: from << 16 | to, 0 for none.
+std::atomic<std::uint32_t> g_panelWord{0};
+
+std::uint32_t SungWordIn(const unsigned char* panel, std::int64_t now) {
+  const std::string_view shown(reinterpret_cast<const char*>(panel), strnlen(reinterpret_cast<const char*>(panel), kTextCapacity));
+  if (shown.size() <= 16 || now < 0) return 0;
+  const std::optional<ByteRange> word = SharedPanelWords.WordIn(shown.substr(16), static_cast<std::uint32_t>(now));
+  if (!word) return 0;
+  return static_cast<std::uint32_t>((word->from + 16) << 16 | (word->to + 16));
+}
+
 // Draws a composed panel (its time line, then up to three lines of lyric) on the panel's face;
-// `face` first paints the face, which wipes what the panel showed before.
-void DrawPanel(Canvas& canvas, const unsigned char* panel, std::size_t size, bool face) {
+// `face` first paints the face, which wipes what the panel showed before. The bytes of `word`
+// (from << 16 | to) are drawn on the word colour.
+void DrawPanel(Canvas& canvas, const unsigned char* panel, std::size_t size, bool face, std::uint32_t word) {
   const ViewGeometry g = LoadViewGeometry();
   if (face) DrawSkinPiece(canvas, g.panelFace, g.panel, g.scale);
+  const std::size_t wordFrom = word >> 16, wordTo = word & 0xFFFF;
   char line[128];
+  bool lit[128];
   const int left = g.panel.left + ScaledBy(g.scale, 5);
   int length = 0, shift = 0, y = g.panel.top + ScaledBy(g.scale, 10);
+  auto draw = [&] {
+    std::vector<Canvas::TextRun> runs;
+    for (int k = 0; k < length; ++k) {
+      const Colour background = lit[k] ? kLyricWordColour : kLyricPanelColour;
+      if (runs.empty() || runs.back().background != background) runs.push_back({{}, background});
+      runs.back().text.push_back(line[k]);
+    }
+    if (runs.size() == 1) {
+      canvas.TextOnColour(left + shift, y, runs.front().text, runs.front().background);
+    } else if (!runs.empty()) {
+      canvas.TextRuns(left + shift, y, runs);
+    }
+  };
   for (std::size_t i = 0; i < size && panel[i] != 0; ++i) {
     const unsigned char b = panel[i];
     if (b == ' ' && length == 0) {
       shift += ScaledBy(g.scale, 8);
     } else if (b == '\r') {
-      canvas.TextOnColour(left + shift, y, std::string(line, static_cast<std::size_t>(length)), kLyricPanelColour);
+      draw();
       y += ScaledBy(g.scale, 20);
       length = shift = 0;
       ++i;
     } else if (length < 128) {
+      lit[length] = i >= wordFrom && i < wordTo;
       line[length++] = static_cast<char>(b);
     }
   }
   // The last line of a lyric often has no CR LF of its own (a wrapped line, the song's last
   // entry); it is drawn all the same.
-  if (length > 0) canvas.TextOnColour(left + shift, y, std::string(line, static_cast<std::size_t>(length)), kLyricPanelColour);
+  if (length > 0) draw();
 }
 
 }  // namespace
@@ -571,29 +601,39 @@ void ShowLyricPanel(int hours, int minutes, int seconds, int millis) {
   shownUpTo = now;
   const int found = FormatLyricPanelBetween(since, now, panel);
   panel[kTextCapacity - 1] = 0;
+  const std::uint32_t word = SungWordIn(panel, now);
+  const bool wordMoved = g_panelWord.exchange(word) != word;
   LyricPanelText.Set(reinterpret_cast<const char*>(panel));
   if (panel[0] == 0 && !fresh) return;
   ViewPort* view = ActiveView.load();
   if (!view) return;
   CanvasLease canvas(*view);
-  DrawPanel(*canvas, panel, sizeof panel, fresh || found != -1);
+  DrawPanel(*canvas, panel, sizeof panel, fresh || found != -1 || wordMoved, word);
 }
 
 void ShowLyricPanelAt(int ms) {
   unsigned char panel[kTextCapacity] = {};
   FormatLyricPanelBetween(INT64_MIN, std::max(0, ms), panel);
   panel[kTextCapacity - 1] = 0;
+  const std::uint32_t word = SungWordIn(panel, std::max(0, ms));
+  g_panelWord.store(word);
   LyricPanelText.Set(reinterpret_cast<const char*>(panel));
   ViewPort* view = ActiveView.load();
   if (!view) return;
   CanvasLease canvas(*view);
-  DrawPanel(*canvas, panel, sizeof panel, true);
+  DrawPanel(*canvas, panel, sizeof panel, true, word);
 }
 
 void DrawLyricPanelText(Canvas& canvas) {
   const std::string text = LyricPanelText.Get();
   if (text.empty()) return;
-  DrawPanel(canvas, reinterpret_cast<const unsigned char*>(text.data()), text.size(), true);
+  DrawPanel(canvas, reinterpret_cast<const unsigned char*>(text.data()), text.size(), true, g_panelWord.load());
+}
+
+std::optional<ByteRange> LyricPanelWord() {
+  const std::uint32_t word = g_panelWord.load();
+  if (word == 0) return std::nullopt;
+  return ByteRange{word >> 16, word & 0xFFFF};
 }
 
 int WholePlayWorker() {

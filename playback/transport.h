@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "common/canvas.h"
+#include "sync/word_timing.h"
 
 namespace vexalo {
 
@@ -68,6 +69,8 @@ void ShowLyricPanelAt(int ms);
 // Draws LyricPanelText, what the panel shows now, over the panel's face: a repaint (after Pause,
 // say) keeps the line shown.
 void DrawLyricPanelText(Canvas& canvas);
+// The word being sung as the panel marks it: bytes of LyricPanelText, or nothing.
+std::optional<ByteRange> LyricPanelWord();
 
 // The whole view from the song's start (PlayPosBytes and CursorOffset 0, view repainted), and
 // the window view at PlayPosBytes (slider, read-outs and window waveform brought up to date).

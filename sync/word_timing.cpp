@@ -559,4 +559,149 @@ std::optional<WordEdit> UnstampLast(std::string_view text, std::size_t at, std::
   return std::nullopt;
 }
 
+std::optional<std::size_t> WordTagAtCaret(std::string_view text, std::size_t at) {
+  at = std::min(at, text.size());
+  const LineAt line = LineHolding(text, at);
+  if (IsLongTagLine(text, line)) return std::nullopt;
+  const std::string_view lyric = Of(text, line);
+  const std::size_t caret = at - line.start;
+  std::optional<std::size_t> last;
+  bool blankSince = false;
+  for (std::size_t i = 0; i < lyric.size();) {
+    const EditorUnit unit = EditorUnitAt(lyric, i);
+    if (unit.kind == EditorUnitKind::kShortTag) {
+      if (i <= caret && caret < i + unit.length) return line.start + i;
+      last = i;
+      blankSince = false;
+    } else if (i >= caret) {
+      break;
+    } else if (IsBlankChar(lyric[i])) {
+      blankSince = true;
+    }
+    i += unit.length;
+  }
+  if (!last || blankSince) return std::nullopt;
+  return line.start + *last;
+}
+
+WordTagRoom WordTagNeighbours(std::string_view text, std::size_t tag) {
+  WordTagRoom room;
+  const LineAt tagLine = LineHolding(text, tag);
+  const auto group = GroupTagAbove(text, tagLine);
+  if (group) room.earliest = *LongTagLineMillis(Of(text, *group));
+  // The short tags of the group in text order, up to the next long tag.
+  std::optional<LineAt> line = group ? LineAfter(text, *group) : LineHolding(text, 0);
+  bool passed = false;
+  for (; line && !IsLongTagLine(text, *line); line = LineAfter(text, *line)) {
+    const std::string_view lyric = Of(text, *line);
+    for (std::size_t i = 0; i < lyric.size();) {
+      const EditorUnit unit = EditorUnitAt(lyric, i);
+      if (unit.kind == EditorUnitKind::kShortTag) {
+        if (line->start + i == tag) {
+          passed = true;
+        } else if (!passed) {
+          room.earliest = unit.millis;
+        } else {
+          room.latest = unit.millis;
+          return room;
+        }
+      }
+      i += unit.length;
+    }
+  }
+  if (line) room.latest = *LongTagLineMillis(Of(text, *line));
+  // Out-of-order times give no room to keep to: the word may then go anywhere a tag can show.
+  if (room.latest < room.earliest) room.latest = kMaxShortTagMillis;
+  room.latest = std::min(room.latest, kMaxShortTagMillis);
+  return room;
+}
+
+std::string NudgeWordTag(std::string_view text, std::size_t tag, int deltaMillis, std::uint32_t& millis) {
+  const EditorUnit unit = EditorUnitAt(text, tag);
+  std::string out(text);
+  millis = unit.millis;
+  if (unit.kind != EditorUnitKind::kShortTag) return out;
+  const WordTagRoom room = WordTagNeighbours(text, tag);
+  const std::int64_t wanted = std::int64_t{unit.millis} + deltaMillis;
+  // A time already outside the room moves only towards it.
+  const std::int64_t low = std::min<std::int64_t>(room.earliest, unit.millis);
+  const std::int64_t high = std::max<std::int64_t>(room.latest, unit.millis);
+  millis = static_cast<std::uint32_t>(std::clamp(wanted, low, high));
+  out.replace(tag, kEditorShortTagLength, EditorShortTag(millis));
+  millis = EditorUnitAt(out, tag).millis;
+  return out;
+}
+
+std::optional<WordAt> WordSungAt(const WordLyrics& lyrics, std::uint32_t millis) {
+  const auto after = std::upper_bound(lyrics.lines.begin(), lyrics.lines.end(), millis,
+                                      [](std::uint32_t ms, const WordLine& l) { return ms < l.start; });
+  if (after == lyrics.lines.begin()) return std::nullopt;
+  const std::size_t index = static_cast<std::size_t>(after - lyrics.lines.begin()) - 1;
+  const WordLine& line = lyrics.lines[index];
+  if (!line.HasWordTimes()) return std::nullopt;
+  std::optional<std::size_t> sung;
+  for (std::size_t k = 0; k < line.spans.size(); ++k) {
+    const std::uint32_t start = line.spans[k].millis.value_or(line.start);
+    if (start <= millis) sung = k;
+  }
+  if (!sung || line.spans[*sung].text.find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
+  if (millis >= WordEnd(line, *sung, LineShownUntil(lyrics, index))) return std::nullopt;
+  return WordAt{index, *sung};
+}
+
+namespace {
+
+bool IsInkless(char32_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == 0x3000; }
+
+}  // namespace
+
+std::optional<ByteRange> WordInLyric(std::string_view lyric, const WordLine& line, std::size_t span) {
+  if (span >= line.spans.size()) return std::nullopt;
+  // The line's characters that show ink, in order, and which of them are the word's.
+  std::vector<char32_t> ink;
+  std::size_t first = 0, count = 0;
+  for (std::size_t k = 0; k < line.spans.size() && k <= span; ++k) {
+    const std::string_view text = line.spans[k].text;
+    for (std::size_t i = 0; i < text.size();) {
+      char32_t c = 0;
+      i += DecodeChar(text, i, c);
+      if (IsInkless(c)) continue;
+      if (k < span) ++first;
+      else ++count;
+      ink.push_back(c);
+    }
+  }
+  if (count == 0) return std::nullopt;
+  ByteRange range;
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < lyric.size();) {
+    char32_t c = 0;
+    const std::size_t n = DecodeChar(lyric, i, c);
+    if (!IsInkless(c)) {
+      if (c != ink[seen]) return std::nullopt;
+      if (seen == first) range.from = i;
+      if (++seen == first + count) {
+        range.to = i + n;
+        return range;
+      }
+    }
+    i += n;
+  }
+  return std::nullopt;
+}
+
+PanelWordTimes SharedPanelWords;
+
+void PanelWordTimes::Set(WordLyrics lyrics) {
+  std::lock_guard lock(m_lock);
+  m_lyrics = std::move(lyrics);
+}
+
+std::optional<ByteRange> PanelWordTimes::WordIn(std::string_view lyric, std::uint32_t millis) const {
+  std::lock_guard lock(m_lock);
+  const std::optional<WordAt> word = WordSungAt(m_lyrics, millis);
+  if (!word) return std::nullopt;
+  return WordInLyric(lyric, m_lyrics.lines[word->line], word->span);
+}
+
 }  // namespace vexalo

@@ -6,10 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "sync/timed_lyrics.h"
 
 namespace vexalo {
 
@@ -107,5 +110,57 @@ std::optional<WordEdit> StampLineEnd(std::string_view text, std::size_t at, std:
 // Takes back the last stamp of the group that holds byte `at`: its end when stamped, else its last
 // short tag.
 std::optional<WordEdit> UnstampLast(std::string_view text, std::size_t at, std::string& why);
+
+// The short tag that times the word the caret at byte `at` stands on: the tag the caret is in or
+// right before, else the last tag before it on its line with no blank between its end and the
+// caret (so the caret right after the word still counts). Nothing on a long tag line.
+std::optional<std::size_t> WordTagAtCaret(std::string_view text, std::size_t at);
+
+// The times a word tag may move between: the word before it (or its group's start) and the word
+// after it (or the next long tag: the line's end, or the next line).
+struct WordTagRoom {
+  std::uint32_t earliest = 0;
+  std::uint32_t latest = kMaxShortTagMillis;
+};
+WordTagRoom WordTagNeighbours(std::string_view text, std::size_t tag);
+
+// The short tag at `tag` moved by deltaMillis and kept within its neighbours' times. `millis` is
+// its time after the move (the same text when it could not move).
+std::string NudgeWordTag(std::string_view text, std::size_t tag, int deltaMillis, std::uint32_t& millis);
+
+// The word being sung at a play time: line `line` of the lyrics (in time order), span `span`.
+struct WordAt {
+  std::size_t line = 0;
+  std::size_t span = 0;
+  bool operator==(const WordAt&) const = default;
+};
+// The line whose start came last, when it has word marks, and its word whose time came last (a
+// first span without a mark starts with the line), until the next word or the line's end (or
+// the next line). Nothing before a line's first mark, after its end, or on blanks alone.
+std::optional<WordAt> WordSungAt(const WordLyrics& lyrics, std::uint32_t millis);
+
+// Where a word of `line` stands in a lyric as a panel shows it (the line's text, cut into rows
+// and maybe cut short): the bytes from its first to past its last character that is no blank.
+// Nothing when the lyric is not that line's text or does not reach the word's end.
+struct ByteRange {
+  std::size_t from = 0;
+  std::size_t to = 0;
+  bool operator==(const ByteRange&) const = default;
+};
+std::optional<ByteRange> WordInLyric(std::string_view lyric, const WordLine& line, std::size_t span);
+
+// The editor's word times as the lyric panel reads them during playback: set on the UI thread
+// whenever the panel's table is rebuilt, read by the playback worker; one lock.
+class PanelWordTimes {
+ public:
+  void Set(WordLyrics lyrics);
+  // The word sung at `millis` in a lyric the panel shows (WordSungAt, WordInLyric).
+  std::optional<ByteRange> WordIn(std::string_view lyric, std::uint32_t millis) const;
+
+ private:
+  mutable std::mutex m_lock;
+  WordLyrics m_lyrics;
+};
+extern PanelWordTimes SharedPanelWords;
 
 }  // namespace vexalo

@@ -11,6 +11,8 @@
 #include "form/command_table.h"
 #include "lyrics/lyrics_editor.h"
 #include "playback/transport.h"
+#include "sync/timed_lyrics.h"
+#include "sync/word_timing.h"
 
 namespace vexalo::test {
 namespace {
@@ -185,6 +187,133 @@ TEST_F(TimingTest, ADoubleClickReplaysOnlyFromATagLine) {
   EXPECT_EQ(TransportCommand.load(), kCmdStop);
   EXPECT_TRUE(ReplayPending());
   WorkerBusy = 0;
+  storedBytes.store(0);
+}
+
+std::string Word(std::uint32_t ms) { return EditorShortTag(ms); }
+
+// With the caret on a word that has a short tag (or right after it), Alt+arrows move that word,
+// kept between the word before (or the line's start) and the word after (or the line's end).
+TEST_F(TimingTest, NudgeOnAStampedWordMovesThatWordBetweenItsNeighbours) {
+  const std::string line = "intro " + Word(61'020) + "first " + Word(61'500) + "line";
+  const std::string text = LongTag("00010000") + line + "\r\n" + LongTag("00010200") + "\r\n" + LongTag("00010300") + "x";
+  const std::size_t lineAt = text.find("intro");
+  const std::size_t first = text.find("first");
+  const struct {
+    const char* what;
+    std::size_t caret;
+    int id;
+    std::string expected;  // the lyric line after the press
+    const char* status;
+  } cases[] = {
+      {"inside the first word", first + 2, kIdNudgeLater, "intro " + Word(61'030) + "first " + Word(61'500) + "line",
+       " Word Time = 01:01.03 "},
+      {"right after the first word", first + 5, kIdNudgeEarlier,
+       "intro " + Word(61'010) + "first " + Word(61'500) + "line", " Word Time = 01:01.01 "},
+      {"in the second word's tag", text.find(Word(61'500)) + 3, kIdNudgeEarlierMore,
+       "intro " + Word(61'020) + "first " + Word(61'400) + "line", " Word Time = 01:01.40 "},
+      {"at the end of the line", text.find("line") + 4, kIdNudgeLaterMore,
+       "intro " + Word(61'020) + "first " + Word(61'600) + "line", " Word Time = 01:01.60 "},
+  };
+  for (const auto& c : cases) {
+    Editor(text, 0);
+    view.caretIndex = view.selectionEnd = static_cast<int>(c.caret);
+    registry.Run(c.id);
+    EXPECT_EQ(view.editorText.substr(lineAt, c.expected.size()), c.expected) << c.what;
+    EXPECT_EQ(view.editorText.substr(0, lineAt), LongTag("00010000")) << c.what << ": the group stays";
+    EXPECT_EQ(view.statusTexts[kPanePrompt], c.status) << c.what;
+    EXPECT_EQ(view.caretIndex, static_cast<int>(c.caret)) << c.what << ": the caret stays";
+  }
+  // Clamped: the first word stops at the second word, the second at the line's end (the group
+  // without lyric after it), a word never before its group's start.
+  Editor(text, 0);
+  view.caretIndex = view.selectionEnd = static_cast<int>(first);
+  for (int k = 0; k < 8; ++k) registry.Run(kIdNudgeLaterMore);
+  EXPECT_EQ(view.editorText, LongTag("00010000") + "intro " + Word(61'500) + "first " + Word(61'500) + "line\r\n" +
+                                 LongTag("00010200") + "\r\n" + LongTag("00010300") + "x");
+  EXPECT_EQ(view.statusTexts[kPanePrompt], " Word Time = 01:01.50 ");
+  registry.Run(kIdEditUndo);  // the presses on one word are one step
+  EXPECT_EQ(view.editorText, text);
+  view.caretIndex = view.selectionEnd = static_cast<int>(text.find("line"));
+  for (int k = 0; k < 8; ++k) registry.Run(kIdNudgeLaterMore);
+  EXPECT_NE(view.editorText.find(Word(62'000) + "line"), std::string::npos);
+  view.caretIndex = view.selectionEnd = static_cast<int>(first);
+  for (int k = 0; k < 12; ++k) registry.Run(kIdNudgeEarlierMore);
+  EXPECT_NE(view.editorText.find("intro " + Word(60'000) + "first"), std::string::npos);
+  // Where the caret stands on no stamped word (on or right after untimed text, on a tag line),
+  // the group moves as before.
+  for (std::size_t caret : {lineAt + 2, lineAt + 5, std::size_t{3}}) {
+    Editor(text, 0);
+    view.caretIndex = view.selectionEnd = static_cast<int>(caret);
+    registry.Run(kIdNudgeLater);
+    EXPECT_EQ(view.editorText.substr(0, lineAt), LongTag("00010001")) << "caret at " << caret;
+    EXPECT_EQ(view.statusTexts[kPanePrompt], " Tag Time = 00:01:00.01 ") << "caret at " << caret;
+  }
+}
+
+TEST_F(TimingTest, WordTagsAndTheirRoomAreFoundFromTheCaret) {
+  const std::string text = LongTag("00000100") + "a " + Word(1'500) + "bc" + Word(1'800) + "d\r\ne " + Word(2'500) +
+                           "f\r\n" + LongTag("00000300") + "g";
+  const std::size_t b = text.find("bc"), d = text.find('d'), f = text.find('f');
+  EXPECT_EQ(WordTagAtCaret(text, text.find("a ")), std::nullopt);  // untimed first word
+  EXPECT_EQ(WordTagAtCaret(text, b + 1), b - Word(0).size());
+  EXPECT_EQ(WordTagAtCaret(text, d - Word(0).size()), d - Word(0).size());  // right before a tag: that tag
+  EXPECT_EQ(WordTagAtCaret(text, d + 1), d - Word(0).size());                // right after the word
+  EXPECT_EQ(WordTagAtCaret(text, text.find("e ")), std::nullopt);            // a row of its own
+  EXPECT_EQ(WordTagAtCaret(text, 0), std::nullopt);                          // the tag line
+  // Neighbours run across the group's rows, up to the next group.
+  const WordTagRoom bRoom = WordTagNeighbours(text, b - Word(0).size());
+  EXPECT_EQ(bRoom.earliest, 1'000u);
+  EXPECT_EQ(bRoom.latest, 1'800u);
+  const WordTagRoom dRoom = WordTagNeighbours(text, d - Word(0).size());
+  EXPECT_EQ(dRoom.earliest, 1'500u);
+  EXPECT_EQ(dRoom.latest, 2'500u);
+  const WordTagRoom fRoom = WordTagNeighbours(text, f - Word(0).size());
+  EXPECT_EQ(fRoom.earliest, 1'800u);
+  EXPECT_EQ(fRoom.latest, 3'000u);
+  // Lyrics whose next group comes earlier give the word the whole range.
+  const std::string odd = LongTag("00005000") + "a " + Word(51'000) + "b\r\n" + LongTag("00001000") + "c";
+  EXPECT_EQ(WordTagNeighbours(odd, odd.find('b') - Word(0).size()).latest, kMaxShortTagMillis);
+  // A word already outside its room moves only towards it.
+  const std::string late = LongTag("00000100") + "a " + Word(4'000) + "b\r\n" + LongTag("00000300") + "c";
+  std::uint32_t ms = 0;
+  const std::size_t lateTag = late.find('b') - Word(0).size();
+  EXPECT_EQ(NudgeWordTag(late, lateTag, 10, ms), late);
+  EXPECT_EQ(ms, 4'000u);
+  EXPECT_NE(NudgeWordTag(late, lateTag, -100, ms).find(Word(3'900)), std::string::npos);
+  EXPECT_EQ(ms, 3'900u);
+}
+
+// F5 on a stamped word replays from the word's time (less the pre-roll); elsewhere from the group.
+TEST_F(TimingTest, ReplayOnAStampedWordStartsFromTheWord) {
+  SongInfo.frameSeconds.store(1152 / 44100.0);
+  SongInfo.frameScale.store(4);
+  storedBytes.store(2304 * 2000);
+  UserSettings().SetInt(kSettingReplayPreRollMs, 500);
+  PlayerState = kStateWholeView;
+  WorkerBusy = 1;  // a playback runs, so the replay waits and tells where it will start
+  const std::string text = LongTag("00001000") + "a " + Word(12'000) + "b\r\n" + LongTag("00003000") + "c";
+  const struct {
+    std::size_t caret;
+    int millis;
+  } cases[] = {{text.find('b'), 12'000}, {text.find('b') + 1, 12'000}, {text.find("a "), 10'000}};
+  for (const auto& c : cases) {
+    Editor(text, 0);
+    view.caretIndex = view.selectionEnd = static_cast<int>(c.caret);
+    registry.Run(kIdReplayGroup);
+    ASSERT_TRUE(PendingReplayStart().has_value()) << c.caret;
+    EXPECT_EQ(*PendingReplayStart(), ReplayStartBytes(c.millis, 500)) << c.caret;
+  }
+  // F6 still goes to the group before, wherever the caret stands in the line.
+  Editor(text, 3);
+  view.caretIndex = view.selectionEnd = static_cast<int>(text.find('c'));
+  registry.Run(kIdReplayPreviousGroup);
+  EXPECT_EQ(*PendingReplayStart(), ReplayStartBytes(10'000, 500));
+  WorkerBusy = 0;
+  PlayerState = kStateNoSong;
+  ReplayTick();  // no song shown: the waiting replay is dropped
+  EXPECT_FALSE(ReplayPending());
+  UserSettings().SetInt(kSettingReplayPreRollMs, 1000);
   storedBytes.store(0);
 }
 

@@ -171,5 +171,71 @@ TEST_F(LyricPanel, PlaybackReadsTheTableWhileStampsRebuildIt) {
   TheLyricsHistory().Reset("");
 }
 
+// Records the panel's rows: each a list of texts and their backgrounds.
+class RunsCanvas : public NullCanvas {
+ public:
+  void DrawBitmap(int, int, int) override { rows.clear(); }
+  void TextOnColour(int, int, const std::string& text, Colour background) override { rows.push_back({{text, background}}); }
+  void TextRuns(int, int, const std::vector<TextRun>& runs) override { rows.push_back(runs); }
+
+  // The texts drawn on `background` since the face was last painted.
+  std::string On(Colour background) const {
+    std::string texts;
+    for (const auto& row : rows)
+      for (const TextRun& run : row)
+        if (run.background == background) texts += run.text + "|";
+    return texts;
+  }
+
+  std::vector<std::vector<TextRun>> rows;
+};
+
+// During playback the panel shows the line as before and draws the word being sung on the word
+// colour; between words, after the line's end and on lines without marks no word is marked.
+TEST_F(LyricPanel, TheWordBeingSungIsMarkedInThePanel) {
+  RunsCanvas canvas;
+  ScriptedViewPort view(&canvas);
+  ActiveView.store(&view);
+  PlayerState.store(kStateWholeView);
+  view.editorText = "\u00A7" "00000100" "\u00BB\r\n\u00AB" "000100" "\u00BBHello \u00AB" "000150" "\u00BBwide world\r\n"
+                    "\u00A7" "00000250" "\u00BB\r\n\u00A7" "00000300" "\u00BB\r\nno marks\r\n";
+  TheLyricsHistory().Reset(view.editorText);
+  TheLivePanel().LyricsChanged(view, LyricsChangeKind::Command);
+  const Colour word = RGB(255, 214, 92);
+  const struct {
+    std::int64_t ms;
+    const char* lyric;
+    const char* marked;
+  } steps[] = {
+      {1'050, "Hello wide world\r\n", "Hello|"},
+      {1'400, "Hello wide world\r\n", "Hello|"},
+      {1'550, "Hello wide world\r\n", "wide world|"},
+      {2'550, "", ""},  // the line's end: the panel goes blank
+      {3'100, "no marks\r\n", ""},
+  };
+  for (const auto& s : steps) {
+    canvas.rows.clear();
+    ShowAt(s.ms);
+    EXPECT_EQ(PanelLyric(), s.lyric) << s.ms;
+    EXPECT_EQ(canvas.On(word), s.marked) << s.ms;
+    const std::optional<ByteRange> range = LyricPanelWord();
+    if (*s.marked) {
+      ASSERT_TRUE(range) << s.ms;
+      const std::string shown = LyricPanelText.Get();
+      EXPECT_EQ(shown.substr(range->from, range->to - range->from) + "|", s.marked) << s.ms;
+    } else {
+      EXPECT_FALSE(range) << s.ms;
+    }
+  }
+  // A repaint draws the mark again, and so does the panel for a place the playback starts from.
+  ShowLyricPanelAt(1'600);
+  EXPECT_EQ(canvas.On(word), "wide world|");
+  canvas.rows.clear();
+  DrawLyricPanelText(canvas);
+  EXPECT_EQ(canvas.On(word), "wide world|");
+  ActiveView.store(nullptr);
+  PlayerState.store(kStateNoSong);
+}
+
 }  // namespace
 }  // namespace vexalo::test

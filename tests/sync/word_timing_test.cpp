@@ -186,3 +186,54 @@ TEST(WordTiming, StampingMovesOnAndRefusesPastTheEnd) {
   ASSERT_TRUE(edit) << why;
   EXPECT_EQ(edit->text, L(100) + "\n" + S(100) + "\uC548" + S(300) + "\uB155");
 }
+
+// The word being sung at each time of lyrics with a line end, a first word timed by its line, a
+// line without marks, rows and a last line shown for five seconds.
+TEST(WordTiming, TheWordSungAtATime) {
+  const WordLyrics lyrics = ReadWordLyrics(L(1000) + "\r\n" + S(1000) + "Hello " + S(1500) + "world\r\n" + L(2500) +
+                                           "\r\n" + L(3000) + "\r\nno words\r\n" + L(4000) + "\r\nlate " + S(4600) +
+                                           "start\r\nrow " + S(5000) + "two\r\n");
+  ASSERT_EQ(lyrics.lines.size(), 3u);
+  const struct {
+    std::uint32_t ms;
+    std::optional<WordAt> word;
+  } cases[] = {
+      {999, std::nullopt},          {1000, WordAt{0, 0}},         {1499, WordAt{0, 0}},
+      {1500, WordAt{0, 1}},         {2499, WordAt{0, 1}},         {2500, std::nullopt},  // the line's end
+      {3500, std::nullopt},         {4000, WordAt{2, 0}},  // "late" has no mark: the line's start times it
+      {4600, WordAt{2, 1}},         {4999, WordAt{2, 1}},         {5000, WordAt{2, 2}},
+      {8999, WordAt{2, 2}},         {9000, std::nullopt},  // five seconds after the line's start
+  };
+  for (const auto& c : cases) EXPECT_EQ(WordSungAt(lyrics, c.ms), c.word) << c.ms;
+  EXPECT_EQ(WordSungAt(WordLyrics{}, 1000), std::nullopt);
+}
+
+// A word is found in the lyric as a panel shows it: rows cut at blanks or inside a word, CR LF
+// between the group's lines, cut short after three rows; other text gives nothing.
+TEST(WordTiming, TheSungWordInThePanelsLyric) {
+  const WordLyrics lyrics =
+      ReadWordLyrics(L(1000) + "\r\n" + S(1000) + "Hello " + S(1500) + "wonderful " + S(2000) + "world\r\n" + S(2500) +
+                     "\uC548\uB155 " + S(2800) + "x\r\n");
+  const WordLine& line = lyrics.lines.at(0);
+  const struct {
+    const char* what;
+    std::string lyric;
+    std::size_t span;
+    std::optional<ByteRange> range;
+  } cases[] = {
+      {"one row", "Hello wonderful world\r\nx", 1, ByteRange{6, 15}},
+      {"wrapped at the blank", "Hello wonderful\r\nworld\r\n", 2, ByteRange{17, 22}},
+      {"cut inside the word", "Hello wonder\r\nful world", 1, ByteRange{6, 17}},
+      {"Hangul on the next line", "Hello wonderful world\r\n\uC548\uB155 x", 3, ByteRange{23, 29}},
+      {"the first word", "Hello wonderful world", 0, ByteRange{0, 5}},
+      {"the panel cut the word off", "Hello wonder", 1, std::nullopt},
+      {"another line's text", "Goodbye wonderful world", 1, std::nullopt},
+      {"no such span", "Hello wonderful world", 9, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WordInLyric(c.lyric, line, c.span), c.range) << c.what;
+  PanelWordTimes words;
+  EXPECT_EQ(words.WordIn("Hello wonderful world", 1600), std::nullopt);
+  words.Set(lyrics);
+  EXPECT_EQ(words.WordIn("Hello wonderful world", 1600), (ByteRange{6, 15}));
+  EXPECT_EQ(words.WordIn("Hello wonderful world", 900), std::nullopt);
+}
