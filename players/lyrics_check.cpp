@@ -163,6 +163,7 @@ void TakeLyricsFrames(const Id3Tag& tag, const std::string& songPath, double mil
     copy.path = songPath;
     copy.label = PlaceName(copy.place);
     copy.frameBytes = frame.data.size();
+    copy.frameHead = body.substr(0, 256);
     if (isSylt) {
       ParsedLyricsFrame parsed;
       std::string why;
@@ -421,6 +422,61 @@ LrcScan ScanLrc(std::string_view text) {
     if (end == text.size()) break;
   }
   return scan;
+}
+
+std::string BakeLrc(std::string_view text) {
+  const LrcScan scan = ScanLrc(text);
+  struct Entry {
+    std::uint32_t millis;
+    std::string text;
+  };
+  std::vector<Entry> entries;
+  std::string head;
+  std::vector<std::size_t> lastLine;  // entries of the latest stamped line
+  std::size_t pos = 0;
+  while (pos <= text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    const bool last = end == text.size();
+    pos = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::size_t i = 0;
+    std::uint32_t millis = 0;
+    std::vector<std::uint32_t> stamps;
+    while (std::size_t n = StampAt(line, i, '[', ']', millis)) {
+      stamps.push_back(millis);
+      i += n;
+    }
+    const std::string_view rest = line.substr(i);
+    if (stamps.empty()) {
+      const bool idTag = !rest.empty() && rest.front() == '[' && rest.back() == ']' && rest.find(':') != std::string_view::npos;
+      const bool offset = idTag && rest.size() > 8 && (rest.substr(1, 7) == "offset:" || rest.substr(1, 7) == "OFFSET:");
+      const bool keep = !offset && !(last && line.empty());
+      if (keep && (idTag || lastLine.empty())) {
+        head += std::string(line) + "\n";
+      } else if (keep) {
+        for (std::size_t e : lastLine) entries[e].text += "\n" + std::string(line);
+      }
+    } else {
+      lastLine.clear();
+      for (std::uint32_t s : stamps) {
+        const std::int64_t shown = static_cast<std::int64_t>(s) - scan.offsetMillis;
+        lastLine.push_back(entries.size());
+        entries.push_back({static_cast<std::uint32_t>(std::max<std::int64_t>(0, shown)), std::string(rest)});
+      }
+    }
+    if (last) break;
+  }
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.millis < b.millis; });
+  std::string out = head;
+  for (const Entry& e : entries) {
+    const std::uint32_t hundredths = (e.millis + 5) / 10;
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "[%02u:%02u.%02u]", hundredths / 6000, hundredths / 100 % 60, hundredths % 100);
+    out += stamp + e.text + "\n";
+  }
+  return out;
 }
 
 const char* ProblemCode(ProblemKind kind) {

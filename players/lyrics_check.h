@@ -24,6 +24,12 @@ struct LrcScan {
 };
 LrcScan ScanLrc(std::string_view text);
 
+// An LRC text (UTF-8) as players agree on it: the [offset:] put into the stamps (a stamp shows
+// at its time less the offset, never before 0:00.00) and its tag left out, one line per stamp in
+// time order (lines of one time keep their order), the lines without a stamp before the first
+// stamped one kept at the top, other ID tags kept, LF line breaks. Characters stay as they are.
+std::string BakeLrc(std::string_view text);
+
 // One copy of the lyrics: a sidecar file or an embedded field.
 struct LyricsCopy {
   LyricsPlace place = LyricsPlace::kLrc;
@@ -38,6 +44,7 @@ struct LyricsCopy {
   bool wordMarks = false;
   bool utf8Bom = false, utf16 = false, notUtf8 = false;  // a sidecar's bytes
   std::size_t frameBytes = 0;  // a SYLT or USLT frame's data
+  std::string frameHead;       // its first bytes (encoding, language, description)
   bool Timed() const { return !stamps.empty(); }
 };
 
