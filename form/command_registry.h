@@ -59,6 +59,9 @@ enum CommandId : int {
   kIdZoomIn = 33216,
   kIdZoomOut = 33217,
   kIdCalibrateStamping = 33220,
+  // What players read: the check of the open song and the export for chosen players.
+  kIdCheckForPlayers = 33230,
+  kIdExportForPlayer = 33231,
 };
 
 class CommandRegistry {
