@@ -30,6 +30,8 @@ constexpr std::uint64_t kMostSidecarBytes = 4 << 20;
 constexpr std::uint32_t kAgreeMillis = 10;
 // Bytes after the ID3v2 tag in which the first MPEG audio frame is looked for.
 constexpr std::size_t kMp3HeadBytes = 64 * 1024;
+// An [offset:] past a day is taken as a day.
+constexpr long long kMostOffsetMillis = 86'400'000;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -386,7 +388,7 @@ LrcScan ScanLrc(std::string_view text) {
   LrcScan scan;
   std::size_t lineNumber = 0;
   std::uint32_t previous = 0;
-  bool havePrevious = false;
+  bool havePrevious = false, haveOffset = false;
   std::size_t pos = 0;
   while (pos <= text.size()) {
     std::size_t end = text.find('\n', pos);
@@ -394,7 +396,7 @@ LrcScan ScanLrc(std::string_view text) {
     std::string_view line = text.substr(pos, end - pos);
     pos = end + 1;
     ++lineNumber;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     std::size_t i = 0;
     bool first = true;
     std::uint32_t millis = 0;
@@ -411,7 +413,16 @@ LrcScan ScanLrc(std::string_view text) {
     const std::string_view rest = line.substr(i);
     if (first && rest.size() > 8 && rest.front() == '[' && rest.back() == ']' &&
         (rest.substr(1, 7) == "offset:" || rest.substr(1, 7) == "OFFSET:")) {
-      scan.offsetMillis = std::atoi(std::string(rest.substr(8, rest.size() - 9)).c_str());
+      // The first offset counts, as the editor's LRC reading takes it; a value that is no number
+      // counts as none.
+      if (!haveOffset) {
+        const std::string value(rest.substr(8, rest.size() - 9));
+        char* end = nullptr;
+        const long long millis = std::strtoll(value.c_str(), &end, 10);
+        if (end != value.c_str() && *end == '\0')
+          scan.offsetMillis = static_cast<int>(std::clamp<long long>(millis, -kMostOffsetMillis, kMostOffsetMillis));
+        haveOffset = true;
+      }
       continue;
     }
     if (first && !rest.empty() && rest.front() == '[' && rest.back() == ']' && rest.find(':') != std::string_view::npos)
@@ -440,7 +451,7 @@ std::string BakeLrc(std::string_view text) {
     std::string_view line = text.substr(pos, end - pos);
     const bool last = end == text.size();
     pos = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     std::size_t i = 0;
     std::uint32_t millis = 0;
     std::vector<std::uint32_t> stamps;
@@ -471,9 +482,9 @@ std::string BakeLrc(std::string_view text) {
   std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.millis < b.millis; });
   std::string out = head;
   for (const Entry& e : entries) {
-    const std::uint32_t hundredths = (e.millis + 5) / 10;
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "[%02u:%02u.%02u]", hundredths / 6000, hundredths / 100 % 60, hundredths % 100);
+    const unsigned long long hundredths = (e.millis + 5ULL) / 10;
+    char stamp[40];
+    std::snprintf(stamp, sizeof stamp, "[%02llu:%02llu.%02llu]", hundredths / 6000, hundredths / 100 % 60, hundredths % 100);
     out += stamp + e.text + "\n";
   }
   return out;
@@ -494,9 +505,9 @@ const char* ProblemCode(ProblemKind kind) {
 }
 
 std::string StampText(std::uint32_t millis) {
-  char text[32];
-  const std::uint32_t hundredths = (millis + 5) / 10;
-  std::snprintf(text, sizeof text, "%u:%02u.%02u", hundredths / 6000, hundredths / 100 % 60, hundredths % 100);
+  char text[40];
+  const unsigned long long hundredths = (millis + 5ULL) / 10;
+  std::snprintf(text, sizeof text, "%llu:%02llu.%02llu", hundredths / 6000, hundredths / 100 % 60, hundredths % 100);
   return text;
 }
 
