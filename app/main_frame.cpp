@@ -7,11 +7,13 @@
 #include <wx/accel.h>
 #include <wx/dcclient.h>
 #include <wx/display.h>
+#include <wx/dnd.h>
 #include <wx/icon.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/utils.h>
 
+#include "app/core_calls.h"
 #include "app/key_codes.h"
 #include "app/message_dialog.h"
 #include "app/resources.h"
@@ -34,8 +36,10 @@ constexpr int kFrameWidth = 800;
 constexpr int kFrameHeight = 600;
 constexpr int kPaneCount = 7;
 constexpr int kSongFactsPaneWidth = 180;
-// The widest song facts text (the bit rate is in bits per second): pane 1 takes its measured width.
+// The widest song facts texts (an MP3's bit rate is in bits per second; the other formats name
+// theirs): pane 1 takes the measured width of the wider.
 constexpr char kWidestSongFacts[] = "Stereo : SR = 00000 BR = 000000";
+constexpr char kWidestFormatFacts[] = "WAV : 192000 Hz 64 bit float stereo";
 // The toolkit's menu ids stop below 32767, under most of the program's command ids: menu items
 // and accelerators use ids from here, mapped back to their commands.
 constexpr int kFirstMenuId = 10000;
@@ -49,7 +53,28 @@ wxPoint CentredPosition() {
   return wxPoint((screen.width >> 1) - kFrameWidth / 2, (screen.height >> 1) - kFrameHeight / 2);
 }
 
+// A song dropped onto the window opens as the open command opens a chosen file, once the drop
+// is over (the save question and any refusal are dialogs of their own).
+class SongDropTarget final : public wxFileDropTarget {
+ public:
+  explicit SongDropTarget(wxWindow& window) : m_window(window) {}
+  bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& files) override {
+    if (files.empty()) return false;
+    const std::string path(files[0].utf8_str());
+    m_window.CallAfter([path] { core::OpenMp3AtStart(path); });
+    return true;
+  }
+
+ private:
+  wxWindow& m_window;
+};
+
 }  // namespace
+
+bool CMainFrame::DropFiles(const wxArrayString& files) {
+  auto* target = static_cast<wxFileDropTarget*>(GetDropTarget());
+  return target && target->OnDropFiles(0, 0, files);
+}
 
 CMainFrame::CMainFrame()
     : wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(kProductTitle), CentredPosition(), wxSize(kFrameWidth, kFrameHeight),
@@ -66,6 +91,7 @@ CMainFrame::CMainFrame()
   FitToSkin();
   const wxSize client = GetClientSize();
   m_view = new CVexaloCaptionView(this, client);
+  SetDropTarget(new SongDropTarget(*this));
 
   Bind(wxEVT_MENU, &CMainFrame::OnCommand, this);
   Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCommand, this);
@@ -128,7 +154,7 @@ void CMainFrame::CreateStatusPanes() {
   auto width = [&dc](std::string_view text) { return dc.GetTextExtent(Text(text)).x + 12; };
   // Pane 2 must hold "Line : n Col : n" even where 26 blanks are narrow.
   const int linePane = std::max(width(LoadString(kIdsPaneWidth1)), width("Line : 0000 Col : 0000"));
-  const int factsPane = std::max(kSongFactsPaneWidth, width(kWidestSongFacts));
+  const int factsPane = std::max({kSongFactsPaneWidth, width(kWidestSongFacts), width(kWidestFormatFacts)});
   const int widths[kPaneCount] = {-1, factsPane, linePane, width("Speed 0.75x"),
                                   width(LoadString(kIdsIndicatorCaps)), width(LoadString(kIdsIndicatorNum)),
                                   width(LoadString(kIdsIndicatorScrl))};
@@ -181,6 +207,7 @@ void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
   event.Enable(CommandEnabledNow(command));
   const CommandSpec* item = FindCommand(command);
   if (item && item->checked) event.Check(CommandCheckedNow(command));
+  if (item && item->labelNow) event.SetText(Text(MenuLabelNow(command)));
 }
 
 void CMainFrame::OnClose(wxCloseEvent& event) {

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include <wx/arrstr.h>
 #include <wx/frame.h>
 #include <wx/timer.h>
 
@@ -22,6 +23,9 @@ class CMainFrame : public wxFrame {
   // The menu item id of a command, and back (0 for none).
   int MenuIdOf(int command);
   int CommandOfMenuId(int menuId) const;
+  // What dropping these files onto the window does (the first one opens); the window tests call
+  // it, which cannot drag files from another program.
+  bool DropFiles(const wxArrayString& files);
   // Ends the program without asking anything (a termination signal, once the lyrics are in the
   // recovery file).
   void CloseSilently();

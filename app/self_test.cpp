@@ -2279,6 +2279,190 @@ void RecoveryOffer(Runner& r) {
   SaveShot(r, "lyrics-restored");
 }
 
+// The song-formats test's file menu item for the lyrics save, as the menu shows it now.
+std::string LyricsSaveMenuText(Runner& r) {
+  r.Frame().UpdateWindowUI(wxUPDATE_UI_RECURSE);
+  wxMenuBar* bar = r.Frame().GetMenuBar();
+  for (std::size_t i = 0; i < bar->GetMenuCount(); ++i) bar->GetMenu(i)->UpdateUI();
+  wxMenuItem* item = bar->FindItem(r.Frame().MenuIdOf(kIdSyncMp3FileSave));
+  return item ? Utf8(item->GetItemLabelText()) : std::string("<no item>");
+}
+
+// Wave-coloured pixels per column of WaveRect in the back buffer.
+std::vector<int> WaveColumnHeights(CVexaloCaptionView& view) {
+  std::vector<int> heights;
+  for (int x = WaveRect.left; x < WaveRect.right; ++x) {
+    int n = 0;
+    for (int y = WaveRect.top; y < WaveRect.bottom; ++y) n += view.Buffer().GetPixel(x, y) == kWaveColour;
+    heights.push_back(n);
+  }
+  return heights;
+}
+
+// The whole view of the song-formats pattern (2 s of tone, 2 s of silence, 2 s of tone): tall
+// columns in the first and last thirds, a flat line in the middle one.
+bool WaveShowsThePattern(CVexaloCaptionView& view, std::string& seen) {
+  const std::vector<int> h = WaveColumnHeights(view);
+  if (h.size() < 30) return false;
+  auto mean = [&h](double from, double to) {
+    const std::size_t a = static_cast<std::size_t>(from * h.size()), b = static_cast<std::size_t>(to * h.size());
+    double sum = 0;
+    for (std::size_t i = a; i < b; ++i) sum += h[i];
+    return sum / static_cast<double>(b - a);
+  };
+  const double loud1 = mean(0.05, 0.28), quiet = mean(0.39, 0.61), loud2 = mean(0.72, 0.95);
+  seen = "column heights: loud " + std::to_string(loud1) + ", quiet " + std::to_string(quiet) + ", loud " + std::to_string(loud2);
+  return loud1 > 4 * std::max(quiet, 1.0) && loud2 > 4 * std::max(quiet, 1.0) && loud1 > WaveRect.Height() / 4;
+}
+
+// What mutagen reads of a song: `expression` with the file open as `f`.
+std::string MutagenReads(const std::string& path, const std::string& expression) {
+  return Output("/usr/bin/python3 -c \"import sys, mutagen; f = mutagen.File(sys.argv[1]); sys.stdout.write(str(" +
+                expression + "))\" '" + path + "' 2>&1");
+}
+
+// The editor's two stamps as LRC times ("[00:01.23]").
+std::vector<std::string> LrcStampsOf(const std::string& utf8Editor) {
+  static const std::regex tag("\xC2\xA7([0-9]{2})([0-9]{2})([0-9]{2})([0-9]{2})\xC2\xBB");
+  std::vector<std::string> out;
+  for (auto it = std::sregex_iterator(utf8Editor.begin(), utf8Editor.end(), tag); it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    const int minutes = std::stoi(m[1]) * 60 + std::stoi(m[2]);
+    char text[16];
+    std::snprintf(text, sizeof text, "[%02d:%s.%s]", minutes, m[3].str().c_str(), m[4].str().c_str());
+    out.push_back(text);
+  }
+  return out;
+}
+
+// Saves the editor's lyrics into `song` itself through the menu: the dialog, the song's own
+// path typed over the proposed name, Yes to the same-file and overwrite questions.
+void SaveLyricsIntoSong(Runner& r, const std::string& song) {
+  // The song is rewritten into a new file renamed over it: a new inode once the save is done.
+  auto inode = std::make_shared<ino_t>(0);
+  r.Do("Save Lyrics into Song from the menu", [&r, song, inode] {
+    struct stat st {};
+    if (::stat(song.c_str(), &st) == 0) *inode = st.st_ino;
+    r.RunMenu(kIdSyncMp3FileSave);
+  });
+  r.Step("save dialog", [&r] { return r.View().OpenFileDialog() != nullptr; }, 5000);
+  r.Check("the dialog is the song's", [&r] {
+    auto* d = wxDynamicCast(r.View().OpenFileDialog(), wxFileDialog);
+    if (d) std::printf("save dialog '%s', filter '%s'\n", Utf8(d->GetMessage()).c_str(), Utf8(d->GetWildcard()).c_str());
+    return d && Utf8(d->GetMessage()) == "Save Lyrics into Song";
+  });
+  r.Pause(300);
+  r.Do("type the song's path over the proposed name", [song] {
+    Xdotool("key ctrl+a");
+    Xdotool("type --delay 2 " + song);
+  });
+  r.Pause(300);
+  r.Do("Enter", [] { Xdotool("key Return"); });
+  r.Step("the same-file question", [&r] {
+    MessageDialog* d = QuestionShown(r, " Same MP3 File Save ? ");
+    if (d) d->Answer(Answer::Yes);
+    return d != nullptr;
+  }, 8000);
+  r.Step("the overwrite question", [&r] {
+    MessageDialog* d = QuestionShown(r, " MP3 File OverWrite ? ");
+    if (d) d->Answer(Answer::Yes);
+    return d != nullptr;
+  }, 5000);
+  r.Step("saved", [&r, song, inode] {
+    if (MessageDialog* d = r.ShownMessage(); d && d->IsModal())
+      r.Fail("the save said " + Utf8(d->Message()) + ": " + Utf8(d->Reason()));
+    struct stat st {};
+    return r.ShownMessage() == nullptr && ::stat(song.c_str(), &st) == 0 && st.st_ino != *inode;
+  }, 8000);
+}
+
+// A FLAC given on the command line opens: its format in pane 1, its waveform's loud and quiet
+// parts where the song has them, "Save Lyrics into Song" in the menu. Two lines stamped during
+// playback are saved into the FLAC's LYRICS comment (mutagen reads them), and opening it again
+// shows them. An M4A dropped onto the window opens with the lyrics of the LRC file beside it,
+// which Save Lyrics into Song writes into its ©lyr item.
+void SongFormats(Runner& r) {
+  const std::string flac = r.File();
+  const std::string m4a = flac.substr(0, flac.rfind('/')) + "/other.m4a";
+  WaitForDecode(r);
+  r.Check("the title and pane 1 name the FLAC", [&r] {
+    std::printf("title '%s', pane 1 '%s'\n", Utf8(r.Frame().GetTitle()).c_str(), Utf8(r.Pane(kPaneSongFacts)).c_str());
+    return Utf8(r.Frame().GetTitle()) == "Vexalo Caption Editor - song.flac";
+  });
+  r.Await("pane 1 shows the FLAC's facts", [&r] { return Utf8(r.Pane(kPaneSongFacts)) == "FLAC : 44100 Hz 16 bit stereo"; });
+  r.Await("the menu offers Save Lyrics into Song", [&r] { return LyricsSaveMenuText(r) == "Save Lyrics into Song"; });
+  r.Step("the waveform shows tone, silence, tone", [&r] {
+    std::string seen;
+    if (WaveShowsThePattern(r.View(), seen)) {
+      std::printf("%s\n", seen.c_str());
+      return true;
+    }
+    return false;
+  }, 8000);
+  CheckScreenShowsBuffer(r, "the waveform on the screen", skin::kWaveField);
+  r.Do("hover the lyrics save button", [&r] {
+    const wxPoint c = Centre(skin::ButtonAt(skin::kTop2).hit);
+    r.MoveTo(c.x, c.y);
+  });
+  r.Step("its tip follows the song", [&r] { return Utf8(r.Pane(kPanePrompt)) == " Save Lyrics into Song"; }, 3000);
+  SaveShot(r, "flac-opened");
+  TypeTwoLinesAndPlay(r, 400, true);
+  r.Do("Ctrl+Q", [&r] { r.Sim().Char('q', wxMOD_CONTROL); });
+  static const std::regex firstStamped("\xC2\xA7[0-9]{8}\xC2\xBB\nfirst line\nsecond line");
+  r.Step("the first line is stamped", [&r] { return std::regex_match(Utf8(r.View().Editor()->GetValue()), firstStamped); }, 3000);
+  r.Do("Down to the second line", [&r] { r.Sim().Char(WXK_DOWN); });
+  r.Step("a second later", [] { return PlayMillis() >= 1400; }, 5000);
+  r.Do("Ctrl+Q", [&r] { r.Sim().Char('q', wxMOD_CONTROL); });
+  static const std::regex bothStamped("\xC2\xA7[0-9]{8}\xC2\xBB\nfirst line\n\xC2\xA7[0-9]{8}\xC2\xBB\nsecond line");
+  r.Step("both lines are stamped", [&r] { return std::regex_match(Utf8(r.View().Editor()->GetValue()), bothStamped); }, 3000);
+  r.Do("Stop", [] { Commands().Run(kIdcStop); });
+  r.Step("stopped", [] { return WorkerBusy.load() == 0; }, 3000);
+  SaveShot(r, "flac-stamped");
+  auto lyrics = std::make_shared<std::string>();
+  r.Do("the lyrics as LRC", [&r, lyrics] {
+    const std::vector<std::string> stamps = LrcStampsOf(Utf8(r.View().Editor()->GetValue()));
+    if (stamps.size() != 2) return r.Fail("stamps: " + std::to_string(stamps.size()));
+    *lyrics = stamps[0] + "first line\n" + stamps[1] + "second line";
+  });
+  SaveLyricsIntoSong(r, flac);
+  r.Check("mutagen reads the stamps in the FLAC's LYRICS comment", [flac, lyrics] {
+    const std::string read = MutagenReads(flac, "f['LYRICS'][0]");
+    const std::string plain = MutagenReads(flac, "f['UNSYNCEDLYRICS'][0]");
+    std::printf("LYRICS '%s', UNSYNCEDLYRICS '%s'\n", read.c_str(), plain.c_str());
+    return read == *lyrics && plain == "first line\nsecond line";
+  });
+  r.Do("empty the editor", [&r] { r.View().Editor()->Clear(); });
+  r.Step("emptied", [&r] { return r.View().GetEditorText().empty(); }, 3000);
+  OpenFile(r, flac);
+  WaitForDecode(r);
+  r.Step("the stamps are back in the editor", [&r, lyrics] {
+    const std::string text = Utf8(r.View().Editor()->GetValue());
+    const std::vector<std::string> stamps = LrcStampsOf(text);
+    return stamps.size() == 2 && stamps[0] + "first line\n" + stamps[1] + "second line" == *lyrics;
+  }, 5000);
+  r.Await("the status bar says where they were", [&r] { return Utf8(r.Pane(kPanePrompt)) == " Lyrics read from the LYRICS comment "; });
+  r.Do("empty the editor again", [&r] { r.View().Editor()->Clear(); });
+  r.Step("emptied", [&r] { return r.View().GetEditorText().empty(); }, 3000);
+  r.Do("drop the M4A onto the window", [&r, m4a] {
+    wxArrayString files;
+    files.Add(wxString::FromUTF8(m4a.c_str()));
+    if (!r.Frame().DropFiles(files)) r.Fail("the drop was refused");
+  });
+  r.Step("the M4A opens", [m4a] { return Decoded() && CurrentMp3Path == m4a; }, 20000);
+  r.Await("pane 1 shows the M4A's facts", [&r] { return Utf8(r.Pane(kPaneSongFacts)) == "M4A AAC : 44100 Hz stereo"; });
+  r.Await("the lyrics of the LRC file beside it", [&r] {
+    return Utf8(r.View().Editor()->GetValue()) == "\xC2\xA7" "00000050\xC2\xBB\nbeside one\n\xC2\xA7" "00000300\xC2\xBB\nbeside two\n" &&
+           Utf8(r.Pane(kPanePrompt)) == " Lyrics read from other.lrc ";
+  });
+  SaveShot(r, "m4a-dropped");
+  SaveLyricsIntoSong(r, m4a);
+  r.Check("mutagen reads them in the M4A's \xC2\xA9lyr item", [m4a] {
+    const std::string read = MutagenReads(m4a, "f['\\\\xa9lyr'][0]");
+    std::printf("\xC2\xA9lyr '%s'\n", read.c_str());
+    return read == "[ti:Beside]\n[00:00.50]beside one\n[00:03.00]beside two\n";
+  });
+}
+
 const std::map<std::string, void (*)(Runner&)>& Tests() {
   static const std::map<std::string, void (*)(Runner&)> tests{
       {"decode-screenshot", &DecodeScreenshot}, {"space-plays", &SpacePlays}, {"hover-tip", &HoverTip},
@@ -2305,6 +2489,7 @@ const std::map<std::string, void (*)(Runner&)>& Tests() {
       {"save-question-cancel", &SaveQuestionCancel}, {"keyboard-stamping", &KeyboardStamping},
       {"playback-keeps-time", &PlaybackKeepsTime},   {"framework-texts", &FrameworkTexts},
       {"recovery-write", &RecoveryWrite},           {"recovery-offer", &RecoveryOffer},
+      {"song-formats", &SongFormats},
   };
   return tests;
 }

@@ -108,8 +108,7 @@ int Run(const std::vector<std::string>& args) {
   vexalo::FillTagSlots(texts, std::string_view(genreSlot), fields);
   std::vector<std::string> notes;
   const vexalo::TagWriteResult result = song->WriteTags(fields, options, &why, &notes);
-  if (result != vexalo::TagWriteResult::kWritten)
-    return vexalo::cli::FailWith(result == vexalo::TagWriteResult::kReadOnly ? song->Texts().readOnly : song->Texts().tagWriteError, why);
+  if (const char* message = vexalo::TagWriteMessageOf(song->Texts(), result)) return vexalo::cli::FailWith(message, why);
   vexalo::cli::PrintNotes(notes);
   return vexalo::cli::kExitOk;
 }

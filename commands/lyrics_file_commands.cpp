@@ -1,5 +1,7 @@
 #include "commands/lyrics_file_commands.h"
 
+#include "commands/mp3_open_command.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -208,41 +210,60 @@ void SaveLyricsFile(const std::string& path, LyricsSaveType type) {
     TellUser(WithCount(" Text File Code Error: %llu bytes are not CP949 !!! ", file.invalidBytes));
 }
 
-bool LoadFrameLyrics(const std::string& mp3Path) {
+bool LoadSongLyrics(const SongLyrics& lyrics) {
   ViewPort* view = ActiveView.load();
-  if (!view) return false;
-  FrameLyrics found = ReadFrameLyrics(mp3Path);
-  if (found.source == FrameLyricsSource::kNone) return false;
-  const char* frame = found.source == FrameLyricsSource::kSylt ? "SYLT" : "USLT";
-  const std::string& lyrics = found.frame.editorText;
-  if (lyrics.size() > kMaxLyricsTextBytes) {
-    char text[160];
-    std::snprintf(text, sizeof text, " %s Lyrics Size Over: they need %zu bytes, the editor holds %zu !!! ", frame,
-                  lyrics.size(), kMaxLyricsTextBytes);
-    TellUser(text);
+  if (!view || lyrics.state != SongLyrics::State::kFound) return false;
+  const std::string& text = lyrics.editorText;
+  if (lyrics.storedText) {
+    // The lyrics table was parsed as it was read; a text longer than the editor was cut.
+    StoreLyrics(text);
+    view->SetEditorText(text);
+    if (lyrics.cut) TellUser(kEmbeddedLyricsCutText);
+    return true;
+  }
+  if (text.size() > kMaxLyricsTextBytes) {
+    char message[200];
+    std::snprintf(message, sizeof message, " %s Lyrics Size Over: they need %zu bytes, the editor holds %zu !!! ",
+                  lyrics.from.substr(0, lyrics.from.find(' ')).c_str(), text.size(), kMaxLyricsTextBytes);
+    TellUser(message);
     return false;
   }
-  StoreLyrics(lyrics);
-  view->SetEditorText(lyrics);
-  LastLrcTags = found.frame.tags;
-  const std::string error = FollowLyrics(lyrics);
-  std::string status = std::string(" Lyrics read from the ") + frame + " frame" +
-                       (found.source == FrameLyricsSource::kUslt ? " (LRC text) " : " ");
+  StoreLyrics(text);
+  view->SetEditorText(text);
+  LastLrcTags = lyrics.tags;
+  const std::string error = FollowLyrics(text);
+  std::string status = " Lyrics read from the " + lyrics.from + " ";
   if (!error.empty()) status += PanelWillNotFollowText(error);
-  view->SetStatusText(kPanePrompt, status);
-  if (!found.frame.unencodable.empty())
-    TellUser(WithCount(" Embedded Lyrics: %llu characters have no CP949 form and show as ? !!! ",
-                       found.frame.unencodable.size()));
+  view->SetStatusNameText(kPanePrompt, status);
+  if (lyrics.unencodable != 0)
+    TellUser(WithCount(" Embedded Lyrics: %llu characters have no CP949 form and show as ? !!! ", lyrics.unencodable));
   return true;
 }
 
-SyncMp3ExtraFrames SyncMp3LyricsFrames(const std::string& editorLyrics) {
+bool LoadSidecarLyrics(const std::string& songPath) {
+  ViewPort* view = ActiveView.load();
+  const std::string sidecar = SidecarLrcPath(songPath);
+  if (!view || !FileExists(sidecar)) return false;
+  if (!OpenLrcFile(sidecar, std::nullopt)) return false;
+  const std::string error = FollowLyrics(LyricsTextBuffer);
+  const std::size_t slash = sidecar.find_last_of('/');
+  std::string status = " Lyrics read from " + sidecar.substr(slash == std::string::npos ? 0 : slash + 1) + " ";
+  if (!error.empty()) status += PanelWillNotFollowText(error);
+  view->SetStatusNameText(kPanePrompt, status);
+  return true;
+}
+
+LyricsFramesChoice SettingsLyricsFrames() {
   const Settings& settings = UserSettings();
   LyricsFramesChoice choice;
   choice.sylt = settings.Bool(kSettingWriteSylt);
   choice.uslt = settings.Bool(kSettingWriteUslt);
   choice.key.language = LyricsLanguageOrDefault(settings.String(kSettingLyricsLanguage));
-  return LyricsFramesForSave(editorLyrics, LastLrcTags, choice);
+  return choice;
+}
+
+SyncMp3ExtraFrames SyncMp3LyricsFrames(const std::string& editorLyrics) {
+  return LyricsFramesForSave(editorLyrics, LastLrcTags, SettingsLyricsFrames());
 }
 
 void WriteSidecarLrc(const std::string& mp3Path, const std::string& editorLyrics) {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "common/text_encoding.h"
+#include "songfile/song_file.h"
 #include "sync/lrc_format.h"
 #include "syncmp3/syncmp3_file.h"
 
@@ -45,12 +46,19 @@ void SaveLyricsFile(const std::string& path, LyricsSaveType type);
 // and they have not changed since.
 bool LyricsFileUnchanged(const std::string& path, const std::string& editorLyrics);
 
-// MP3 File Open of a file without the SyncTable block: the lyrics of its SYLT frame, else of a
-// USLT frame holding LRC text, go into the editor, the status bar says which, and the lyric
-// panel follows them. Lyrics too long for the editor are refused whole. False when the file
-// holds none.
-bool LoadFrameLyrics(const std::string& mp3Path);
+// Song open: the lyrics the song file holds go into the editor. Those of the editor's own table
+// (an MP3's SyncTable block, already parsed) as they are, told when they were cut; any others
+// (ID3 frames, Vorbis comments, MP4 items) with the status bar saying where they were read and
+// the lyric panel following them, refused whole when too long for the editor. False when none
+// went in.
+bool LoadSongLyrics(const SongLyrics& lyrics);
+// Song open of a song that holds no lyrics: the LRC file beside it of the same name (SONG.lrc),
+// when there is one, read as Text Open reads it, with the status bar saying so and the lyric
+// panel following it. False when none went in.
+bool LoadSidecarLyrics(const std::string& songPath);
 
+// Which SYLT and USLT frames a lyrics save writes, and their language, as the settings choose.
+LyricsFramesChoice SettingsLyricsFrames();
 // The SYLT and USLT frames SyncMP3 save writes for the editor's lyrics, as the settings choose.
 SyncMp3ExtraFrames SyncMp3LyricsFrames(const std::string& editorLyrics);
 // After a SyncMP3 save to `mp3Path`: when the setting asks for it, the lyrics as plain LRC in

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "commands/command_support.h"
 #include "commands/lyrics_file_commands.h"
@@ -12,13 +13,10 @@
 #include "common/shared_state.h"
 #include "common/view_port.h"
 #include "common/worker.h"
-#include "decode/decode_job.h"
 #include "decode/decode_worker.h"
-#include "decode/mp3_probe.h"
 #include "playback/pointing.h"
+#include "songfile/song_file.h"
 #include "sync/sync_table.h"
-#include "sync/sync_text.h"
-#include "syncmp3/syncmp3_file.h"
 #include "tags/tag_editor_logic.h"
 #include "tags/tag_fields.h"
 
@@ -27,8 +25,18 @@ namespace vexalo {
 namespace {
 
 std::function<void()> g_waitPump;
+const SongFileTexts* g_openTexts = nullptr;
 
 }  // namespace
+
+const SongFileTexts& OpenSongTexts() {
+  if (!g_openTexts) {
+    // Before any song: the texts of the family that takes whatever no other does (MP3).
+    static const SongFileTexts& first = SongFileFamilies().back()->Make(std::string())->Texts();
+    return first;
+  }
+  return *g_openTexts;
+}
 
 void SetOpenWaitPump(std::function<void()> pump) { g_waitPump = std::move(pump); }
 
@@ -48,15 +56,21 @@ void OnMp3FileOpen() {
   if (!view) return;
   FileDialogRequest request;
   request.title = kMp3OpenTitle;
-  request.filter = kMp3OpenFilter;
+  request.filter = SongOpenFilter();
   TransportCommand.store(kCmdStop);
   RepaintView();
   std::optional<FileChoice> choice = view->FileDialog(request);
   if (!choice) return;
-  // Only a file that will open may take the place of the song and lyrics open now.
-  const Mp3Probe probe = ProbeMp3File(choice->path);
-  if (!probe.opens) {
-    TellUserWhy(kNotMp3Message, "'" + choice->name + "': " + probe.why);
+  // Only a file that will open may take the place of the song and lyrics open now; its family is
+  // told by its content.
+  std::string why;
+  std::unique_ptr<SongFile> song = OpenSongFile(choice->path, why);
+  if (!song) {
+    TellUserWhy(kNotMp3Message, "'" + choice->name + "': it cannot be read: " + why);
+    return;
+  }
+  if (!song->Check(why)) {
+    TellUserWhy(song->RefusalText(), "'" + choice->name + "': " + why);
     return;
   }
   if (!PromptSaveText()) return;
@@ -67,12 +81,13 @@ void OnMp3FileOpen() {
   SyncSourcePath = choice->path;
   CurrentMp3Name = choice->name;
   CurrentMp3Folder = FolderOfChoice(choice->path, choice->name);
+  g_openTexts = &song->Texts();
 
   // A worker told to stop may still be finishing its last chunk or frame; the new job must not
   // start under it.
   WaitForWorker(g_waitPump);
   ClearSongReadouts(*view);
-  StartDecodeJob(CurrentMp3Path);
+  song->StartDecode(why);
   TransportCommand.store(kCmdNone);
   view->SetTitle(std::string(kProductTitle) + kTitleSeparator + CurrentMp3Name);
 
@@ -93,27 +108,23 @@ void OnMp3FileOpen() {
   view->SetControlText(kIdcSideTime, std::string());
   ResetAdjustFields(*view);
 
-  if (ReadTagFields(CurrentMp3Path, CurrentTagFields, SyncBlockBuffer) == 0) {
+  SongTagReading tags;
+  if (!song->ReadTags(tags, TagTextOptionsFromSettings(), why)) {
     RepaintView();
-    TellUserWhy(kNotMp3FileText, CannotOpenReason(CurrentMp3Path, CurrentMp3Name));
+    const bool mp3 = std::string_view(song->FamilyName()) == "MP3";
+    TellUserWhy(mp3 ? kNotMp3FileText : song->Texts().openError, CannotOpenReason(CurrentMp3Path, CurrentMp3Name));
     return;
   }
+  CurrentTagFields = tags.fields;
 
   ResetSyncTable(1);
-  bool tableLyrics = false;
-  if (SyncBlockBuffer[0] != 0) {
-    ReadSyncMp3Block(CurrentMp3Path);
-    if (ParseSyncBlock(kSyncMagic, SyncBlockBuffer) == 1) {
-      tableLyrics = true;
-      bool cut = false;
-      std::string lyrics = RebuildSyncText(&cut);
-      StoredToEditorForm(lyrics);
-      StoreLyrics(lyrics);
-      view->SetEditorText(lyrics);
-      if (cut) TellUser(kEmbeddedLyricsCutText);
-    }
+  // MP3 open takes LRC text from another program's USLT frame, not its plain text.
+  const SongLyrics lyrics = song->ReadLyrics(false);
+  if (lyrics.state == SongLyrics::State::kFound) {
+    LoadSongLyrics(lyrics);
+  } else if (lyrics.state != SongLyrics::State::kEmpty) {
+    LoadSidecarLyrics(CurrentMp3Path);
   }
-  if (!tableLyrics) LoadFrameLyrics(CurrentMp3Path);
 
   LaunchDecodeWorker();
 }

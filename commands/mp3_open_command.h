@@ -1,6 +1,7 @@
-// MP3 File Open: how a song enters the editor. Asks for a file, checks that it will open, offers
-// to save the lyrics, remembers its names, resets the view, read-outs and lyrics, reads its tag
-// and any lyrics embedded in it, and starts the decode worker. UI thread only.
+// MP3 File Open: how a song enters the editor, whatever format holds it (songfile/song_file.h).
+// Asks for a file, checks that it will open, offers to save the lyrics, remembers its names,
+// resets the view, read-outs and lyrics, reads its tags and the lyrics kept in it (or in an LRC
+// file of its name beside it), and starts the decode worker. UI thread only.
 #pragma once
 
 #include <functional>
@@ -8,12 +9,16 @@
 namespace vexalo {
 
 inline constexpr char kMp3OpenTitle[] = "MP3 File Open";
-inline constexpr char kMp3OpenFilter[] = "MPEG Audio Files (*.mp3)|*.mp3|";
 inline constexpr char kNotMp3FileText[] = " Not MP3 File ";
 inline constexpr char kEmbeddedLyricsCutText[] = " Embedded Lyrics Size Over: cut at 30719 bytes !!! ";
 inline constexpr char kTitleSeparator[] = " - ";
 
 class ViewPort;
+struct SongFileTexts;
+
+// The texts of the open song's family (its lyrics save's menu text, title and filter, its
+// messages); the MP3 family's before any song was opened.
+const SongFileTexts& OpenSongTexts();
 
 // What the read-outs and status pane 1 told of the previous song goes: the read-out texts and
 // times are emptied, pane 1 cleared until the new song's first frame is known.

@@ -10,10 +10,12 @@
 #include "commands/text_commands.h"
 #include "common/repaint.h"
 #include "common/safe_file.h"
+#include "common/settings.h"
 #include "common/shared_state.h"
 #include "common/view_port.h"
 #include "sync/sync_table.h"
 #include "sync/sync_text.h"
+#include "songfile/song_file.h"
 #include "syncmp3/syncmp3_file.h"
 
 namespace vexalo {
@@ -50,19 +52,24 @@ void OnSyncMp3FileSave() {
   TransportCommand.store(kCmdPlay);
   RepaintView();
 
+  // The lyrics go where the family of the file they are saved with keeps them.
+  const std::string source = SyncSourcePath;
+  std::string why;
+  std::unique_ptr<SongFile> song = source.empty() ? nullptr : SongFileForWriting(source);
+  const SongFileTexts& texts = song ? song->Texts() : OpenSongTexts();
   FileDialogRequest request;
   request.save = true;
-  request.title = kSyncMp3SaveTitle;
-  request.filter = kSyncMp3SaveFilter;
+  request.title = texts.saveTitle;
+  request.filter = texts.saveFilter;
   request.folder = CurrentMp3Folder;
   request.proposedName = CurrentMp3Name;
   std::optional<FileChoice> choice = view->FileDialog(request);
   if (!choice) return;
   std::string destination = choice->path;
   CurrentMp3Name = choice->name;
-  if (!HasExtension(destination, ".mp3")) destination += ".mp3";
+  const std::string extension = song ? song->SaveExtension() : std::string(".mp3");
+  if (!HasExtension(destination, extension)) destination += extension;
 
-  const std::string source = SyncSourcePath;
   CurrentMp3Path = source;
   // The same file under another spelling (a relative path, a hard link) is the same file too.
   bool inPlace = false;
@@ -75,43 +82,48 @@ void OnSyncMp3FileSave() {
   if (!CaptureStoredLyrics(stored)) return;
   std::string editorLyrics = stored;
   StoredToEditorForm(editorLyrics);
-  if (!stored.empty()) {
+  const bool table = !song || song->KeepsLyricsTable();
+  if (table && !stored.empty()) {
     std::string error;
     BuildSyncBlock(stored, error);
     if (!error.empty()) {
       TellUser(error);
       return;
     }
-  } else {
+  } else if (table) {
     std::fill(std::begin(SyncBlockBuffer), std::end(SyncBlockBuffer), 0);
   }
 
-  if (source.empty()) {
-    TellUser(kMp3SourceErrorText);
+  if (!song) {
+    TellUser(texts.openError);
     return;
   }
   if (FileExists(destination) && !AskUser(kMp3OverwriteText)) return;
 
   // The writer refuses a read-only source in place and a read-only destination, which a rename
   // would otherwise replace behind the user's back.
-  const SyncMp3ExtraFrames lyricsFrames = SyncMp3LyricsFrames(editorLyrics);
-  std::string why;
-  switch (SaveSyncMp3File(source, destination, inPlace, &why, &lyricsFrames)) {
-    case kSyncMp3Saved:
-      if (inPlace) ParseSyncBlock(kSyncMagic, SyncBlockBuffer);
+  SongLyricsSave lyrics;
+  lyrics.editorText = editorLyrics;
+  lyrics.tags = LastLrcTags;
+  lyrics.enhanced = UserSettings().Bool(kSettingEnhancedLyricsFields);
+  lyrics.frames = SettingsLyricsFrames();
+  if (table) lyrics.table = std::span<const unsigned char>(SyncBlockBuffer, kSyncBlockBytes);
+  switch (song->SaveLyrics(lyrics, destination, inPlace, &why, nullptr)) {
+    case SongSaveResult::kSaved:
+      if (inPlace && table) ParseSyncBlock(kSyncMagic, SyncBlockBuffer);
       WriteSidecarLrc(destination, editorLyrics);
       break;
-    case kSyncMp3ReadOnly:
-      TellUserWhy(kMp3ReadOnlyText, why);
+    case SongSaveResult::kReadOnly:
+      TellUserWhy(texts.readOnly, why);
       break;
-    case kSyncMp3OpenError:
-      TellUserWhy(kMp3SourceErrorText, why);
+    case SongSaveResult::kOpenError:
+      TellUserWhy(texts.openError, why);
       break;
-    case kSyncMp3BlockTooLarge:
-      TellUserWhy(kMp3LyricsTooLargeText, why);
+    case SongSaveResult::kTooLarge:
+      TellUserWhy(texts.tooLarge, why);
       break;
     default:
-      TellUserWhy(kMp3WriteErrorText, why);
+      TellUserWhy(texts.writeError, why);
       break;
   }
 }
@@ -125,7 +137,7 @@ void OnMp3PlusTextFile() {
 
   FileDialogRequest request;
   request.title = kMp3OpenTitle;
-  request.filter = kMp3OpenFilter;
+  request.filter = SongOpenFilter();
   std::optional<FileChoice> choice = view->FileDialog(request);
   if (!choice) return;
   CurrentMp3Path = choice->path;

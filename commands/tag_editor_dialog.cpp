@@ -4,6 +4,7 @@
 #include "common/repaint.h"
 #include "common/shared_state.h"
 #include "common/view_port.h"
+#include "songfile/song_file.h"
 #include "tags/genre_names.h"
 #include "tags/id3v2_writer.h"
 #include "tags/tag_editor_logic.h"
@@ -85,9 +86,11 @@ void TagEditorDialog::OnOk() {
   if (CurrentMp3Path.empty()) {
     Tell(kNoMp3FileText);
   } else {
+    // Written where the song's format keeps its tags.
     std::string why;
-    TagWriteResult result = WriteId3v2Tag(CurrentMp3Path, CurrentTagFields, &why);
-    if (const char* message = TagWriteMessage(result)) TellUserWhy(message, why);
+    std::unique_ptr<SongFile> song = SongFileForWriting(CurrentMp3Path);
+    const TagWriteResult result = song->WriteTags(CurrentTagFields, TagTextOptionsFromSettings(), &why, nullptr);
+    if (const char* message = TagWriteMessageOf(song->Texts(), result)) TellUserWhy(message, why);
   }
   Close();
 }

@@ -37,6 +37,9 @@ constexpr std::string_view kSettingWriteUslt = "lyrics.write_uslt";
 constexpr std::string_view kSettingWriteSidecarLrc = "lyrics.sidecar_lrc";
 // The language code of the SYLT and USLT frames written (three letters; "eng" otherwise).
 constexpr std::string_view kSettingLyricsLanguage = "lyrics.language";
+// Save Lyrics into Song writes the LRC text of a FLAC's or Ogg's LYRICS comment and an M4A's ©lyr
+// item with the <mm:ss.xx> word marks.
+constexpr std::string_view kSettingEnhancedLyricsFields = "lyrics.enhanced_fields";
 // Insert TimeInfo during a whole-view playback stamps the time of the sample the device is
 // playing, less the reaction offset, instead of the Play Time read-out.
 constexpr std::string_view kSettingStampHeardPosition = "stamp.heard_position";

@@ -15,6 +15,7 @@
 #include "commands/transport_commands.h"
 #include "common/control_ids.h"
 #include "common/shared_state.h"
+#include "songfile/song_file.h"
 #include "playback/playback_speed.h"
 #include "playback/transport.h"
 
@@ -79,6 +80,9 @@ bool CanRedo(const CommandContext& c) { return c.view && c.history && c.history-
 void Undo(const CommandContext& c) { UndoLyrics(*c.view, *c.history); }
 void Redo(const CommandContext& c) { RedoLyrics(*c.view, *c.history); }
 
+// "SyncMP3 Save(&S)" for an MP3, "Save Lyrics into Song(&S)" for the other formats.
+std::string_view LyricsSaveLabel() { return OpenSongTexts().saveLabel; }
+
 constexpr KeyChord Window(int key, int modifiers = kModNone) { return KeyChord{key, modifiers, KeyScope::Window}; }
 constexpr KeyChord Everywhere(int key, int modifiers) { return KeyChord{key, modifiers, KeyScope::Everywhere}; }
 constexpr KeyChord Outside(int key) { return KeyChord{key, kModAny, KeyScope::OutsideEditor}; }
@@ -97,7 +101,7 @@ const CommandSpec kCommands[] = {
     {kIdMp3FileOpen, "file/mp3/open", kFile, 0, "MP3 Open(&O)...", "MP3 File Open", Keys(Window('O', kModCtrl)),
      nullptr, &InLyricsStep<&OnMp3FileOpen>},
     {kIdSyncMp3FileSave, "file/syncmp3/save", kFile, 0, "SyncMP3 Save(&S)", "SyncMP3 File Save",
-     Keys(Window('S', kModCtrl)), nullptr, &Run<&OnSyncMp3FileSave>},
+     Keys(Window('S', kModCtrl)), nullptr, &Run<&OnSyncMp3FileSave>, nullptr, {}, &LyricsSaveLabel},
     {kIdTextOpen, "file/text/open", kFile, 1, "Text Open", "Song Text File Open", Keys(), nullptr, &InLyricsStep<&OnTextOpen>},
     {kIdTextSave, "file/text/save", kFile, 1, "Text Save", "Song Text File Save", Keys(), nullptr, &Run<&OnTextSave>},
     {kIdExportForPlayer, "file/export-for-player", kFile, 1, "Export for player\xA1\xA6",
@@ -280,6 +284,17 @@ std::string KeyText(const KeyChord& chord) {
   char code[16];
   std::snprintf(code, sizeof code, "Key %d", k);
   return text + code;
+}
+
+std::string MenuLabelNow(int command) {
+  const CommandSpec* item = FindCommand(command);
+  for (const MenuEntry& entry : MenuTable()) {
+    if (entry.command != command) continue;
+    if (!item || !item->labelNow) return entry.label;
+    const std::size_t tab = entry.label.find('\t');
+    return std::string(item->labelNow()) + (tab == std::string::npos ? std::string() : entry.label.substr(tab));
+  }
+  return {};
 }
 
 const std::vector<MenuEntry>& MenuTable() {

@@ -84,6 +84,8 @@ struct CommandSpec {
   // submenu stands where its first item's row does and counts in that row's group; inside it, a
   // separator comes between items of different groups.
   std::string_view submenu = {};
+  // The menu text as it reads now, for an item whose text follows the open song; null: `label`.
+  std::string_view (*labelNow)() = nullptr;
 };
 
 std::span<const CommandSpec> CommandTable();
@@ -110,6 +112,8 @@ struct MenuEntry {
   bool checkable = false;
 };
 const std::vector<MenuEntry>& MenuTable();
+// The menu entry's text as it reads now (an item with labelNow, the key text kept after "\t").
+std::string MenuLabelNow(int command);
 
 // Every window key of the table: the main window's accelerators.
 struct Accelerator {

@@ -3,11 +3,15 @@
 #include <atomic>
 #include <cstdio>
 
+#include "commands/mp3_open_command.h"
 #include "commands/time_adjust.h"
+#include "decode/decode_worker.h"
 #include "common/control_ids.h"
 #include "common/repaint.h"
 #include "common/shared_state.h"
+#include "form/command_registry.h"
 #include "form/skin_layout.h"
+#include "songfile/song_file.h"
 #include "playback/playback_speed.h"
 #include "playback/pointing.h"
 #include "playback/transport.h"
@@ -83,7 +87,7 @@ void OnDraw(Canvas& canvas) {
   } else if (state == kStateWholeView) {
     // The facts are known from the song's first frame on; until then the pane stays empty.
     if (ViewPort* view = ActiveView.load())
-      view->SetStatusText(kPaneSongFacts, SongInfo.layer.load() == 3 ? SongFactsText() : std::string());
+      view->SetStatusText(kPaneSongFacts, SongInfo.layer.load() == 3 ? SongFactsText() : SongFormatFacts());
     if (!Decoding.load()) {
       if (auto drawWhole = g_drawWhole.load()) drawWhole(canvas);
     }
@@ -176,7 +180,8 @@ void FormView::OnMouseMove(int x, int y) {
   if (top >= 0) {
     const skin::Button& b = skin::ButtonAt(top);
     m_port.SetMouseCursor(b.cursor);
-    m_port.SetStatusText(kPanePrompt, b.tip);
+    // The lyrics save's tip follows the open song's format, as its menu item does.
+    m_port.SetStatusText(kPanePrompt, b.command == kIdSyncMp3FileSave ? " " + std::string(OpenSongTexts().saveTitle) : std::string(b.tip));
   }
 }
 

@@ -5,6 +5,7 @@
 #include "common/input_file.h"
 #include "decode/decode_job.h"
 #include "decode/decode_worker.h"
+#include "decode/mp3_probe.h"
 #include "songfile/song_families.h"
 #include "sync/sync_table.h"
 #include "sync/sync_text.h"
@@ -16,8 +17,15 @@ namespace vexalo {
 
 namespace {
 
-const SongFileTexts kMp3Texts{kNotMp3Message, "MP3 file open Error !!!", "MP3 file Read-Only Error !!!",
-                              " MP3 File Write Error !!! ", kTagWriteErrorText};
+const SongFileTexts kMp3Texts{kNotMp3Message,
+                              "MP3 file open Error !!!",
+                              "MP3 file Read-Only Error !!!",
+                              " MP3 File Write Error !!! ",
+                              kTagWriteErrorText,
+                              " SyncMP3 Lyrics Size Over !!! ",
+                              "SyncMP3 Save(&S)",
+                              "SyncMP3 File Save",
+                              "SyncMP3 Files (*.mp3)|*.mp3|"};
 
 class Mp3SongFile final : public SongFile {
  public:
@@ -25,9 +33,12 @@ class Mp3SongFile final : public SongFile {
   const char* FamilyName() const override { return "MP3"; }
   const char* RefusalText() const override { return kNotMp3Message; }
   bool Check(std::string& why) const override {
-    why = InputProblem(Path());
-    return why.empty();
+    const Mp3Probe probe = ProbeMp3File(Path());
+    why = probe.opens ? std::string() : probe.why;
+    return probe.opens;
   }
+  bool KeepsLyricsTable() const override { return true; }
+  std::string SaveExtension() const override { return ".mp3"; }
   bool StartDecode(std::string& why) const override { return StartDecodeJob(Path(), &why) == 1; }
   const SongFileTexts& Texts() const override { return kMp3Texts; }
 
@@ -48,9 +59,10 @@ class Mp3SongFile final : public SongFile {
     return WriteId3v2Tag(Path(), fields, why, options, notes);
   }
 
-  SongLyrics ReadLyrics() const override {
+  SongLyrics ReadLyrics(bool plainFrames) const override {
     SongLyrics out;
-    static std::array<unsigned char, kSyncBlockBytes> block;
+    // Into the program's block buffer, where the table parsed from it stays.
+    const std::span<unsigned char, kSyncBlockBytes> block(SyncBlockBuffer, kSyncBlockBytes);
     bool found = false;
     if (ReadSyncMp3Block(Path(), block, &found) != 1) {
       out.state = SongLyrics::State::kUnreadable;
@@ -60,26 +72,19 @@ class Mp3SongFile final : public SongFile {
     ResetSyncTable(1);
     if (found && ParseSyncBlock(kSyncMagic, block) == 1) {
       out.state = SongLyrics::State::kFound;
-      out.storedText = RebuildSyncText();
+      out.storedText = RebuildSyncText(&out.cut);
       out.editorText = *out.storedText;
       StoredToEditorForm(out.editorText);
-      out.from = "the lyrics table";
+      out.from = "lyrics table";
       return out;
     }
     // Without the table: the lyrics other programs embed, SYLT before USLT.
-    FrameLyrics frames = ReadFrameLyrics(Path(), {}, true);
-    if (frames.source != FrameLyricsSource::kNone) {
-      out.state = SongLyrics::State::kFound;
-      out.editorText = std::move(frames.frame.editorText);
-      out.tags = std::move(frames.frame.tags);
-      out.from = frames.source == FrameLyricsSource::kSylt ? "SYLT" : "USLT";
-      out.notes = std::move(frames.notes);
-      return out;
-    }
+    FrameLyrics frames = ReadFrameLyrics(Path(), {}, plainFrames);
+    if (frames.source != FrameLyricsSource::kNone) return FoundFrameLyrics(std::move(frames));
     // A table of no lines, as saving an empty editor writes it, is lyrics too: none.
     if (found && std::all_of(block.begin(), block.end(), [](unsigned char b) { return b == 0; })) {
       out.state = SongLyrics::State::kEmpty;
-      out.from = "the lyrics table";
+      out.from = "lyrics table";
       return out;
     }
     out.why = found ? "its TXXX frame holds no valid SyncTable block"

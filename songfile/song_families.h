@@ -5,6 +5,7 @@
 #include <string>
 
 #include "songfile/song_file.h"
+#include "syncmp3/frame_lyrics.h"
 
 namespace vexalo {
 
@@ -13,5 +14,8 @@ std::unique_ptr<SongFile> MakeMp3SongFile(const std::string& path);
 // A FLAC, Ogg, M4A, WAV or AIFF file: FFmpeg decoding, TagLib tags and lyrics fields. `family` is
 // the name FamilyName gives ("FLAC", "Ogg", "M4A", "WAV").
 std::unique_ptr<SongFile> MakeTaggedSongFile(const std::string& path, const char* family);
+
+// Lyrics found in ID3 frames (SYLT or USLT) as a song file gives them, with where they were.
+SongLyrics FoundFrameLyrics(FrameLyrics frames);
 
 }  // namespace vexalo

@@ -77,6 +77,34 @@ std::unique_ptr<SongFile> OpenSongFile(const std::string& path, std::string& why
   return nullptr;
 }
 
+std::unique_ptr<SongFile> SongFileForWriting(const std::string& path) {
+  std::string why;
+  std::unique_ptr<SongFile> song = OpenSongFile(path, why);
+  return song ? std::move(song) : SongFileFamilies().back()->Make(path);
+}
+
+const char* TagWriteMessageOf(const SongFileTexts& texts, TagWriteResult result) {
+  switch (result) {
+    case TagWriteResult::kWritten: return nullptr;
+    case TagWriteResult::kCannotOpen:
+    case TagWriteResult::kReadOnly: return texts.readOnly;
+    default: return texts.tagWriteError;
+  }
+}
+
+SongLyrics FoundFrameLyrics(FrameLyrics frames) {
+  SongLyrics out;
+  out.state = SongLyrics::State::kFound;
+  out.editorText = std::move(frames.frame.editorText);
+  out.tags = std::move(frames.frame.tags);
+  out.from = frames.source == FrameLyricsSource::kSylt ? "SYLT frame"
+             : frames.frame.lrc                        ? "USLT frame (LRC text)"
+                                                       : "USLT frame";
+  out.unencodable = frames.frame.unencodable.size();
+  out.notes = std::move(frames.notes);
+  return out;
+}
+
 std::string SongOpenFilter() {
   std::vector<std::string> all;
   // MP3 first in the list of every song, as the product always opened MP3 files.

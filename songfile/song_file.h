@@ -26,6 +26,11 @@ struct SongFileTexts {
   const char* readOnly;    // it is to be rewritten and is read-only
   const char* writeError;  // the new file could not be written
   const char* tagWriteError;  // the tag fields could not be written
+  const char* tooLarge;       // the lyrics do not fit where the family keeps them
+  // The lyrics save: its menu text, its dialog's title and filter.
+  const char* saveLabel;
+  const char* saveTitle;
+  const char* saveFilter;
 };
 
 // Lyrics as a song file keeps them.
@@ -41,7 +46,11 @@ struct SongLyrics {
   LrcTags tags;            // the ID tags of lyrics kept as LRC text
   // The SyncText as a lyrics table stores it, when the lyrics came from one.
   std::optional<std::string> storedText;
-  std::string from;  // where they were: "the lyrics table", "SYLT", "USLT", "LYRICS", ...
+  // Where they were, as "Lyrics read from the ..." ends: "lyrics table", "SYLT frame", "USLT
+  // frame (LRC text)", "LYRICS comment", "©lyr item", ...
+  std::string from;
+  bool cut = false;  // they were longer than the editor holds, and were cut at a whole line
+  std::size_t unencodable = 0;  // characters the editor's form cannot hold, shown as '?' 
   std::string why;
   std::vector<std::string> notes;  // what the user should know of the lyrics taken
 };
@@ -89,8 +98,14 @@ class SongFile {
   // Writes the fields the user changed (those that read otherwise now) and nothing else.
   virtual TagWriteResult WriteTags(const TagFields& fields, const TagTextOptions& options, std::string* why,
                                    std::vector<std::string>* notes) const = 0;
-  // The lyrics kept in the file.
-  virtual SongLyrics ReadLyrics() const = 0;
+  // The lyrics kept in the file. `plainFrames`: a USLT frame of another program's that holds no
+  // times counts too (as extract takes it; MP3 open takes only LRC text).
+  virtual SongLyrics ReadLyrics(bool plainFrames = true) const = 0;
+  // Whether the family keeps the editor's lyrics table (SongLyricsSave::table), which a save
+  // must then be given.
+  virtual bool KeepsLyricsTable() const = 0;
+  // The extension a saved copy's name is given when the user typed none (".mp3").
+  virtual std::string SaveExtension() const = 0;
   // Writes `destination` as this file with the lyrics (in place when it is this file). An existing
   // destination is replaced whole or left untouched.
   virtual SongSaveResult SaveLyrics(const SongLyricsSave& lyrics, const std::string& destination, bool inPlace,
@@ -127,6 +142,14 @@ inline constexpr std::size_t kSongHeadBytes = 64 * 1024;
 // The song file at `path`, of the first family that claims its content. Nothing when it is no
 // regular file or cannot be read, with `why`.
 std::unique_ptr<SongFile> OpenSongFile(const std::string& path, std::string& why);
+
+// The song file at `path` as OpenSongFile finds it, or, for a file that cannot be looked at (gone,
+// unreadable), as the family of last resort takes it, whose writers then say why.
+std::unique_ptr<SongFile> SongFileForWriting(const std::string& path);
+
+// The message a tag write's failure is shown under: the read-only text for a file that cannot
+// be opened for writing or is read-only, the tag write text otherwise; nullptr for kWritten.
+const char* TagWriteMessageOf(const SongFileTexts& texts, TagWriteResult result);
 
 // The open dialog's filter: every song, each family, then every file, as "text|patterns|" pairs.
 std::string SongOpenFilter();

@@ -21,8 +21,25 @@ namespace vexalo {
 namespace {
 
 inline constexpr char kSongOpenErrorText[] = " Song File Open Error !!! ";
-const SongFileTexts kTaggedTexts{kSongOpenErrorText, "Song file open Error !!!", "Song file Read-Only Error !!!",
-                                 " Song File Write Error !!! ", " Tag Write Error !!! "};
+// The family's texts; the lyrics save's dialog lists the family's files.
+SongFileTexts TextsWithFilter(const char* filter) {
+  return {kSongOpenErrorText,
+          "Song file open Error !!!",
+          "Song file Read-Only Error !!!",
+          " Song File Write Error !!! ",
+          " Tag Write Error !!! ",
+          " Song Lyrics Size Over !!! ",
+          "Save Lyrics into Song(&S)",
+          "Save Lyrics into Song",
+          filter};
+}
+const SongFileTexts& TextsOf(std::string_view family) {
+  static const SongFileTexts flac = TextsWithFilter("FLAC Files (*.flac)|*.flac|");
+  static const SongFileTexts ogg = TextsWithFilter("Ogg Vorbis / Opus Files (*.ogg;*.opus)|*.ogg;*.opus|");
+  static const SongFileTexts m4a = TextsWithFilter("M4A Files (*.m4a)|*.m4a|");
+  static const SongFileTexts wav = TextsWithFilter("WAV / AIFF Files (*.wav;*.aif;*.aiff)|*.wav;*.aif;*.aiff|");
+  return family == "FLAC" ? flac : family == "Ogg" ? ogg : family == "M4A" ? m4a : wav;
+}
 
 // Editor-form text as the UTF-8 a song's text fields hold.
 std::string Utf8OfEditorText(std::string_view editor) { return Cp949ToUtf8(editor); }
@@ -54,12 +71,13 @@ void TakeLrc(const std::string& utf8, const char* from, SongLyrics& out) {
   LrcFileImport imported = ImportLrcFile(utf8, kMaxLyricsTextBytes, EncodingChoice::Utf8);
   out.from = from;
   if (!imported.fits) {
-    out.why = std::string("its ") + from + " lyrics do not fit the editor: " + Cp949ToUtf8(imported.message);
+    out.why = std::string("the lyrics of its ") + from + " do not fit the editor: " + Cp949ToUtf8(imported.message);
     return;
   }
   out.state = SongLyrics::State::kFound;
   out.editorText = std::move(imported.lrc.editorText);
   out.tags = std::move(imported.lrc.tags);
+  out.unencodable = imported.unencodable;
   if (!imported.message.empty()) out.notes.push_back(Cp949ToUtf8(imported.message));
 }
 
@@ -84,7 +102,15 @@ class TaggedSongFile final : public SongFile {
     return decoder.OpenFile(Path(), why);
   }
   bool StartDecode(std::string& why) const override { return StartAvDecodeJob(Path(), &why) == 1; }
-  const SongFileTexts& Texts() const override { return kTaggedTexts; }
+  const SongFileTexts& Texts() const override { return TextsOf(m_family); }
+  bool KeepsLyricsTable() const override { return false; }
+  std::string SaveExtension() const override {
+    const std::size_t dot = Path().find_last_of('.');
+    const std::size_t slash = Path().find_last_of('/');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1)) return Path().substr(dot);
+    const std::string_view family = m_family;
+    return family == "FLAC" ? ".flac" : family == "Ogg" ? ".ogg" : family == "M4A" ? ".m4a" : ".wav";
+  }
 
   bool HoldsSong(std::string& why) const override {
     InputFile in;
@@ -110,7 +136,7 @@ class TaggedSongFile final : public SongFile {
     return WriteTaggedSongFields(Path(), fields, options, why, notes);
   }
 
-  SongLyrics ReadLyrics() const override {
+  SongLyrics ReadLyrics(bool plainFrames) const override {
     SongLyrics out;
     TaggedSongReading reading;
     if (!ReadTaggedSong(Path(), reading, TagTextOptions{}, out.why)) {
@@ -124,23 +150,18 @@ class TaggedSongFile final : public SongFile {
         out.why = reading.id3Tag ? "its ID3 chunk holds no readable ID3v2 tag: " + problem : "it has no ID3 chunk";
         return out;
       }
-      FrameLyrics frames = FrameLyricsOfTag(tag, {}, true);
+      FrameLyrics frames = FrameLyricsOfTag(tag, {}, plainFrames);
       if (frames.source == FrameLyricsSource::kNone) {
         out.why = "its ID3 chunk has no SYLT or USLT lyrics" + (frames.why.empty() ? "" : " (" + frames.why + ")");
         return out;
       }
-      out.state = SongLyrics::State::kFound;
-      out.editorText = std::move(frames.frame.editorText);
-      out.tags = std::move(frames.frame.tags);
-      out.from = frames.source == FrameLyricsSource::kSylt ? "SYLT" : "USLT";
-      out.notes = std::move(frames.notes);
-      return out;
+      return FoundFrameLyrics(std::move(frames));
     }
     const bool mp4 = reading.kind == TaggedKind::kMp4;
     if (reading.lyrics && !reading.lyrics->empty()) {
-      TakeLrc(*reading.lyrics, mp4 ? "©lyr" : "LYRICS", out);
+      TakeLrc(*reading.lyrics, mp4 ? "©lyr item" : "LYRICS comment", out);
     } else if (reading.plainLyrics && !reading.plainLyrics->empty()) {
-      TakeLrc(*reading.plainLyrics, "UNSYNCEDLYRICS", out);
+      TakeLrc(*reading.plainLyrics, "UNSYNCEDLYRICS comment", out);
     } else {
       out.why = mp4 ? "it has no ©lyr item" : "it has no LYRICS or UNSYNCEDLYRICS comment";
     }

@@ -28,6 +28,11 @@ for path in ./usr/bin/vexalo-caption ./usr/bin/vexalo-sync ./usr/share/vexalo-ca
   ./usr/share/icons/hicolor/256x256/apps/vexalo-caption.png; do
   grep -qx "$path" <<<"$contents" || fail "$deb lacks $path"
 done
+# The desktop entry offers the program for every song format it opens.
+mime=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/applications/vexalo-caption.desktop | sed -n 's/^MimeType=//p')
+for type in audio/mpeg audio/flac audio/ogg audio/opus audio/mp4 audio/x-wav audio/aiff; do
+  grep -q "$type;" <<<"$mime" || fail "the desktop entry's MimeType lacks $type: $mime"
+done
 depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libmad0 libtag1v5 libsdl2 libwxgtk3.2 fonts-nanum; do
   grep -q "$lib" <<<"$depends" || fail "Depends has no $lib: $depends"

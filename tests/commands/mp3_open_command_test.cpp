@@ -13,6 +13,7 @@
 #include "common/repaint.h"
 #include "common/worker.h"
 #include "lyrics/lyrics_editor.h"
+#include "songfile/song_file.h"
 #include "sync/sync_table.h"
 #include "sync/sync_text.h"
 #include "syncmp3/syncmp3_file.h"
@@ -91,7 +92,7 @@ TEST_F(Mp3OpenTest, OpensATaggedFileStepByStep) {
 
   ASSERT_EQ(view.dialogs.size(), 1u);
   EXPECT_FALSE(view.dialogs[0].save);
-  EXPECT_EQ(view.dialogs[0].filter, "MPEG Audio Files (*.mp3)|*.mp3|");
+  EXPECT_EQ(view.dialogs[0].filter, SongOpenFilter());
   EXPECT_EQ(view.commandAtDialog, kCmdStop);
   EXPECT_GE(g_draws.load(), 1);  // the view was drawn before the dialog
 
@@ -183,23 +184,25 @@ TEST_F(Mp3OpenTest, ARefusedFileLeavesTheSongAndLyricsAndSaysWhy) {
   Put(PathIn("song.ogg.mp3"), std::string("OggS") + std::string(3000, '\0'));
   Put(PathIn("song.flac.mp3"), std::string("fLaC") + std::string(3000, '\1'));
   Put(PathIn("tag-only.mp3"), std::string("ID3\x03\0\0\0\0\0\x05" "abcde", 15));
-  CopyFixture("not_mp3.wav.mp3", "wav.mp3");
   CopyFixture("layer2_44k.mp2", "layer2.mp3");
+  constexpr char kNotMp3[] = " Not MP3 File !!! ";
+  constexpr char kSongError[] = " Song File Open Error !!! ";
   const struct {
     std::string name;
+    std::string message;
     std::string why;
   } cases[] = {
-      {"gone.mp3", "it cannot be read: No such file or directory"},
-      {"folder.mp3", "it cannot be read: Is a directory"},
-      {"fifo.mp3", "it cannot be read: Is a FIFO, not a regular file"},  // and the open does not wait on it
-      {"\xEC\x97\x86\xEB\x8A\x94 \xEB\x85\xB8\xEB\x9E\x98.mp3", "it cannot be read: No such file or directory"},  // "없는 노래"
-      {"empty.mp3", "it is empty"},
-      {"words.mp3", "it holds no MPEG audio"},
-      {"song.ogg.mp3", "it is an Ogg file, not MP3"},
-      {"song.flac.mp3", "it is a FLAC file, not MP3"},
-      {"tag-only.mp3", "it holds an ID3 tag but no MPEG audio"},
-      {"wav.mp3", "it is a WAV file, not MP3"},
-      {"layer2.mp3", "its audio is MPEG layer 2, not layer III"},
+      {"gone.mp3", kNotMp3, "it cannot be read: No such file or directory"},
+      {"folder.mp3", kNotMp3, "it cannot be read: Is a directory"},
+      {"fifo.mp3", kNotMp3, "it cannot be read: Is a FIFO, not a regular file"},  // and the open does not wait on it
+      {"\xEC\x97\x86\xEB\x8A\x94 \xEB\x85\xB8\xEB\x9E\x98.mp3", kNotMp3, "it cannot be read: No such file or directory"},  // "없는 노래"
+      {"empty.mp3", kNotMp3, "it is empty"},
+      {"words.mp3", kNotMp3, "it holds no MPEG audio"},
+      // The family is told by content: a damaged Ogg or FLAC file is refused as what it is.
+      {"song.ogg.mp3", kSongError, "not a readable Ogg file: its header is damaged or cut short"},
+      {"song.flac.mp3", kSongError, "not a readable FLAC file: its header is damaged or cut short"},
+      {"tag-only.mp3", kNotMp3, "it holds an ID3 tag but no MPEG audio"},
+      {"layer2.mp3", kNotMp3, "its audio is MPEG layer 2, not layer III"},
   };
   for (const auto& c : cases) {
     CurrentMp3Path = "/music/playing.mp3";
@@ -213,7 +216,7 @@ TEST_F(Mp3OpenTest, ARefusedFileLeavesTheSongAndLyricsAndSaysWhy) {
     view.messages.clear();
     Open(PathIn(c.name));
     EXPECT_EQ(WorkerBusy.load(), 0) << c.name;  // no decoding
-    ASSERT_EQ(Messages(), std::vector<std::string>{" Not MP3 File !!! "}) << c.name;
+    ASSERT_EQ(Messages(), std::vector<std::string>{c.message}) << c.name;
     EXPECT_EQ(view.messages[0].title, "Vexalo Caption Editor");
     EXPECT_EQ(view.messages[0].style, MessageStyle::Ok);
     EXPECT_EQ(view.messages[0].reason, "'" + c.name + "': " + c.why);
@@ -297,8 +300,9 @@ TEST_F(Mp3OpenTest, WaitsForAWorkerStillEndingAndKeepsDispatching) {
 
 TEST_F(Mp3OpenTest, RepeatedRefusedOpensLeaveNoFilesOpen) {
   fs::create_directory(dir / "folder.mp3");
-  std::string wav = CopyFixture("not_mp3.wav.mp3", "wav.mp3");
-  const std::string paths[] = {PathIn("folder.mp3"), PathIn("gone.mp3"), wav};
+  Put(PathIn("words.mp3"), std::string(2000, 'w'));
+  Put(PathIn("song.flac"), std::string("fLaC") + std::string(3000, '\1'));
+  const std::string paths[] = {PathIn("folder.mp3"), PathIn("gone.mp3"), PathIn("words.mp3"), PathIn("song.flac")};
   for (const std::string& p : paths) {
     Open(p);
     WaitForWorker();
@@ -311,7 +315,10 @@ TEST_F(Mp3OpenTest, RepeatedRefusedOpensLeaveNoFilesOpen) {
     }
   }
   EXPECT_LE(OpenDescriptors(), afterFirstRound);
-  EXPECT_EQ(Messages(), std::vector<std::string>(12, " Not MP3 File !!! "));
+  std::vector<std::string> expected;
+  for (int round = 0; round < 4; ++round)
+    expected.insert(expected.end(), {" Not MP3 File !!! ", " Not MP3 File !!! ", " Not MP3 File !!! ", " Song File Open Error !!! "});
+  EXPECT_EQ(Messages(), expected);
 }
 
 TEST_F(Mp3OpenTest, LongPathsAreHeldWhole) {

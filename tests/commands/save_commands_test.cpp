@@ -4,6 +4,7 @@
 
 #include "command_test_env.h"
 #include "common/control_ids.h"
+#include "songfile/song_file.h"
 #include "sync/sync_table.h"
 #include "sync/sync_text.h"
 #include "syncmp3/syncmp3_file.h"
@@ -312,7 +313,7 @@ TEST_F(Mp3PlusTextTest, SavesIntoACopyOfAnotherFileAndPutsTheNamesBack) {
   EXPECT_EQ(view.commandsAtDialogs, (std::vector<int>{kCmdPlay, kCmdPlay}));
   EXPECT_FALSE(view.dialogs[0].save);
   EXPECT_EQ(view.dialogs[0].title, "MP3 File Open");
-  EXPECT_EQ(view.dialogs[0].filter, "MPEG Audio Files (*.mp3)|*.mp3|");
+  EXPECT_EQ(view.dialogs[0].filter, SongOpenFilter());
   EXPECT_EQ(view.dialogs[0].folder, "");
   EXPECT_EQ(view.dialogs[1].title, "SyncMP3 File Save");
   EXPECT_EQ(view.dialogs[1].folder, (dir / "other").string() + "/");

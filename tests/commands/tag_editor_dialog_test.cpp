@@ -6,6 +6,8 @@
 #include <map>
 
 #include "command_test_env.h"
+#include "songfile/song_file.h"
+#include "support/song_fixtures.h"
 #include "common/control_ids.h"
 #include "tags/genre_names.h"
 #include "tags/id3_test_bytes.h"
@@ -334,6 +336,49 @@ TEST_F(TagEditorDialogTest, OkAfterAnotherFileWasOpenedWritesWhatTheControlsShow
   dialog.OnOk();
   EXPECT_EQ(ReadBack(second).Text(kTagTitle), "Shown Title");
   EXPECT_EQ(ReadBack(first).Text(kTagTitle), "Sine Song");
+}
+
+}  // namespace
+}  // namespace vexalo::test
+
+namespace vexalo::test {
+namespace {
+
+// The tag editor of a FLAC or an M4A writes the field the user changed into the song's own tags
+// (Vorbis comments, MP4 items) as mutagen reads them; the other fields and tags stay.
+TEST_F(TagEditorDialogTest, OkWritesIntoTheTagsOfOtherFormats) {
+  if (RunProgram("/usr/bin/python3", {"-c", "import mutagen"}).status != 0) GTEST_SKIP() << "mutagen is not installed";
+  const struct {
+    const char* kind;
+    const char* name;
+    const char* put;
+    const char* read;  // title, artist and a tag the editor does not show
+  } cases[] = {
+      {"flac16", "song.flac", "f['TITLE'] = 'Old'; f['ARTIST'] = 'Band'; f['REPLAYGAIN_TRACK_GAIN'] = '-3 dB'",
+       "f['TITLE'][0], f['ARTIST'][0], f['REPLAYGAIN_TRACK_GAIN'][0]"},
+      {"aac", "song.m4a", "f['\\xa9nam'] = ['Old']; f['\\xa9ART'] = ['Band']; f['\\xa9wrt'] = ['Writer']",
+       "f['\\xa9nam'][0], f['\\xa9ART'][0], f['\\xa9wrt'][0]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = PathIn(c.name);
+    fs::copy_file(SongPath(c.kind), path, fs::copy_options::overwrite_existing);
+    ASSERT_EQ(RunProgram("/usr/bin/python3", {"-c", std::string("import sys, mutagen\nf = mutagen.File(sys.argv[1])\n") + c.put + "\nf.save()", path}).status, 0);
+    std::string why;
+    std::unique_ptr<SongFile> song = OpenSongFile(path, why);
+    ASSERT_TRUE(song) << why;
+    SongTagReading tags;
+    ASSERT_TRUE(song->ReadTags(tags, TagTextOptions{}, why)) << why;
+    CurrentTagFields = tags.fields;
+    CurrentMp3Path = path;
+    OnId3TagEditor();
+    EXPECT_EQ(controls.fields[kIdcTagTitle], "Old");
+    controls.fields[kIdcTagTitle] = "Only This Changed";
+    dialog.OnOk();
+    EXPECT_TRUE(view.messages.empty());
+    const ToolResult r = RunProgram("/usr/bin/python3", {"-c", std::string("import sys, mutagen\nf = mutagen.File(sys.argv[1])\nprint(") + c.read + ")", path});
+    EXPECT_EQ(r.out, std::string("Only This Changed Band ") + (std::string(c.kind) == "aac" ? "Writer" : "-3 dB") + "\n") << r.err;
+  }
 }
 
 }  // namespace
