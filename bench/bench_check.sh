@@ -26,10 +26,12 @@ for i in range(count):
     folder = "%s/artist%02d/album%02d" % (out, i % 20, i // 20 % 10)
     os.makedirs(folder, exist_ok=True)
     base = "%s/song%05d" % (folder, i)
-    lrc = "".join("[00:0%d.%02d]line %d of song %d\n" % (k // 2, k * 7 % 100, k, i) for k in range(4))
+    lrc = "".join("[00:%02d.%02d]line %d\n" % (k * 500 // 1000, k * 500 % 1000 // 10, k) for k in range(4))
     tag = b""
     if i % 3 == 1:
-        sylt = b"\0eng\x02\x01\0" + b"".join(b"line %d\0" % k + struct.pack(">I", k * 500) for k in range(4))
+        # Every tenth such song's copies disagree.
+        sylt = b"\0eng\x02\x01\0" + b"".join(b"line %d\0" % k + struct.pack(">I", k * 500 + (700 if i % 10 == 1 else 0))
+                                           for k in range(4))
         frames = frame("SYLT", sylt) + frame("USLT", b"\0eng\0" + lrc.encode())
         tag = b"ID3\x03\0\0" + ss(len(frames)) + frames
     elif i % 3 == 2:
@@ -59,6 +61,6 @@ ours=$(seconds "$t0" "$t1")
 theirs=$(seconds "$t1" "$t2")
 printf 'vexalo-sync check %s s, ffprobe loop %s s (ratio %.3f; goal 2)\n' "$ours" "$theirs" \
   "$(awk -v a="$ours" -v b="$theirs" 'BEGIN {print a / b}')"
-tail -12 "$work/report.txt" | head -1
+tail -10 "$work/report.txt" | head -1
 printf 'peak RSS: %s KB for %d songs, %s KB for %d songs\n' "$(peak_kb "$work/quarter")" "$quarter" \
   "$(peak_kb "$work/all")" "$count"

@@ -82,12 +82,6 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string WithoutExtension(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::size_t dot = path.rfind('.');
-  return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path : path.substr(0, dot);
-}
-
 void TakeScan(LyricsCopy& copy) {
   const LrcScan scan = ScanLrc(copy.text);
   copy.stamps = scan.stamps;
@@ -250,9 +244,8 @@ void ReadTagged(SongCheck& out) {
 }
 
 void ReadSidecars(SongCheck& out) {
-  const std::string stem = WithoutExtension(out.path);
-  for (LyricsPlace place : {P::kLrc, P::kLrc8, P::kElrc, P::kTtml, P::kSrt, P::kTxt}) {
-    const std::string path = stem + SidecarExtension(place);
+    for (LyricsPlace place : {P::kLrc, P::kLrc8, P::kElrc, P::kTtml, P::kSrt, P::kTxt}) {
+    const std::string path = SidecarPath(out.path, place);
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     LyricsCopy copy;

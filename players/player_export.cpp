@@ -29,12 +29,6 @@ std::mutex& Mp3Lock() {
   return lock;
 }
 
-std::string WithoutExtension(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::size_t dot = path.rfind('.');
-  return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path : path.substr(0, dot);
-}
-
 std::string LrcUtf8(const ExportLyrics& lyrics) {
   return Cp949ToUtf8(EditorFormToLrc(lyrics.editorText, lyrics.tags, LrcStyle::kPlain, "\n"));
 }
@@ -169,7 +163,7 @@ bool LyricsOfSong(const std::string& songPath, ExportLyrics& out, std::string& w
     return true;
   }
   for (P place : {P::kLrc, P::kLrc8, P::kElrc}) {
-    const std::string path = WithoutExtension(songPath) + SidecarExtension(place);
+    const std::string path = SidecarPath(songPath, place);
     if (!FileExists(path)) continue;
     std::string bytes;
     std::uint64_t size = 0;
@@ -218,7 +212,7 @@ ExportReport ExportPlaces(const std::string& songPath, const ExportLyrics& lyric
   bool tagRead = false;
   for (LyricsPlace place : places) {
     if (const char* ext = SidecarExtension(place)) {
-      report.steps.push_back(WriteFileIfChanged(WithoutExtension(songPath) + ext, ext, SidecarBytes(lyrics)));
+      report.steps.push_back(WriteFileIfChanged(SidecarPath(songPath, place), ext, SidecarBytes(lyrics)));
       continue;
     }
     if (place == P::kSylt || place == P::kUslt) {

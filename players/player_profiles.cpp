@@ -83,6 +83,13 @@ const char* SidecarExtension(LyricsPlace place) {
   }
 }
 
+std::string SidecarPath(const std::string& songPath, LyricsPlace place) {
+  const std::size_t slash = songPath.rfind('/');
+  const std::size_t dot = songPath.rfind('.');
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  return (hasExtension ? songPath.substr(0, dot) : songPath) + SidecarExtension(place);
+}
+
 const char* PlaceName(LyricsPlace place) {
   if (const char* ext = SidecarExtension(place)) return ext;
   switch (place) {

@@ -36,6 +36,9 @@ inline constexpr int kLyricsPlaceCount = 10;
 
 // ".lrc" for a sidecar place, nullptr for a field inside the song.
 const char* SidecarExtension(LyricsPlace place);
+// The sidecar `place` of the song at `songPath`: its path with the place's extension in place of
+// its own.
+std::string SidecarPath(const std::string& songPath, LyricsPlace place);
 // ".lrc", "SYLT", "LYRICS", "©lyr", ...
 const char* PlaceName(LyricsPlace place);
 

@@ -22,19 +22,8 @@ using test::Id3Tag23;
 using test::Mp3WithTag;
 using test::SyltFrameOf;
 using test::UsltFrameOf;
-
-std::set<std::string> Codes(const SongCheck& song) {
-  std::set<std::string> codes;
-  for (const CheckProblem& p : song.problems) codes.insert(ProblemCode(p.kind));
-  return codes;
-}
-
-// A long LRC text: its SYLT passes 4 KiB.
-std::string LongLrc() {
-  std::string lrc;
-  for (int i = 0; i < 150; ++i) lrc += "[00:01." + std::string(i < 10 ? "0" : "") + std::to_string(i % 100) + "]" + std::string(30, 'x') + "\n";
-  return lrc;
-}
+using test::Codes;
+using test::LongLrc;
 
 TEST(ScanLrc, StampsOffsetOrderAndWordMarks) {
   const LrcScan scan = ScanLrc("[ar:Someone]\r\n[offset:-250]\r\n[00:02.50]b\r\n[00:01.00][00:03.00]a\r\n\r\nplain\r\n");
@@ -61,28 +50,12 @@ class LyricsCheckTest : public test::TempFolderTest {};
 
 // One song per trap, each reporting exactly its trap.
 TEST_F(LyricsCheckTest, FixtureFolderReportsExactlyTheTraps) {
-  const std::string plainMp3 = Mp3WithTag("");
+  test::WriteTrapSongs(dir.string());
   const std::string lrc = "[00:00.50]one\n[00:01.50]two\n";
-  Put("clean.mp3", plainMp3);
+  Put("clean.mp3", Mp3WithTag(""));
   Put("clean.lrc", lrc);
-  Put("bom.mp3", plainMp3);
-  Put("bom.lrc", "\xEF\xBB\xBF" + lrc);
-  Put("utf16.mp3", plainMp3);
-  std::string utf16 = "\xFF\xFE";
-  for (char c : lrc) utf16 += std::string{c, '\0'};
-  Put("utf16.lrc", utf16);
-  Put("cp949.mp3", plainMp3);
-  Put("cp949.lrc8", EncodeCp949("[00:00.50]사랑해\n[00:01.50]two\n").bytes);
-  Put("longsylt.mp3", Mp3WithTag(Id3Tag23(SyltFrameOf(LongLrc()) + UsltFrameOf(LongLrc()))));
-  Put("syltonly.mp3", Mp3WithTag(Id3Tag23(SyltFrameOf(lrc))));
   Put("disagree.mp3", Mp3WithTag(Id3Tag23(UsltFrameOf("[00:00.50]one\n[00:01.80]two\n"))));
   Put("disagree.lrc", lrc);
-  Put("offset.mp3", plainMp3);
-  Put("offset.lrc", "[offset:+500]\n" + lrc);
-  Put("order.mp3", plainMp3);
-  Put("order.lrc", "[00:01.50]two\n[00:00.50]one\n");
-  Put("pastend.mp3", plainMp3);
-  Put("pastend.lrc", "[00:00.50]one\n[00:05.00]two\n");
 
   const std::map<std::string, std::set<std::string>> expected{
       {"clean", {}},         {"bom", {"bom"}},           {"utf16", {"utf16"}},

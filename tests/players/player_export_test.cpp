@@ -25,6 +25,8 @@ using test::Id3Tag23;
 using test::Mp3WithTag;
 using test::SyltFrameOf;
 using test::UsltFrameOf;
+using test::Codes;
+using test::LongLrc;
 
 // Every file of a folder with its inode and modification time: a rewrite changes both.
 std::map<std::string, std::pair<ino_t, long long>> Stamps(const fs::path& dir) {
@@ -35,18 +37,6 @@ std::map<std::string, std::pair<ino_t, long long>> Stamps(const fs::path& dir) {
       out[e.path().filename().string()] = {st.st_ino, st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec};
   }
   return out;
-}
-
-std::set<std::string> Codes(const SongCheck& song) {
-  std::set<std::string> codes;
-  for (const CheckProblem& p : song.problems) codes.insert(ProblemCode(p.kind));
-  return codes;
-}
-
-std::string LongLrc() {
-  std::string lrc;
-  for (int i = 0; i < 150; ++i) lrc += "[00:01." + std::string(i < 10 ? "0" : "") + std::to_string(i % 100) + "]" + std::string(30, 'x') + "\n";
-  return lrc;
 }
 
 TEST(BakeLrc, OffsetIntoStampsLinesInTimeOrder) {
@@ -64,25 +54,9 @@ class PlayerExportTest : public test::TempFolderTest {};
 // check --fix mends every fixable trap, a second --fix writes nothing, and what is left is what
 // needs the user.
 TEST_F(PlayerExportTest, FixLeavesACleanFolderAndFixingAgainChangesNothing) {
-  const std::string plainMp3 = Mp3WithTag("");
-  const std::string lrc = "[00:00.50]one\n[00:01.50]two\n";
-  Put("bom.mp3", plainMp3);
-  Put("bom.lrc", "\xEF\xBB\xBF" + lrc);
-  Put("utf16.mp3", plainMp3);
-  std::string utf16 = "\xFF\xFE";
-  for (char c : lrc) utf16 += std::string{c, '\0'};
-  Put("utf16.lrc", utf16);
-  Put("cp949.mp3", plainMp3);
-  Put("cp949.lrc8", EncodeCp949("[00:00.50]사랑해\n[00:01.50]two\n").bytes);
-  Put("longsylt.mp3", Mp3WithTag(Id3Tag23(SyltFrameOf(LongLrc()) + UsltFrameOf(LongLrc()))));
-  Put("syltonly.mp3", Mp3WithTag(Id3Tag23(SyltFrameOf(lrc))));
-  Put("offset.mp3", plainMp3);
-  Put("offset.lrc", "[offset:+500]\n[00:01.00]one\n[00:01.50]two\n");
-  Put("order.mp3", plainMp3);
-  Put("order.lrc", "[00:01.50]two\n[00:00.50]one\n");
+  test::WriteTrapSongs(dir.string());
   Put("usltorder.mp3", Mp3WithTag(Id3Tag23(BuildId3Frame("USLT", std::string("\0eng\0", 5) + "[00:01.50]two\n[00:00.50]one\n"))));
-  Put("pastend.mp3", plainMp3);
-  Put("pastend.lrc", "[00:00.50]one\n[00:05.00]two\n");
+  const std::string lrc = "[00:00.50]one\n[00:01.50]two\n";
 
   test::ToolResult r = test::RunSyncTool({"check", dir.string(), "--fix", "--jobs", "2"});
   EXPECT_EQ(r.status, 1) << "the stamp past the end stays";
