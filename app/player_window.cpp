@@ -5,6 +5,7 @@
 #include <wx/stattext.h>
 
 #include "commands/player_commands.h"
+#include "common/settings.h"
 
 namespace vexalo::app {
 
@@ -18,7 +19,10 @@ CPlayersDlg::CPlayersDlg(wxWindow* parent, Mode mode)
   wxArrayString titles;
   for (const PlayerProfile& profile : PlayerProfiles()) titles.Add(profile.title);
   m_players = new wxCheckListBox(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, titles);
-  for (unsigned i = 0; i < titles.size(); ++i) m_players->Check(i);
+  // The players of the last export, every player at first.
+  PlayerSet chosen = kEveryPlayer;
+  if (!ParsePlayerList(UserSettings().String(kSettingPlayers), chosen)) chosen = kEveryPlayer;
+  for (unsigned i = 0; i < titles.size(); ++i) m_players->Check(i, (chosen & PlayerBit(PlayerProfiles()[i].player)) != 0);
   sizer->Add(m_players, 0, wxLEFT | wxRIGHT | wxEXPAND, 8);
   auto* run = new wxButton(this, wxID_APPLY, mode == Mode::kCheck ? "Check" : "Export");
   m_run = run;
@@ -50,6 +54,9 @@ void CPlayersDlg::RunChoice() {
     text = CheckOpenSongText(players);
   } else {
     ExportOpenSong(players, text);
+    UserSettings().SetString(kSettingPlayers, PlayerListText(players));
+    std::string why;
+    if (!UserSettings().Save(SettingsFilePath(), &why)) text += "The choice of players was not kept: " + why + "\n";
   }
   m_report->SetValue(wxString::FromUTF8(text.c_str()));
 }

@@ -1,5 +1,5 @@
 // CPlayersDlg: Tools > Check for players… and File > Export for player…: the players to check or
-// export for (a check box each, every player ticked at first), the button that does it, and the
+// export for (a check box each: those of the last export ticked, every player at first), the button that does it, and the
 // report of what each player shows and what was written where.
 #pragma once
 

@@ -1090,7 +1090,8 @@ CPlayersDlg* ShownPlayersDialog() {
 }
 
 // File > Export for player: with Rockbox and mpv ticked, Export writes the song's .lrc8 and .lrc
-// from the editor's lyrics and says so; Tools > Check for players then shows what each player reads.
+// from the editor's lyrics and says so, and keeps the choice; Tools > Check for players then
+// shows, for those players, what each reads.
 void PlayersExportCheck(Runner& r) {
   const std::string folder = "/tmp/vexalo-selftest-players-" + std::to_string(getpid());
   const std::string song = folder + "/song.mp3";
@@ -1126,12 +1127,14 @@ void PlayersExportCheck(Runner& r) {
   if (std::getenv("VEXALO_SELFTEST_HOLD")) HoldForPicture(r);
   r.Do("close", [] { ShownPlayersDialog()->EndModal(wxID_CLOSE); });
   r.Step("dialog closed", [] { return ShownPlayersDialog() == nullptr; }, 3000);
+  r.Check("the players chosen are kept", [] { return UserSettings().String(kSettingPlayers) == "rockbox, mpv"; });
   r.Do("Check for players", [&r] { r.RunMenu(kIdCheckForPlayers); });
   r.Step("check shown", [] { return ShownPlayersDialog() != nullptr; }, 4000);
   r.Check("it tells what the players show", [] {
     const std::string report = Utf8(ShownPlayersDialog()->Report()->GetValue());
     return report.find("  Rockbox      2 lines 0:00.50 to 0:01.50 from song.lrc") != std::string::npos &&
-           report.find("  Apple Music  nothing") != std::string::npos && report.find("problem") == std::string::npos;
+           report.find("  mpv          2 lines 0:00.50 to 0:01.50 from song.lrc") != std::string::npos &&
+           report.find("Apple Music") == std::string::npos && report.find("problem") == std::string::npos;
   });
   if (std::getenv("VEXALO_SELFTEST_HOLD")) HoldForPicture(r);
   r.Do("close it", [] { ShownPlayersDialog()->EndModal(wxID_CLOSE); });

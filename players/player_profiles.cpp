@@ -135,6 +135,31 @@ bool ParsePlayerName(std::string_view name, PlayerSet& out) {
   return false;
 }
 
+bool ParsePlayerList(std::string_view list, PlayerSet& out) {
+  out = 0;
+  std::size_t i = 0;
+  while (i < list.size()) {
+    const std::size_t end = list.find_first_of(", ", i);
+    const std::string_view name = list.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i);
+    if (!name.empty()) {
+      PlayerSet one = 0;
+      if (!ParsePlayerName(name, one)) return false;
+      out |= one;
+    }
+    if (end == std::string_view::npos) break;
+    i = end + 1;
+  }
+  return out != 0;
+}
+
+std::string PlayerListText(PlayerSet players) {
+  if ((players & kEveryPlayer) == kEveryPlayer) return "every";
+  std::string text;
+  for (const PlayerProfile& profile : Table())
+    if (players & PlayerBit(profile.player)) text += (text.empty() ? "" : ", ") + std::string(profile.name);
+  return text;
+}
+
 std::string PlayerNameList() {
   std::string list;
   for (const PlayerProfile& profile : Table()) list += std::string(profile.name) + ", ";

@@ -75,6 +75,10 @@ const PlayerProfile& ProfileOf(Player player);
 // A --player name: a profile's name in any letter case, or "every" (all players). False for
 // anything else.
 bool ParsePlayerName(std::string_view name, PlayerSet& out);
+// Names joined by commas or blanks ("rockbox, mpv"); false when one is unknown or none is given.
+bool ParsePlayerList(std::string_view list, PlayerSet& out);
+// The names of a set as ParsePlayerList reads them: "every" for every player.
+std::string PlayerListText(PlayerSet players);
 // "rockbox, foobar2000, ..., every".
 std::string PlayerNameList();
 // "Rockbox, Jellyfin" for a set, in table order.

@@ -26,6 +26,23 @@ TEST(PlayerProfiles, NamesParseInAnyCase) {
   EXPECT_EQ(PlayerTitles(PlayerBit(Player::kJellyfin) | PlayerBit(Player::kRockbox)), "Rockbox, Jellyfin");
 }
 
+TEST(PlayerProfiles, ListsOfNamesRoundTrip) {
+  PlayerSet set = 0;
+  EXPECT_TRUE(ParsePlayerList("rockbox, MPV", set));
+  EXPECT_EQ(set, PlayerBit(Player::kRockbox) | PlayerBit(Player::kMpv));
+  EXPECT_EQ(PlayerListText(set), "rockbox, mpv");
+  EXPECT_TRUE(ParsePlayerList(" jellyfin,,plex ", set));
+  EXPECT_EQ(PlayerListText(set), "jellyfin, plex");
+  EXPECT_TRUE(ParsePlayerList("every", set));
+  EXPECT_EQ(PlayerListText(set), "every");
+  EXPECT_FALSE(ParsePlayerList("rockbox, winamp", set));
+  EXPECT_FALSE(ParsePlayerList(" , ", set));
+  for (const PlayerProfile& profile : PlayerProfiles()) {
+    ASSERT_TRUE(ParsePlayerList(PlayerListText(PlayerBit(profile.player)), set));
+    EXPECT_EQ(set, PlayerBit(profile.player));
+  }
+}
+
 TEST(PlayerProfiles, WhoReadsWhat) {
   struct Case {
     Player player;
