@@ -1,105 +1,118 @@
 #include "app/editor_text.h"
 
 #include <algorithm>
-#include <unordered_map>
 
+#include "common/text_chars.h"
 #include "common/text_codec.h"
 
 namespace vexalo::app {
 
 namespace {
 
-constexpr char32_t kLongMark = 0xA7;
-constexpr char32_t kShortMark = 0xAB;
-constexpr char32_t kCloseMark = 0xBB;
-constexpr char32_t kEscapeFirst = 0xF780;  // escapes of bytes 0x80..0xFF that are not CP949
-constexpr char32_t kEscapeLast = 0xF7FF;
+// Private-use ranges an escape may show in: the Apple private-use block first, then one of the
+// supplementary private-use plane.
+constexpr char32_t kEscapeBases[] = {0xF700, 0x10FE00, 0x10FD00};
 
-bool IsDigitChar(char32_t c) { return c >= U'0' && c <= U'9'; }
-
-// Length of the editor tag that opens at text[i] (mark, digits, closing mark), or 0.
-std::size_t TagLengthAt(const std::u32string& text, std::size_t i) {
-  std::size_t digits;
-  if (text[i] == kLongMark) {
-    digits = 8;
-  } else if (text[i] == kShortMark) {
-    digits = 6;
-  } else {
-    return 0;
-  }
-  if (i + digits + 2 > text.size()) return 0;
-  for (std::size_t k = 1; k <= digits; ++k)
-    if (!IsDigitChar(text[i + k])) return 0;
-  return text[i + digits + 1] == kCloseMark ? digits + 2 : 0;
-}
-
-int EncodedLength(char32_t c) {
-  static thread_local std::unordered_map<char32_t, int> cache;
-  auto it = cache.find(c);
-  if (it != cache.end()) return it->second;
-  std::string utf8;
-  AppendUtf8(utf8, c);
-  const int n = static_cast<int>(EncodeCp949(utf8).bytes.size());
-  cache.emplace(c, n);
-  return n;
+bool IsShownEscape(char32_t c, char32_t escapeBase) {
+  return escapeBase != 0 && c >= escapeBase && c <= escapeBase + 0xFF;
 }
 
 }  // namespace
 
-std::string EditorTextFromCp949(const std::string& cp949) {
-  // CR and LF are ASCII and never CP949 trail bytes, so line ends can be rewritten first.
-  std::string lf;
-  lf.reserve(cp949.size());
-  for (std::size_t i = 0; i < cp949.size(); ++i) {
-    if (cp949[i] == '\r') {
-      lf.push_back('\n');
-      if (i + 1 < cp949.size() && cp949[i + 1] == '\n') ++i;
-    } else {
-      lf.push_back(cp949[i]);
+char32_t EscapeBaseFor(std::string_view core) {
+  // An escape is ED B0..B3 xx in the core's text; most texts hold none, and need no more look.
+  bool any = false;
+  for (std::size_t i = core.find('\xED'); i != std::string_view::npos && !any; i = core.find('\xED', i + 1))
+    any = i + 1 < core.size() && static_cast<unsigned char>(core[i + 1]) >= 0xB0 && static_cast<unsigned char>(core[i + 1]) <= 0xB3;
+  if (!any) return 0;
+  bool escapes = false;
+  bool taken[std::size(kEscapeBases)] = {};
+  for (std::size_t i = 0; i < core.size();) {
+    if (static_cast<unsigned char>(core[i]) < 0x80) {
+      ++i;
+      continue;
     }
+    char32_t c = 0;
+    i += DecodeChar(core, i, c);
+    if (IsByteEscape(c)) escapes = true;
+    for (std::size_t k = 0; k < std::size(kEscapeBases); ++k)
+      if (IsShownEscape(c, kEscapeBases[k])) taken[k] = true;
   }
-  return DecodeCp949(lf).utf8;
+  if (!escapes) return 0;
+  for (std::size_t k = 0; k < std::size(kEscapeBases); ++k)
+    if (!taken[k]) return kEscapeBases[k];
+  return kEscapeBases[0];
 }
 
-EditorBytes EditorTextToCp949(const std::u32string& text) {
-  std::string utf8;
-  utf8.reserve(text.size() + text.size() / 2);
-  for (char32_t c : text) {
+std::u32string EditorCharsFromCore(std::string_view core, char32_t escapeBase, bool* same) {
+  std::u32string out;
+  out.reserve(core.size());
+  bool identical = true;
+  for (std::size_t i = 0; i < core.size();) {
+    const unsigned char b = static_cast<unsigned char>(core[i]);
+    if (b == '\r') {
+      out.push_back(U'\n');
+      const bool crLf = core.compare(i, 2, "\r\n") == 0;
+      identical = identical && crLf;
+      i += crLf ? 2 : 1;
+      continue;
+    }
+    if (b < 0x80) {
+      identical = identical && b != '\n';
+      out.push_back(b);
+      ++i;
+      continue;
+    }
+    char32_t c = 0;
+    const std::size_t n = DecodeChar(core, i, c);
+    // (A character of the escapes' range would come back as an escape.)
+    identical = identical && n > 1 && (IsByteEscape(c) ? escapeBase != 0 : !IsShownEscape(c, escapeBase));
+    i += n;
+    if (IsByteEscape(c)) c = (escapeBase != 0 ? escapeBase : kEscapeBases[0]) + (c - kByteEscapeFirst);
+    out.push_back(c);
+  }
+  if (same) *same = identical;
+  return out;
+}
+
+std::string CoreFromEditorChars(const std::u32string& chars, char32_t escapeBase) {
+  std::string out;
+  out.reserve(chars.size() + chars.size() / 2);
+  for (char32_t c : chars) {
     if (c == U'\n') {
-      utf8 += "\r\n";
+      out += "\r\n";
+    } else if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (IsShownEscape(c, escapeBase)) {
+      AppendByteEscape(out, static_cast<unsigned char>(c - escapeBase));
     } else {
-      AppendUtf8(utf8, c);
+      AppendUtf8(out, c);
     }
   }
-  Cp949Encoded encoded = EncodeCp949(utf8);
-  return EditorBytes{std::move(encoded.bytes), std::move(encoded.unencodable)};
+  return out;
 }
 
-int CharByteLength(const std::u32string& text, std::size_t index) {
-  const char32_t c = text[index];
+int CharByteLength(char32_t c, char32_t escapeBase) {
   if (c == U'\n') return 2;
+  if (IsShownEscape(c, escapeBase)) return 3;
   if (c < 0x80) return 1;
-  if (c >= kEscapeFirst && c <= kEscapeLast) return 1;
-  if (c == kLongMark || c == kShortMark) {
-    if (TagLengthAt(text, index) != 0) return 1;
-  } else if (c == kCloseMark) {
-    // A closing mark is one byte when it ends a tag that opens 7 or 9 characters earlier.
-    if (index >= 7 && text[index - 7] == kShortMark && TagLengthAt(text, index - 7) == 8) return 1;
-    if (index >= 9 && text[index - 9] == kLongMark && TagLengthAt(text, index - 9) == 10) return 1;
-  }
-  return EncodedLength(c);
+  if (c < 0x800) return 2;
+  return c < 0x10000 ? 3 : 4;
 }
 
-EditorOffsets::EditorOffsets(const std::u32string& text) {
-  m_offsets.resize(text.size() + 1);
+EditorOffsets::EditorOffsets(const std::u32string& text, char32_t escapeBase) {
+  m_offsets.reserve(text.size() + 1);
+  m_lineStarts.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), U'\n')) + 1);
   m_lineStarts.push_back(0);
   int offset = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    m_offsets[i] = offset;
-    offset += CharByteLength(text, i);
-    if (text[i] == U'\n') m_lineStarts.push_back(static_cast<long>(i + 1));
+    m_offsets.push_back(offset);
+    const char32_t c = text[i];
+    // ASCII other than the line end takes one byte, as CharByteLength says.
+    offset += c < 0x80 && c != U'\n' ? 1 : CharByteLength(c, escapeBase);
+    if (c == U'\n') m_lineStarts.push_back(static_cast<long>(i + 1));
   }
-  m_offsets[text.size()] = offset;
+  m_offsets.push_back(offset);
 }
 
 int EditorOffsets::ByteOfChar(long index) const {

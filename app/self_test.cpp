@@ -27,6 +27,7 @@
 #include <wx/filedlg.h>
 #include <wx/image.h>
 #include <wx/menu.h>
+#include <wx/process.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
@@ -36,6 +37,7 @@
 
 #include "app/calibration_window.h"
 #include "app/dialogs.h"
+#include "app/editor_text.h"
 #include "app/main_frame.h"
 #include "app/message_dialog.h"
 #include "app/player_window.h"
@@ -47,6 +49,7 @@
 #include "app/vexalo_caption_view.h"
 #include "commands/live_lyric_panel.h"
 #include "commands/tag_editor_dialog.h"
+#include "commands/word_commands.h"
 #include "common/control_ids.h"
 #include "common/recovery_file.h"
 #include "common/safe_file.h"
@@ -65,6 +68,7 @@
 #include "playback/transport.h"
 #include "playback/waveform.h"
 #include "sync/sync_table.h"
+#include "sync/word_timing.h"
 #include "tags/tag_fields.h"
 
 namespace vexalo::app {
@@ -114,6 +118,8 @@ class Runner : public wxEvtHandler {
   void Await(std::string what, std::function<bool()> condition, int timeoutMillis = 8000) {
     Step(std::move(what), std::move(condition), timeoutMillis);
   }
+  // What a polling step last saw, told when the step times out.
+  void Saw(std::string seen) { m_seen = std::move(seen); }
   void Check(std::string what, std::function<bool()> condition) {
     Step(what, [this, what, condition = std::move(condition)] {
       if (!condition()) Fail(what);
@@ -165,7 +171,12 @@ class Runner : public wxEvtHandler {
   // The pointer moves and clicks through the X server's test extension (xdotool), as a user's
   // would; the toolkit's simulator only fakes them to the toolkit, which GTK ignores for clicks.
   void Click() {
-    wxExecute("xdotool click 1", wxEXEC_ASYNC);
+    m_clickPid = wxExecute("xdotool click 1", wxEXEC_ASYNC);
+  }
+  // Waits until the last click's xdotool has ended, so the X server has the click before any key
+  // the script sends next (a late click would move the caret after a key had set it).
+  void WaitForClick() {
+    Step("click sent", [this] { return m_clickPid <= 0 || !wxProcess::Exists(static_cast<int>(m_clickPid)); }, 5000);
   }
   wxUIActionSimulator& Sim() { return m_sim; }
 
@@ -239,9 +250,11 @@ class Runner : public wxEvtHandler {
         if (std::getenv("VEXALO_SELFTEST_TRACE")) std::fprintf(stderr, "step done: %s\n", e.what.c_str());
         ++m_index;
         m_stepStart = Clock::now();
+        m_seen.clear();
         continue;
       }
-      if (Clock::now() - m_stepStart > std::chrono::milliseconds(e.timeoutMillis)) Fail("timed out: " + e.what);
+      if (Clock::now() - m_stepStart > std::chrono::milliseconds(e.timeoutMillis))
+        Fail("timed out: " + e.what + (m_seen.empty() ? "" : " (last saw: " + m_seen + ")"));
       break;
     }
     if (!m_done && m_index >= m_steps.size()) {
@@ -273,6 +286,8 @@ class Runner : public wxEvtHandler {
   bool m_dismiss = false;
   bool m_exitExpected = false;
   int m_dismissed = 0;
+  std::string m_seen;
+  long m_clickPid = 0;
   wxPoint m_pointerTarget;
 };
 
@@ -334,6 +349,37 @@ void ClickAt(Runner& r, const wxPoint& p) {
   r.Do("point", [&r, p] { r.MoveTo(p.x, p.y); });
   r.WaitForPointer();
   r.Do("click", [&r] { r.Click(); });
+  r.WaitForClick();
+}
+
+// Points at Play, clicks it, and waits until the play time passes `millis`.
+void ClickPlayUntil(Runner& r, int millis) {
+  r.Do("point at Play", [&r] {
+    const wxPoint c = Centre(skin::ButtonAt(skin::kPlay).hit);
+    r.MoveTo(c.x, c.y);
+  });
+  r.WaitForPointer();
+  r.Pause(100);
+  r.Do("click Play", [&r] { r.Click(); });
+  r.Step("Play Time passes " + std::to_string(millis) + " ms",
+         [millis] { return WorkerBusy.load() == 1 && PlayMillis() >= millis; }, 5000);
+}
+
+// Ticks Auto Next, starts the playback and clicks into the editor at the point `at` gives for its
+// rectangle (from its top left corner): ready to stamp line after line.
+void AutoNextPlayAndClickEditor(Runner& r, const std::function<wxPoint(const wxRect&)>& at) {
+  ClickAt(r, [&r] {
+    const wxRect box = r.View().ControlWxRect(kIdcAutoAdvance);
+    return wxPoint(box.x + box.height / 2, box.y + box.height / 2);
+  }());
+  r.Step("Auto Next ticked", [&r] { return r.View().IsChecked(kIdcAutoAdvance); }, 2000);
+  ClickAt(r, Centre(skin::ButtonAt(skin::kPlay).hit));
+  r.Step("playing", [] { return WorkerBusy.load() == 1 && PlayMillis() > 300; }, 4000);
+  ClickAt(r, [&r, &at] {
+    const wxRect e = r.View().ControlWxRect(kIdcEditor);
+    return e.GetTopLeft() + at(e);
+  }());
+  r.Step("editor has the focus", [&r] { return wxWindow::FindFocus() == r.View().Editor(); }, 2000);
 }
 
 void OpenFile(Runner& r, const std::string& path) {
@@ -666,14 +712,7 @@ void TypeTwoLinesAndPlay(Runner& r, int millis, bool caretToStart = false) {
   r.Do("type", [&r] { r.Sim().Text("second line"); });
   r.Step("two lines", [&r] { return r.View().Editor()->GetValue() == "first line\nsecond line"; }, 4000);
   if (caretToStart) r.Do("caret to the start", [&r] { r.Sim().Char(WXK_HOME, wxMOD_CONTROL); });
-  r.Do("point at Play", [&r] {
-    const wxPoint c = Centre(skin::ButtonAt(skin::kPlay).hit);
-    r.MoveTo(c.x, c.y);
-  });
-  r.WaitForPointer();
-  r.Pause(100);
-  r.Do("click Play", [&r] { r.Click(); });
-  r.Step("Play Time passes " + std::to_string(millis) + " ms", [millis] { return WorkerBusy.load() == 1 && PlayMillis() >= millis; }, 5000);
+  ClickPlayUntil(r, millis);
 }
 
 // The same, then a click back into the editor.
@@ -686,6 +725,7 @@ void TypeTwoLinesPlayAndClickIntoEditor(Runner& r, int millis) {
   r.WaitForPointer();
   r.Pause(100);
   r.Do("click", [&r] { r.Click(); });
+  r.WaitForClick();
   r.Step("editor has the focus", [&r] { return wxWindow::FindFocus() == r.View().Editor(); }, 5000);
 }
 
@@ -708,9 +748,9 @@ void StampLine(Runner& r) {
     return true;
   }, 3000);
   r.Await("the core sees the stamp", [&r] {
-    const std::string cp949 = r.View().GetEditorText();
-    return cp949.size() == std::string("first line\r\n").size() + 12 + std::string("second line").size() &&
-           static_cast<unsigned char>(cp949[12]) == 0xA7 && static_cast<unsigned char>(cp949[21]) == 0xBB;
+    const std::string text = r.View().GetEditorText();
+    return text.size() == std::string("first line\r\n").size() + 14 + std::string("second line").size() &&
+           text.compare(12, 2, "\xC2\xA7") == 0 && text.compare(22, 2, "\xC2\xBB") == 0;
   });
 }
 
@@ -726,7 +766,11 @@ void LivePanelStamp(Runner& r) {
   r.Pause(100);
   r.Do("Ctrl+Q", [&r] { r.Sim().Char('q', wxMOD_CONTROL); });
   static const std::regex stamped("\xC2\xA7([0-9]{8})\xC2\xBB\nfirst line\nsecond line");
-  r.Step("the first line is stamped", [&r] { return std::regex_match(Utf8(r.View().Editor()->GetValue()), stamped); }, 3000);
+  r.Step("the first line is stamped", [&r] {
+    const std::string text = Utf8(r.View().Editor()->GetValue());
+    r.Saw("'" + text + "', play time " + std::to_string(PlayMillis()) + " ms, worker " + std::to_string(WorkerBusy.load()));
+    return std::regex_match(text, stamped);
+  }, 3000);
   r.Step("the panel shows the stamped line during the playback", [] {
     return WorkerBusy.load() == 1 && LyricPanelText.Get().find("first line") != std::string::npos;
   }, 3000);
@@ -738,11 +782,11 @@ void LivePanelStamp(Runner& r) {
   r.Step("the stamp is back", [&r] { return std::regex_match(Utf8(r.View().Editor()->GetValue()), stamped); }, 3000);
   auto before = std::make_shared<std::string>();
   r.Do("Alt+Down", [&r, before] {
-    *before = r.View().GetEditorText().substr(1, 8);
+    *before = r.View().GetEditorText().substr(2, 8);
     r.Sim().Char(WXK_DOWN, wxMOD_ALT);
   });
   r.Step("the tag is 10 ms later", [&r, before] {
-    const std::string now = r.View().GetEditorText().substr(1, 8);
+    const std::string now = r.View().GetEditorText().substr(2, 8);
     const int a = std::stoi(before->substr(4, 2)) * 100 + std::stoi(before->substr(6, 2));
     const int b = std::stoi(now.substr(4, 2)) * 100 + std::stoi(now.substr(6, 2));
     return b == a + 1;
@@ -778,7 +822,7 @@ void LivePanelStamp(Runner& r) {
     if (std::system((tool + " extract " + song + " -o " + out + " >/dev/null 2>&1").c_str()) != 0) return false;
     std::ifstream in(out, std::ios::binary);
     const std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string digits = r.View().GetEditorText().substr(1, 8);
+    std::string digits = r.View().GetEditorText().substr(2, 8);
     const std::string want = "\xA2\xE2" + digits + "\xA2\xD0\r\nfirst line\r\nsecond line";
     std::remove(out.c_str());
     std::remove(song.c_str());
@@ -886,7 +930,7 @@ void PoseWhole(Runner& r) {
 void PoseWindowPlaying(Runner& r) {
   WaitForDecode(r);
   r.Do("lyrics", [&r] {
-    const char* lyrics = "\xA7" "00000000" "\xBB\r\nFirst line of the song\r\n\xA7" "00000450" "\xBB\r\nSecond line\r\n";
+    const char* lyrics = "\u00A7" "00000000" "\u00BB\r\nFirst line of the song\r\n\u00A7" "00000450" "\u00BB\r\nSecond line\r\n";
     r.View().SetEditorText(lyrics);
     RebuildPanelTable(lyrics);  // as typing them would, once the pause had passed
   });
@@ -982,6 +1026,119 @@ void TagEditorHangul(Runner& r) {
     return out == title;
   });
   r.Do("clean up", [copy] { std::remove(copy.c_str()); });
+}
+
+// The lyrics of eight scripts typed into the editor with xdotool's Unicode typing (each line's
+// characters put on keys first, tests/gui/map_keysyms.py), stamped during the playback, saved
+// as LRC and as SRT: ffmpeg reads both back with the typed lines and the stamped times. The same
+// text saved as SyncText is refused with the characters CP949 has no form for, and no file is
+// made.
+void UnicodeLyrics(Runner& r) {
+  static const char* const kLines[] = {
+      "Cr\u00e8me br\u00fbl\u00e9e, se\u00f1or Dvo\u0159\u00e1k",           // Latin with diacritics
+      "\u041f\u0440\u0438\u0432\u0435\u0442, \u043c\u0438\u0440",                  // Cyrillic
+      "\u039a\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 \u03ba\u03cc\u03c3\u03bc\u03b5",  // Greek
+      "\u4f60\u597d\u4e16\u754c",                                             // Chinese
+      "\u3053\u3093\u306b\u3061\u306f\u3001\u30ab\u30e9\u30aa\u30b1",              // Japanese
+      "\uc0ac\ub791\ud574\uc694 \ub178\ub798",                                 // Korean
+      "\u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645",        // Arabic
+      "\U0001F3B5\U0001F3A4 la la",                                           // emoji
+  };
+  const std::string base = "/tmp/vexalo-selftest-" + std::to_string(getpid()) + "-scripts";
+  WaitForDecode(r);
+  ClickAt(r, [&r] {
+    const wxRect e = r.View().ControlWxRect(kIdcEditor);
+    return wxPoint(e.x + e.width / 2, e.y + e.height / 2);
+  }());
+  r.Step("editor has the focus", [&r] { return wxWindow::FindFocus() == r.View().Editor(); }, 5000);
+  std::string typed;
+  for (std::size_t k = 0; k < std::size(kLines); ++k) {
+    const std::string line = kLines[k];
+    if (k != 0) {
+      r.Do("Enter", [] { Xdotool("key Return"); });
+      typed += "\n";
+    }
+    typed += line;
+    r.Do("map the line's characters on keys", [line] {
+      std::printf("%s", Output("/usr/bin/python3 " + std::string(VEXALO_SOURCE_DIR) + "/tests/gui/map_keysyms.py '" + line + "'").c_str());
+    });
+    r.Pause(300);  // the toolkit reads the new keyboard mapping
+    r.Do("type " + line, [line] { Xdotool("type --delay 60 -- '" + line + "'"); });
+    r.Step("it arrives", [&r, typed] {
+      const std::string now = Utf8(r.View().Editor()->GetValue());
+      if (std::getenv("VEXALO_SELFTEST_TRACE")) std::fprintf(stderr, "editor: %s\n", now.c_str());
+      return now == typed;
+    }, 15000);
+  }
+  AutoNextPlayAndClickEditor(r, [](const wxRect& e) { return wxPoint(e.width / 2, e.height / 2); });
+  r.Do("caret to the start", [] { Xdotool("key ctrl+Home"); });
+  r.Pause(200);
+  for (std::size_t k = 0; k < std::size(kLines); ++k) {
+    r.Do("Ctrl+Q", [] { Xdotool("key ctrl+q"); });
+    r.Pause(300);
+  }
+  // Times as the editor holds them, in hundredths, one per line in order.
+  auto stamps = std::make_shared<std::vector<int>>();
+  r.Await("every line stamped", [&r, stamps] {
+    const std::string text = r.View().GetEditorText();
+    static const std::regex tag("\xC2\xA7([0-9]{2})([0-9]{2})([0-9]{2})([0-9]{2})\xC2\xBB\r\n");
+    stamps->clear();
+    for (std::sregex_iterator it(text.begin(), text.end(), tag), end; it != end; ++it)
+      stamps->push_back(std::stoi((*it)[1]) * 360000 + std::stoi((*it)[2]) * 6000 + std::stoi((*it)[3]) * 100 +
+                        std::stoi((*it)[4]));
+    return stamps->size() == std::size(kLines) && std::is_sorted(stamps->begin(), stamps->end()) &&
+           std::adjacent_find(stamps->begin(), stamps->end()) == stamps->end();
+  });
+  r.Check("the core holds the typed lines under their tags", [&r] {
+    std::string lines;
+    for (const char* line : kLines) lines += std::string(line) + "\r\n";
+    std::string text = r.View().GetEditorText();
+    static const std::regex tag("\xC2\xA7[0-9]{8}\xC2\xBB\r\n");
+    text = std::regex_replace(text, tag, "");
+    if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") != 0) text += "\r\n";
+    if (text != lines) std::printf("editor text without tags: %s\n", text.c_str());
+    return text == lines;
+  });
+  ClickAt(r, Centre(skin::ButtonAt(skin::kStop).hit));
+  r.Step("stopped", [] { return WorkerBusy.load() == 0; }, 3000);
+  SaveShot(r, "unicode-lyrics");
+  for (const auto& [extension, filter] : {std::pair<std::string, int>{".lrc", 1}, {".srt", 5}}) {
+    const std::string path = base + extension;
+    r.Do("Text Save as " + extension, [&r, path, filter] {
+      r.View().PresetFileChoice(FileChoice{path, path.substr(path.find_last_of('/') + 1), filter, 0});
+      r.RunMenu(kIdTextSave);
+    });
+    r.Await("the file is written", [path] { return std::ifstream(path).good(); });
+    r.Check("ffmpeg reads it back: the lines and their times", [path, stamps] {
+      const std::string srt = Output("ffmpeg -v error -i " + path + " -f srt - 2>&1");
+      std::printf("ffmpeg reads %s as:\n%s\n", path.c_str(), srt.c_str());
+      static const std::regex cue("([0-9]{2}):([0-9]{2}):([0-9]{2}),([0-9]{3}) --> [^\n]*\n([^\n]*)\n");
+      std::size_t k = 0;
+      for (std::sregex_iterator it(srt.begin(), srt.end(), cue), end; it != end; ++it, ++k) {
+        const int ms = std::stoi((*it)[1]) * 3600000 + std::stoi((*it)[2]) * 60000 + std::stoi((*it)[3]) * 1000 +
+                       std::stoi((*it)[4]);
+        if (k >= std::size(kLines) || (*it)[5] != kLines[k] || ms != (*stamps)[k] * 10) return false;
+      }
+      return k == std::size(kLines);
+    });
+  }
+  const std::string snc = base + ".snc";
+  r.Do("Text Save as SyncText", [&r, snc] {
+    r.View().PresetFileChoice(FileChoice{snc, snc.substr(snc.find_last_of('/') + 1), 0, 0});
+    r.RunMenu(kIdTextSave);
+  });
+  r.Step("the refusal is shown", [&r] { return r.ShownMessage() != nullptr; }, 8000);
+  r.Check("it names the characters CP949 has no form for", [&r] {
+    const std::string message = Utf8(r.ShownMessage()->Message());
+    std::printf("refusal: %s\n", message.c_str());
+    return message == "23 characters have no CP949 form, the first '\u00e8' on line 2, column 3: save as LRC, or change them";
+  });
+  r.Do("OK", [&r] { r.ShownMessage()->Answer(Answer::Ok); });
+  r.Step("the refusal closes", [&r] { return r.ShownMessage() == nullptr; }, 3000);
+  r.Check("no SyncText file was made", [snc] { return !std::ifstream(snc).good(); });
+  r.Do("clean up", [base] {
+    for (const char* extension : {".lrc", ".srt", ".snc"}) std::remove((base + extension).c_str());
+  });
 }
 
 // A genre the list does not name stays what it is when only the title is changed: the genre box
@@ -1103,7 +1260,7 @@ void PlayersExportCheck(Runner& r) {
   OpenFile(r, song);
   WaitForDecode(r);
   r.Do("lyrics", [&r] {
-    r.View().SetEditorText("\xA7" "00000050" "\xBB\r\nfirst\r\n\xA7" "00000150" "\xBB\r\nsecond\r\n");
+    r.View().SetEditorText("\u00A7" "00000050" "\u00BB\r\nfirst\r\n\u00A7" "00000150" "\u00BB\r\ncaf\u00E9 \u4F60\u597D\r\n");
   });
   r.Do("Export for player", [&r] { r.RunMenu(kIdExportForPlayer); });
   r.Step("dialog shown", [] { return ShownPlayersDialog() != nullptr; }, 4000);
@@ -1122,7 +1279,7 @@ void PlayersExportCheck(Runner& r) {
   r.Check("the sidecars hold the lyrics", [folder] {
     std::string lrc, lrc8;
     return vexalo::ReadWholeFile(folder + "/song.lrc", lrc) && vexalo::ReadWholeFile(folder + "/song.lrc8", lrc8) && lrc == lrc8 &&
-           lrc == "[00:00.50]first\n[00:01.50]second\n";
+           lrc == "[00:00.50]first\n[00:01.50]caf\u00E9 \u4F60\u597D\n";
   });
   if (std::getenv("VEXALO_SELFTEST_HOLD")) HoldForPicture(r);
   r.Do("close", [] { ShownPlayersDialog()->EndModal(wxID_CLOSE); });
@@ -1508,6 +1665,105 @@ long PeakRssKb() {
   return -1;
 }
 
+// Benchmark: Text Open of a 1 MB LRC file of many scripts into the window, then stamps (Ctrl+Q
+// during the playback) on five lines through it. Each: the command's time on the UI thread, wall
+// and CPU (the wall time of a loaded machine is the larger). Goal: each under 100 ms.
+void BenchLyricsOpen(Runner& r) {
+  const std::string base = "/tmp/vexalo-selftest-" + std::to_string(getpid());
+  const std::string path = base + "-big.lrc", other = base + "-big2.lrc";
+  std::size_t lines = 0;
+  for (const std::string& file : {other, path}) {
+    lines = 0;
+    const char* words[] = {"caf\u00e9 na\u00efve", "\u041f\u0440\u0438\u0432\u0435\u0442", "\u03b1\u03b3\u03ac\u03c0\u03b7",
+                           "\u4f60\u597d\u4e16\u754c", "\u3053\u3093\u306b\u3061\u306f", "\uc0ac\ub791\ud574\uc694",
+                           "\u0645\u0631\u062d\u0628\u0627", "\U0001F3B5 la la"};
+    std::string lrc = "[ti:Big]\n";
+    for (int i = 0; lrc.size() < 1'000'000; ++i, ++lines) {
+      const int t = 100 + i * 7;
+      char stamp[32];
+      std::snprintf(stamp, sizeof stamp, "[%02d:%02d.%02d]", t / 6000, t / 100 % 60, t % 100);
+      lrc += stamp;
+      lrc += words[i % 8];
+      lrc += (file == path ? " line " : " row ") + std::to_string(i) + "\n";
+    }
+    std::ofstream(file, std::ios::binary) << lrc;
+    std::printf("LRC file of %zu bytes, %zu lines\n", lrc.size(), lines);
+  }
+  struct Timing {
+    double wall = 0, cpu = 0;
+  };
+  auto cpuNow = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+  };
+  auto timed = [cpuNow](Timing& t, const std::function<void()>& call) {
+    const auto start = Clock::now();
+    const double c0 = cpuNow();
+    call();
+    t.cpu = cpuNow() - c0;
+    t.wall = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  };
+  auto report = [](const std::string& what, const Timing& t) {
+    std::printf("%s: %.1f ms (UI thread CPU %.1f ms; goal < 100 ms)\n", what.c_str(), t.wall, t.cpu);
+    std::fflush(stdout);
+  };
+  WaitForDecode(r);
+  // The first Text Open of the run also loads the fonts of the scripts (once per program run);
+  // the second replaces a full editor's text with another file's.
+  for (const auto& [file, what] : {std::pair<std::string, std::string>{other, "first Text Open of a 1 MB LRC"},
+                                   {path, "Text Open of another 1 MB LRC over it"}}) {
+    auto open = std::make_shared<Timing>();
+    r.Do("Text Open of " + file, [&r, file, open, timed] {
+      r.View().PresetFileChoice(FileChoice{file, file.substr(file.find_last_of('/') + 1)});
+      timed(*open, [] { Commands().Run(kIdTextOpen); });
+    });
+    r.Do("report", [open, report, what] { report(what, *open); });
+    r.Await("no question", [&r] { return r.ShownMessage() == nullptr; });
+  }
+  r.Check("the editor holds the second file", [&r] {
+    return r.View().GetEditorText().find(" line 1\r\n") != std::string::npos;
+  });
+  r.Check("the editor holds the lyrics", [&r, lines] {
+    return static_cast<std::size_t>(r.View().Editor()->GetNumberOfLines()) >= lines * 2;
+  });
+  ClickPlayUntil(r, 300);
+  for (int k = 1; k <= 5; ++k) {
+    auto before = std::make_shared<std::string>();
+    auto stamp = std::make_shared<Timing>();
+    r.Do("caret to line " + std::to_string(k) + "/6 of the text", [&r, k] {
+      wxTextCtrl* editor = r.View().Editor();
+      editor->SetFocus();
+      editor->SetInsertionPoint(editor->XYToPosition(0, editor->GetNumberOfLines() * k / 6 | 1));
+    });
+    r.Step("editor has the focus", [&r] { return wxWindow::FindFocus() == r.View().Editor(); }, 5000);
+    r.Do("Ctrl+Q", [&r, before, stamp, timed] {
+      *before = r.View().GetEditorText();
+      wxKeyEvent down(wxEVT_KEY_DOWN);
+      down.m_keyCode = 'Q';
+      down.SetControlDown(true);
+      timed(*stamp, [&r, down] { r.View().PreTranslateKey(down, true); });
+      wxKeyEvent up(wxEVT_KEY_UP);
+      up.m_keyCode = 'Q';
+      r.View().PreTranslateKey(up, false);
+    });
+    r.Do("report", [k, stamp, report] { report("stamp " + std::to_string(k) + " in it", *stamp); });
+    r.Check("the line's tag is the play time", [&r, before] { return r.View().GetEditorText() != *before; });
+    r.Check("the control shows the core's text", [&r] {
+      const wxString shown = r.View().Editor()->GetValue();
+      std::u32string chars;
+      for (wxString::const_iterator it = shown.begin(); it != shown.end(); ++it) chars.push_back((*it).GetValue());
+      return CoreFromEditorChars(chars, 0) == r.View().GetEditorText();
+    });
+  }
+  r.Do("clean up", [path, other] {
+    std::printf("peak memory (VmHWM) %ld kB\n", PeakRssKb());
+    std::fflush(stdout);
+    std::remove(path.c_str());
+    std::remove(other.c_str());
+  });
+}
+
 // Benchmark: how soon the window answers while a long song decodes. A helper thread queues a
 // call for the UI thread every 10 ms and notes how long each waits; the pointer moves between
 // two top buttons every 150 ms and the time until the hover tip appears is noted. Then the peak
@@ -1674,18 +1930,7 @@ void CursorStamps(Runner& r) {
   r.Do("lyrics", [&r] {
     r.View().SetEditorText("one\r\ntwo\r\nthree\r\nfour\r\nfive\r\nsix\r\nseven\r\neight\r\nnine\r\nten\r\n");
   });
-  ClickAt(r, [&r] {
-    const wxRect box = r.View().ControlWxRect(kIdcAutoAdvance);
-    return wxPoint(box.x + box.height / 2, box.y + box.height / 2);
-  }());
-  r.Step("Auto Next ticked", [&r] { return r.View().IsChecked(kIdcAutoAdvance); }, 2000);
-  ClickAt(r, Centre(skin::ButtonAt(skin::kPlay).hit));
-  r.Step("playing", [] { return WorkerBusy.load() == 1 && PlayMillis() > 300; }, 4000);
-  ClickAt(r, [&r] {
-    const wxRect e = r.View().ControlWxRect(kIdcEditor);
-    return wxPoint(e.x + 40, e.y + 8);
-  }());
-  r.Step("editor has the focus", [&r] { return wxWindow::FindFocus() == r.View().Editor(); }, 2000);
+  AutoNextPlayAndClickEditor(r, [](const wxRect&) { return wxPoint(40, 8); });
   for (int n = 0; n < 5; ++n) {
     r.Do("Ctrl+Q", [&r] { r.Sim().Char('q', wxMOD_CONTROL); });
     for (int k = 0; k < 3; ++k) {
@@ -1710,8 +1955,10 @@ void CursorStamps(Runner& r) {
   SaveShot(r, "after-stop");
   r.Await("five lines stamped", [&r] {
     const std::string text = r.View().GetEditorText();
-    std::printf("lyrics after the stamps: %s\n", Cp949ToUtf8(text).c_str());
-    return std::count(text.begin(), text.end(), '\xA7') == 5;
+    std::printf("lyrics after the stamps: %s\n", text.c_str());
+    std::size_t stamps = 0;
+    for (std::size_t at = text.find("\u00A7"); at != std::string::npos; at = text.find("\u00A7", at + 1)) ++stamps;
+    return stamps == 5;
   });
 }
 
@@ -2466,18 +2713,75 @@ void SongFormats(Runner& r) {
   });
 }
 
+// Word mode: during the playback of a song, Ctrl+Q stamps the first line's two words, Ctrl+E its
+// end, Ctrl+W the second line's two words (which open a group of their own); the editor holds the
+// word marks in playing order, Ctrl+Z takes the last word's mark back and Ctrl+Y brings it again.
+void WordMode(Runner& r) {
+  WaitForDecode(r);
+  r.Do("Timing > Word mode", [&r] { r.RunMenu(kIdWordMode); });
+  r.Step("word mode is on", [] { return WordModeOn(); }, 3000);
+  TypeTwoLinesPlayAndClickIntoEditor(r, 300);
+  r.Do("caret to the start", [&r] { r.Sim().Char(WXK_HOME, wxMOD_CONTROL); });
+  auto marks = [&r] {
+    const WordLyrics lyrics = ReadWordLyrics(r.View().GetEditorText());
+    std::vector<std::uint32_t> times;
+    for (const WordLine& line : lyrics.lines) {
+      for (const WordSpan& span : line.spans)
+        if (span.millis) times.push_back(*span.millis);
+      if (line.end) times.push_back(*line.end);
+    }
+    return times;
+  };
+  struct Press {
+    const char* name;
+    int key;
+    int modifiers;
+    std::size_t marks;
+  };
+  static const Press kPresses[] = {{"Ctrl+Q: first", 'q', wxMOD_CONTROL, 1},
+                                   {"Ctrl+Q: line", 'q', wxMOD_CONTROL, 2},
+                                   {"Ctrl+E: the line's end", 'e', wxMOD_CONTROL, 3},
+                                   {"Ctrl+W: second", 'w', wxMOD_CONTROL, 4},
+                                   {"Ctrl+W: line", 'w', wxMOD_CONTROL, 5}};
+  for (const Press& press : kPresses) {
+    r.Step("the playback runs", [] { return WorkerBusy.load() == 1; }, 3000);
+    r.Do(press.name, [&r, press] { r.Sim().Char(press.key, press.modifiers); });
+    r.Step(std::string(press.name) + " is stamped", [marks, press] { return marks().size() == press.marks; }, 3000);
+  }
+  static const std::regex stamped(
+      "\xC2\xA7[0-9]{8}\xC2\xBB\r\n\xC2\xAB[0-9]{6}\xC2\xBB" "first \xC2\xAB[0-9]{6}\xC2\xBBline\r\n"
+      "\xC2\xA7[0-9]{8}\xC2\xBB\r\n\xC2\xA7[0-9]{8}\xC2\xBB\r\n"
+      "\xC2\xAB[0-9]{6}\xC2\xBBsecond \xC2\xAB[0-9]{6}\xC2\xBBline");
+  r.Check("two lines of two stamped words, the first with its end, in playing order", [&r, marks] {
+    const std::vector<std::uint32_t> times = marks();
+    const WordLyrics lyrics = ReadWordLyrics(r.View().GetEditorText());
+    return std::regex_match(r.View().GetEditorText(), stamped) && lyrics.lines.size() == 2 &&
+           lyrics.lines[0].end.has_value() && !lyrics.lines[1].end.has_value() &&
+           std::is_sorted(times.begin(), times.end()) && times.front() >= 200 && times.back() < 24'000;
+  });
+  SaveShot(r, "word-mode");
+  r.Do("Ctrl+Z", [&r] { r.Sim().Char('z', wxMOD_CONTROL); });
+  r.Step("the last word's mark is gone", [marks] { return marks().size() == 4; }, 3000);
+  r.Do("Ctrl+Y", [&r] { r.Sim().Char('y', wxMOD_CONTROL); });
+  r.Step("the mark is back", [marks] { return marks().size() == 5; }, 3000);
+  r.Do("Ctrl+Shift+W", [&r] { r.Sim().Char('w', wxMOD_CONTROL | wxMOD_SHIFT); });
+  r.Step("unstamp takes the last word's mark back", [marks] { return marks().size() == 4; }, 3000);
+  r.Do("Timing > Word mode", [&r] { r.RunMenu(kIdWordMode); });
+  r.Step("word mode is off", [] { return !WordModeOn(); }, 3000);
+}
+
 const std::map<std::string, void (*)(Runner&)>& Tests() {
   static const std::map<std::string, void (*)(Runner&)> tests{
       {"decode-screenshot", &DecodeScreenshot}, {"space-plays", &SpacePlays}, {"hover-tip", &HoverTip},
       {"exit-prompt", &ExitPrompt},             {"stamp-line", &StampLine},             {"new-user", &NewUser},
       {"live-panel-stamp", &LivePanelStamp},
-      {"bench-latency", &BenchLatency},
+      {"bench-latency", &BenchLatency},            {"bench-lyrics-open", &BenchLyricsOpen},
       {"pose-empty", &PoseEmpty},               {"pose-whole", &PoseWhole},
       {"pose-window-playing", &PoseWindowPlaying}, {"pose-tag-editor", &PoseTagEditor},       {"close-while-decoding", &CloseWhileDecoding},
       {"settings-dialog", &SettingsDialog},        {"keyboard-shortcuts", &KeyboardShortcuts},
       {"players-export-check", &PlayersExportCheck},
       {"readout-own-length", &ReadoutOwnLength},
-      {"text-open-encoding", &TextOpenEncoding},
+      {"text-open-encoding", &TextOpenEncoding},    {"unicode-lyrics", &UnicodeLyrics},
       {"lrc-open-save", &LrcOpenSave},
       {"undo-typing", &UndoTyping},
       {"tag-editor-hangul", &TagEditorHangul},
@@ -2493,6 +2797,7 @@ const std::map<std::string, void (*)(Runner&)>& Tests() {
       {"playback-keeps-time", &PlaybackKeepsTime},   {"framework-texts", &FrameworkTexts},
       {"recovery-write", &RecoveryWrite},           {"recovery-offer", &RecoveryOffer},
       {"song-formats", &SongFormats},
+      {"word-mode", &WordMode},
   };
   return tests;
 }

@@ -38,11 +38,15 @@ namespace {
 
 constexpr int kViewTimerMillis = 50;
 
-wxString FromCp949(const std::string& cp949) { return wxString::FromUTF8(Cp949ToUtf8(cp949).c_str()); }
+wxString FromChars(const std::u32string& chars);
 
-std::string ToCp949(const wxString& text) {
+// A text of the core for a control or a message: never left empty by a byte that is no
+// character (an escape shows as its private-use character).
+wxString FromCore(const std::string& text) { return FromChars(EditorCharsFromCore(text, 0)); }
+
+std::string ToCore(const wxString& text) {
   const wxScopedCharBuffer utf8 = text.utf8_str();
-  return EncodeCp949(std::string_view(utf8.data(), utf8.length())).bytes;
+  return std::string(utf8.data(), utf8.length());
 }
 
 // A name that is not UTF-8 still shows: its stray bytes as private-use characters.
@@ -58,9 +62,9 @@ class ChoiceHook : public wxFileDialogCustomizeHook {
  public:
   ChoiceHook(const FileDialogRequest& request, wxFileDialogChoice*& shown) : m_request(request), m_shown(shown) {}
   void AddCustomControls(wxFileDialogCustomize& customizer) override {
-    if (!m_request.choiceLabel.empty()) customizer.AddStaticText(FromCp949(m_request.choiceLabel));
+    if (!m_request.choiceLabel.empty()) customizer.AddStaticText(FromCore(m_request.choiceLabel));
     wxArrayString items;
-    for (const std::string& item : m_request.choices) items.Add(FromCp949(item));
+    for (const std::string& item : m_request.choices) items.Add(FromCore(item));
     m_shown = customizer.AddChoice(items.size(), &items[0]);
     m_shown->SetSelection(m_request.choice);
     m_chosen = m_request.choice;
@@ -79,17 +83,27 @@ class ChoiceHook : public wxFileDialogCustomizeHook {
 std::string ToNative(const wxString& text) { return std::string(text.utf8_str()); }
 
 std::u32string ToChars(const wxString& text) {
-  std::u32string out;
-  out.reserve(text.length());
-  for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) out.push_back(static_cast<char32_t>((*it).GetValue()));
-  return out;
+  if constexpr (sizeof(wchar_t) == sizeof(char32_t)) {
+    // wxString holds UTF-32 here: the characters are copied as they are.
+    const wchar_t* units = text.wc_str();
+    return std::u32string(reinterpret_cast<const char32_t*>(units), text.length());
+  } else {
+    std::u32string out;
+    out.reserve(text.length());
+    for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) out.push_back(static_cast<char32_t>((*it).GetValue()));
+    return out;
+  }
 }
 
 wxString FromChars(const std::u32string& chars) {
-  wxString out;
-  out.reserve(chars.size());
-  for (char32_t c : chars) out.Append(wxUniChar(static_cast<wxUint32>(c)));
-  return out;
+  if constexpr (sizeof(wchar_t) == sizeof(char32_t)) {
+    return wxString(reinterpret_cast<const wchar_t*>(chars.data()), chars.size());
+  } else {
+    wxString out;
+    out.reserve(chars.size());
+    for (char32_t c : chars) out.Append(wxUniChar(static_cast<wxUint32>(c)));
+    return out;
+  }
 }
 
 wxColour ToWx(Colour c) { return wxColour((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
@@ -100,7 +114,7 @@ wxRect ToWxRect(const Rect& r) { return wxRect(r.left, r.top, r.Width(), r.Heigh
 wxString Wildcard(const std::string& filter) {
   std::string f = filter;
   while (!f.empty() && f.back() == '|') f.pop_back();
-  return f.empty() ? wxString("*") : FromCp949(f);
+  return f.empty() ? wxString("*") : FromCore(f);
 }
 
 }  // namespace
@@ -111,7 +125,7 @@ CVexaloCaptionView::CVexaloCaptionView(wxFrame* frame, wxSize clientSize)
       m_buffer(clientSize.x, clientSize.y, skin::kViewBackground),
       m_queue([] { return wxIsMainThread(); }, [this](std::function<void()> drain) { CallAfter(std::move(drain)); }),
       m_surface(m_buffer, m_queue,
-                ViewSurface::Hooks{[this](const std::string& cp949, Colour background) { return RenderText(cp949, background); },
+                ViewSurface::Hooks{[this](const std::string& text, Colour background) { return RenderText(text, background); },
                                    [this] { SchedulePresent(); }}),
       m_timer(this) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
@@ -401,36 +415,40 @@ void CVexaloCaptionView::PreTranslateLeftDown() {
 std::u32string CVexaloCaptionView::EditorChars() { return ToChars(m_editor->GetValue()); }
 
 const CVexaloCaptionView::EditorSnapshot& CVexaloCaptionView::Snapshot() {
-  // The line read-out asks three times every 50 ms; the text is converted again only when it
-  // changed.
+  // The line read-out asks three times every 50 ms: the control's text is read again only after
+  // it changed (every change of the control raises wxEVT_TEXT, and the program's own ChangeValue
+  // calls mark it), since reading a megabyte of lyrics out of the control takes milliseconds.
+  if (m_snapshot && !m_editorChanged) return *m_snapshot;
   const wxString value = m_editor->GetValue();
-  if (!m_snapshot || m_snapshot->value != value) {
-    std::u32string chars = ToChars(value);
-    EditorOffsets offsets(chars);
-    std::string cp949 = EditorTextToCp949(chars).cp949;
-    m_snapshot.emplace(EditorSnapshot{value, std::move(offsets), std::move(cp949)});
-  }
+  if (!m_snapshot || m_snapshot->value != value) StoreSnapshot(value, ToChars(value));
+  m_editorChanged = false;
   return *m_snapshot;
 }
 
+void CVexaloCaptionView::StoreSnapshot(wxString value, const std::u32string& chars, const std::string* core) {
+  EditorOffsets offsets(chars, m_escapeBase);
+  std::string text = core ? *core : CoreFromEditorChars(chars, m_escapeBase);
+  m_snapshot.reset();
+  m_snapshot.emplace(EditorSnapshot{std::move(value), std::move(offsets), std::move(text)});
+  m_editorChanged = false;
+}
+
 bool CVexaloCaptionView::EditorTextFits(const std::u32string& text, wxString* why) {
-  const EditorBytes bytes = EditorTextToCp949(text);
-  if (!bytes.unencodable.empty()) {
-    std::u32string shown(bytes.unencodable.begin(), bytes.unencodable.begin() + std::min<std::size_t>(bytes.unencodable.size(), 8));
-    *why = wxString::FromUTF8(" The lyrics can only hold characters of code page 949: ") + FromChars(shown) + " ";
-    return false;
-  }
-  if (m_editorLimit > 0 && bytes.cp949.size() > static_cast<std::size_t>(m_editorLimit)) {
-    *why = wxString::Format(" The lyrics are limited to %d bytes ", m_editorLimit);
-    return false;
-  }
-  return true;
+  if (m_editorLimit <= 0) return true;
+  std::size_t bytes = 0;
+  for (char32_t c : text) bytes += static_cast<std::size_t>(CharByteLength(c, m_escapeBase));
+  if (bytes <= static_cast<std::size_t>(m_editorLimit)) return true;
+  *why = wxString::Format(" The lyrics are limited to %d bytes ", m_editorLimit);
+  return false;
 }
 
 void CVexaloCaptionView::OnEditorText(wxCommandEvent&) {
+  m_editorChanged = true;
   if (m_settingEditor) return;
   wxString value = m_editor->GetValue();
+  bool valueSet = false;
   if (value.Find('\r') != wxNOT_FOUND) {
+    valueSet = true;
     // Pasted CR LF or CR line ends: the control keeps "\n" only, so byte offsets stay CR LF.
     long caret = m_editor->GetInsertionPoint();
     value.Replace("\r\n", "\n");
@@ -441,7 +459,8 @@ void CVexaloCaptionView::OnEditorText(wxCommandEvent&) {
     m_settingEditor = false;
   }
   wxString why;
-  if (!EditorTextFits(ToChars(value), &why)) {
+  const std::u32string chars = ToChars(value);
+  if (!EditorTextFits(chars, &why)) {
     // Refuse the edit whole rather than drop or cut characters behind the user's back.
     const long caret = m_editor->GetInsertionPoint();
     m_settingEditor = true;
@@ -453,6 +472,7 @@ void CVexaloCaptionView::OnEditorText(wxCommandEvent&) {
     return;
   }
   m_acceptedText = value;
+  if (!valueSet) StoreSnapshot(value, chars);
   core::EditorChanged();
 }
 
@@ -463,7 +483,7 @@ Answer CVexaloCaptionView::MessageBox(const std::string& text, const std::string
 
 Answer CVexaloCaptionView::MessageBoxWhy(const std::string& text, const std::string& reason, const std::string& title,
                                          MessageStyle style) {
-  return m_queue.Run([&] { return ShowMessage(m_frame, FromCp949(text), FromNative(reason), FromCp949(title), style); });
+  return m_queue.Run([&] { return ShowMessage(m_frame, FromCore(text), FromNative(reason), FromCore(title), style); });
 }
 
 std::optional<FileChoice> CVexaloCaptionView::FileDialog(const FileDialogRequest& request) {
@@ -474,7 +494,7 @@ std::optional<FileChoice> CVexaloCaptionView::FileDialog(const FileDialogRequest
       return preset;
     }
     const long style = request.save ? wxFD_SAVE : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    wxFileDialog dialog(m_frame, FromCp949(request.title), FromNative(request.folder), FromNative(request.proposedName),
+    wxFileDialog dialog(m_frame, FromCore(request.title), FromNative(request.folder), FromNative(request.proposedName),
                         Wildcard(request.filter), style);
     dialog.SetFilterIndex(request.filterIndex);
     ChoiceHook hook(request, m_fileDialogChoice);
@@ -496,16 +516,54 @@ std::optional<FileChoice> CVexaloCaptionView::FileDialog(const FileDialogRequest
 }
 
 std::string CVexaloCaptionView::GetEditorText() {
-  return m_queue.Run([&] { return Snapshot().cp949; });
+  return m_queue.Run([&] { return Snapshot().text; });
 }
 
-void CVexaloCaptionView::SetEditorText(const std::string& cp949) {
+// Characters set or replaced at once beyond which the control is frozen for the change.
+constexpr std::size_t kLargeEditorChange = 64 * 1024;
+
+void CVexaloCaptionView::SetEditorText(const std::string& text) {
   m_queue.Run([&] {
-    const wxString value = wxString::FromUTF8(EditorTextFromCp949(cp949).c_str());
+    m_escapeBase = EscapeBaseFor(text);
+    bool same = false;
+    std::u32string chars = EditorCharsFromCore(text, m_escapeBase, &same);
+    wxString value = FromChars(chars);
     m_settingEditor = true;
-    m_editor->ChangeValue(value);
+    if (m_snapshot && !m_editorChanged) {
+      // Only the characters that differ are replaced: a stamp in a megabyte of lyrics changes one
+      // line, and setting the whole text would have the control lay out every line again. The
+      // caret and the view end where ChangeValue leaves them: at the start (nothing changes when
+      // the text is the same).
+      const std::wstring_view before(m_snapshot->value.wc_str(), m_snapshot->value.length());
+      const std::wstring_view after(value.wc_str(), value.length());
+      if (before != after) {
+        const std::size_t most = std::min(before.size(), after.size());
+        const std::size_t head = static_cast<std::size_t>(
+            std::mismatch(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(most), after.begin()).first -
+            before.begin());
+        const std::size_t tail = static_cast<std::size_t>(
+            std::mismatch(before.rbegin(), before.rbegin() + static_cast<std::ptrdiff_t>(most - head), after.rbegin())
+                .first -
+            before.rbegin());
+        // A large change is made with the buffer taken off the view (Freeze), which spares the
+        // view's work for every inserted line; the view lays the text out afterwards.
+        const bool large = before.size() + after.size() - 2 * (head + tail) > kLargeEditorChange;
+        if (large) m_editor->Freeze();
+        m_editor->Replace(static_cast<long>(head), static_cast<long>(before.size() - tail),
+                          value.substr(head, after.size() - tail - head));
+        m_editor->SetInsertionPoint(0);
+        if (large) m_editor->Thaw();
+      }
+    } else {
+      const bool large = value.length() > kLargeEditorChange;
+      if (large) m_editor->Freeze();
+      m_editor->ChangeValue(value);
+      if (large) m_editor->Thaw();
+    }
     m_settingEditor = false;
     m_acceptedText = value;
+    // The control holds what it was given: the snapshot is made from it rather than read back.
+    StoreSnapshot(std::move(value), chars, same ? &text : nullptr);
   });
 }
 
@@ -552,7 +610,7 @@ int CVexaloCaptionView::EditorFirstVisibleLine() {
 
 void CVexaloCaptionView::EditorPaste() {
   m_queue.Run([&] {
-    wxString text = FromCp949(m_clipboardText);
+    wxString text = FromCore(m_clipboardText);
     if (wxTheClipboard->Open()) {
       wxTextDataObject data;
       if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) && wxTheClipboard->GetData(data)) text = data.GetText();
@@ -590,16 +648,16 @@ wxWindow* CVexaloCaptionView::ControlWindow(int id) {
   }
 }
 
-void CVexaloCaptionView::SetControlText(int id, const std::string& cp949) {
+void CVexaloCaptionView::SetControlText(int id, const std::string& text) {
   m_queue.Run([&] {
     if (id == kIdcEditor) {
-      SetEditorText(cp949);
+      SetEditorText(text);
     } else if (auto* field = dynamic_cast<wxTextCtrl*>(ControlWindow(id))) {
       m_settingEditor = true;  // a text set by the program raises no change notification
-      field->ChangeValue(FromCp949(cp949));
+      field->ChangeValue(FromCore(text));
       m_settingEditor = false;
     } else {
-      m_hiddenTexts[id] = cp949;
+      m_hiddenTexts[id] = text;
     }
   });
 }
@@ -619,8 +677,8 @@ void CVexaloCaptionView::SetControlNameText(int id, const std::string& utf8) {
 
 std::string CVexaloCaptionView::GetControlText(int id) {
   return m_queue.Run([&]() -> std::string {
-    if (id == kIdcEditor) return Snapshot().cp949;
-    if (auto* field = dynamic_cast<wxTextCtrl*>(ControlWindow(id))) return ToCp949(field->GetValue());
+    if (id == kIdcEditor) return Snapshot().text;
+    if (auto* field = dynamic_cast<wxTextCtrl*>(ControlWindow(id))) return ToCore(field->GetValue());
     auto it = m_hiddenTexts.find(id);
     return it == m_hiddenTexts.end() ? std::string() : it->second;
   });
@@ -685,11 +743,11 @@ void CVexaloCaptionView::EnableSlider(bool enabled) {
   m_queue.Post([this, enabled] { m_slider->Enable(enabled); });
 }
 
-void CVexaloCaptionView::SetStatusText(int pane, const std::string& cp949) {
-  m_queue.Post([this, pane, text = cp949] {
+void CVexaloCaptionView::SetStatusText(int pane, const std::string& text) {
+  m_queue.Post([this, pane, text] {
     if (!m_frame->GetStatusBar() || pane >= m_frame->GetStatusBar()->GetFieldsCount()) return;
     // An emptied prompt pane shows the idle prompt again, as after a menu.
-    m_frame->SetStatusText(pane == kPanePrompt && text.empty() ? IdlePromptText() : FromCp949(text), pane);
+    m_frame->SetStatusText(pane == kPanePrompt && text.empty() ? IdlePromptText() : FromCore(text), pane);
   });
 }
 
@@ -704,11 +762,11 @@ void CVexaloCaptionView::SetTitle(const std::string& utf8) {
   m_queue.Post([this, text = utf8] { m_frame->SetTitle(FromNative(text)); });
 }
 
-void CVexaloCaptionView::SetClipboardText(const std::string& cp949) {
+void CVexaloCaptionView::SetClipboardText(const std::string& text) {
   m_queue.Run([&] {
-    m_clipboardText = cp949;
+    m_clipboardText = text;
     if (wxTheClipboard->Open()) {
-      wxTheClipboard->SetData(new wxTextDataObject(FromCp949(cp949)));
+      wxTheClipboard->SetData(new wxTextDataObject(FromCore(text)));
       wxTheClipboard->Close();
     }
   });
@@ -731,9 +789,9 @@ Canvas& CVexaloCaptionView::AcquireCanvas() {
 
 void CVexaloCaptionView::ReleaseCanvas(Canvas&) { m_surface.Release(); }
 
-Picture CVexaloCaptionView::RenderText(const std::string& cp949, Colour background) {
+Picture CVexaloCaptionView::RenderText(const std::string& shownText, Colour background) {
   Picture picture;
-  const wxString text = FromCp949(cp949);
+  const wxString text = FromCore(shownText);
   wxBitmap measure(1, 1, 24);
   wxMemoryDC dc(measure);
   dc.SetFont(m_textFont);

@@ -79,7 +79,7 @@ class CVexaloCaptionView : public wxWindow, public ViewPort {
                        MessageStyle style) override;
   std::optional<FileChoice> FileDialog(const FileDialogRequest& request) override;
   std::string GetEditorText() override;
-  void SetEditorText(const std::string& cp949) override;
+  void SetEditorText(const std::string& text) override;
   int EditorCaretLine() override;
   int EditorLineIndex(int line) override;
   void EditorSelect(int from, int to) override;
@@ -88,7 +88,7 @@ class CVexaloCaptionView : public wxWindow, public ViewPort {
   void EditorPaste() override;
   void EditorGetSelection(int& from, int& to) override;
   void EditorSetLimit(int bytes) override;
-  void SetControlText(int id, const std::string& cp949) override;
+  void SetControlText(int id, const std::string& text) override;
   void SetControlNameText(int id, const std::string& utf8) override;
   std::string GetControlText(int id) override;
   bool IsChecked(int id) override;
@@ -99,10 +99,10 @@ class CVexaloCaptionView : public wxWindow, public ViewPort {
   void SetSliderPos(int pos) override;
   int GetSliderPos() override;
   void EnableSlider(bool enabled) override;
-  void SetStatusText(int pane, const std::string& cp949) override;
+  void SetStatusText(int pane, const std::string& text) override;
   void SetStatusNameText(int pane, const std::string& utf8) override;
   void SetTitle(const std::string& utf8) override;
-  void SetClipboardText(const std::string& cp949) override;
+  void SetClipboardText(const std::string& text) override;
   void SetMouseCursor(int cursorId) override;
   Canvas& AcquireCanvas() override;
   void ReleaseCanvas(Canvas& canvas) override;
@@ -110,7 +110,7 @@ class CVexaloCaptionView : public wxWindow, public ViewPort {
   // For tests and screenshots: a copy of the back buffer.
   BackBuffer& Buffer() { return m_buffer; }
   // A text as the view draws it (UI thread only).
-  Picture RenderText(const std::string& cp949, Colour background);
+  Picture RenderText(const std::string& text, Colour background);
 
  private:
   void CreateControls();
@@ -125,9 +125,11 @@ class CVexaloCaptionView : public wxWindow, public ViewPort {
   struct EditorSnapshot {
     wxString value;
     EditorOffsets offsets;
-    std::string cp949;
+    std::string text;  // the core's UTF-8
   };
   const EditorSnapshot& Snapshot();
+  // `core`, when given, is the core's text of `chars` (saves converting them back).
+  void StoreSnapshot(wxString value, const std::u32string& chars, const std::string* core = nullptr);
   bool EditorTextFits(const std::u32string& text, wxString* why);
 
   void OnPaint(wxPaintEvent& event);
@@ -160,14 +162,16 @@ class CVexaloCaptionView : public wxWindow, public ViewPort {
   wxStaticText* m_adjustPoint = nullptr;
   int m_adjustLeftEnd = 0;  // right end of the labels beside the Adjust radios
   std::vector<wxStaticText*> m_adjustSideLabels;  // the "+" and "-" labels right of the radios
-  std::map<int, std::string> m_hiddenTexts;  // hidden controls' texts, CP949
+  std::map<int, std::string> m_hiddenTexts;  // hidden controls' texts
   std::map<int, std::string> m_hiddenNames;  // hidden controls' file name texts, UTF-8
 
   std::optional<EditorSnapshot> m_snapshot;
-  int m_editorLimit = 0;  // CP949 bytes, 0 for none
+  bool m_editorChanged = true;  // the control's text may differ from m_snapshot's
+  int m_editorLimit = 0;  // bytes of the core's text, 0 for none
+  char32_t m_escapeBase = 0;  // where the editor shows byte escapes (editor_text.h)
   wxString m_acceptedText;
   bool m_settingEditor = false;
-  std::string m_clipboardText;  // CP949, what the program last put on the clipboard
+  std::string m_clipboardText;  // what the program last put on the clipboard
 
   std::deque<FileChoice> m_presetChoices;
   wxDialog* m_fileDialog = nullptr;

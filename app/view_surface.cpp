@@ -74,9 +74,9 @@ void ViewSurface::Apply(Op& op) {
   }
 }
 
-void ViewSurface::DrawTextNow(int x, int y, const std::string& cp949, Colour background) {
-  if (cp949.empty() || !m_hooks.renderText) return;
-  const Picture picture = m_hooks.renderText(cp949, background);
+void ViewSurface::DrawTextNow(int x, int y, const std::string& text, Colour background) {
+  if (text.empty() || !m_hooks.renderText) return;
+  const Picture picture = m_hooks.renderText(text, background);
   m_buffer.Blit(x, y, picture);
 }
 
@@ -95,11 +95,11 @@ void ViewSurface::FillSolid(int left, int top, int right, int bottom, Colour c) 
   Record(Op{Op::Kind::Fill, left, top, right, bottom, c, {}, {}});
 }
 
-void ViewSurface::Text(int x, int y, const std::string& cp949) { TextOnColour(x, y, cp949, RGB(255, 255, 255)); }
+void ViewSurface::Text(int x, int y, const std::string& text) { TextOnColour(x, y, text, RGB(255, 255, 255)); }
 
-void ViewSurface::TextOnColour(int x, int y, const std::string& cp949, Colour background) {
-  if (cp949.empty()) return;
-  Record(Op{Op::Kind::Text, x, y, 0, 0, background, cp949, {}});
+void ViewSurface::TextOnColour(int x, int y, const std::string& text, Colour background) {
+  if (text.empty()) return;
+  Record(Op{Op::Kind::Text, x, y, 0, 0, background, text, {}});
 }
 
 void ViewSurface::DrawBitmap(int x, int y, int id) { Record(Op{Op::Kind::Bitmap, x, y, id, 0, 0, {}, {}}); }

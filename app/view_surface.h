@@ -21,7 +21,7 @@ class ViewSurface : public Canvas {
  public:
   struct Hooks {
     // A text rendered opaque on `background` (UI thread).
-    std::function<Picture(const std::string& cp949, Colour background)> renderText;
+    std::function<Picture(const std::string& text, Colour background)> renderText;
     // The UI thread changed the buffer; its changes are to be shown (coalesced by the window).
     std::function<void()> changed;
   };
@@ -40,8 +40,8 @@ class ViewSurface : public Canvas {
   Colour GetPixel(int x, int y) override;
   void Line(int x0, int y0, int x1, int y1, Colour c) override;
   void FillSolid(int left, int top, int right, int bottom, Colour c) override;
-  void Text(int x, int y, const std::string& cp949) override;
-  void TextOnColour(int x, int y, const std::string& cp949, Colour background) override;
+  void Text(int x, int y, const std::string& text) override;
+  void TextOnColour(int x, int y, const std::string& text, Colour background) override;
   void DrawBitmap(int x, int y, int id) override;
   void RunStep(std::function<void(Canvas&)> step) override;
 
@@ -64,7 +64,7 @@ class ViewSurface : public Canvas {
   void Flush();  // worker: hands the recorded lease to the UI queue
   void Replay(std::vector<Op>& ops);
   void Apply(Op& op);
-  void DrawTextNow(int x, int y, const std::string& cp949, Colour background);
+  void DrawTextNow(int x, int y, const std::string& text, Colour background);
 
   BackBuffer& m_buffer;
   UiQueue& m_queue;

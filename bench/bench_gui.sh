@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The window's figures under a virtual X server: launch to frame shown (the splash takes 2 s),
-# how soon the window answers while a 10-minute song decodes, and peak memory with it loaded.
+# how soon the window answers while a 10-minute song decodes, and peak memory with it loaded;
+# then Text Open of a 1 MB LRC of many scripts into the window and stamps in it (goal 100 ms each).
 # Usage: bash bench/bench_gui.sh [BUILD_DIR]   (default: build; RUNS=5 launches)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,3 +35,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 echo "while $song decodes:"
 VEXALO_SELFTEST_LIMIT=300 xvfb-run -a -s "-screen 0 1280x1024x24" \
   "$program" --self-test bench-latency "$song" 2>/dev/null | grep -v "^self-test" | sed 's/^/  /'
+
+echo "Text Open of a 1 MB LRC and stamps in it:"
+VEXALO_SELFTEST_LIMIT=120 xvfb-run -a -s "-screen 0 1280x1024x24" \
+  "$program" --self-test bench-lyrics-open tests/fixtures/stereo_44k.mp3 2>/dev/null | grep -v "^self-test" | sed 's/^/  /'

@@ -32,12 +32,14 @@ int Run(const std::vector<std::string>& args) {
 
 const Subcommand kBlock{
     "block", "build the SyncTable block of a lyrics file",
-    "Usage: vexalo-sync block LYRICS.snc -o BLOCK.bin\n"
-    "Reads LYRICS as Text Open does (files of 30,720 bytes or more are refused, six-digit tags\n"
-    "get hundredths 00), builds the SyncTable block as the SyncMP3 save does, and writes the\n"
-    "block's total-size bytes to BLOCK.bin ('-' for standard output). Empty lyrics give an\n"
-    "empty file. Exit 0 on success, 1 on an error (e.g. \"Text Data Error 000 !!!\"), 2 on a\n"
-    "usage error.\n",
+    "Usage: vexalo-sync block LYRICS.(snc|lrc|srt|txt) -o BLOCK.bin\n"
+    "Reads LYRICS as Text Open does (six-digit tags get hundredths 00; LRC and SRT files are read\n"
+    "with their odd lines told on standard error), builds the SyncTable block as the SyncMP3 save\n"
+    "does, and writes the block's total-size bytes to BLOCK.bin ('-' for standard output). The\n"
+    "block holds the lyrics in CP949: a character CP949 does not hold is refused, and so are\n"
+    "lyrics of more than 30,719 bytes in that form or a block of more than 30,720 bytes. Empty\n"
+    "lyrics give an empty file. Exit 0 on success, 1 on an error (e.g. \"Text Data Error 000 !!!\"),\n"
+    "2 on a usage error.\n",
     Run};
 const Registrar kRegistrar(kBlock);
 

@@ -38,9 +38,23 @@ int Run(const std::vector<std::string>& given) {
   if (!song) return kExitError;
   const SongFileTexts& texts = song->Texts();
   static std::array<unsigned char, kSyncBlockBytes> block;
-  if (int status = EditorLyricsFromFile(lyrics, save.editorText, save.tags); status != kExitOk) return status;
-  if (int status = BlockFromEditorLyrics(save.editorText, block); status != kExitOk) return status;
-  save.table = block;
+  CliLyrics read;
+  if (int status = ReadCliLyrics(lyrics, EncodingChoice::Automatic, read); status != kExitOk) return status;
+  TellCliLyrics(lyrics, read);
+  save.editorText = std::move(read.editor);
+  save.tags = std::move(read.tags);
+  const std::string& editor = save.editorText;
+  const LrcTags& tags = save.tags;
+  // Only the lyrics table holds the SyncText form (CP949); the other families keep the lyrics'
+  // UTF-8, every character, as much as the editor could open again.
+  if (song->KeepsLyricsTable()) {
+    if (int status = BlockFromEditorLyrics(lyrics, editor, block); status != kExitOk) return status;
+    save.table = block;
+  } else if (editor.size() > kMaxEditorTextBytes) {
+    return FailWith(texts.tooLarge, lyrics + ": the lyrics need " + std::to_string(editor.size()) +
+                                        " bytes, the editor holds " + std::to_string(kMaxEditorTextBytes) +
+                                        "; nothing was written");
+  }
   std::string output;
   if (int status = RequireOutput(a.output, texts.writeError, output); status != kExitOk) return status;
 
@@ -53,16 +67,22 @@ int Run(const std::vector<std::string>& given) {
   if (sidecar && FileExists(sidecarPath) && !a.force)
     return FailWith(" LRC File OverWrite ? ", sidecarPath + " exists; give --force to overwrite it");
 
+  // The sidecar's bytes first: lyrics it cannot hold leave the song unwritten too.
+  EncodedText sidecarFile;
+  if (sidecar && !editor.empty()) {
+    sidecarFile = LyricsFileBytesOf(EditorFormToLrc(editor, tags, LrcStyle::kPlain), LyricsEncoding::kUtf8);
+    if (sidecarFile.unencodable != 0)
+      return FailWith(" LRC File Save Error !!! ", sidecarPath + ": " + std::to_string(sidecarFile.unencodable) +
+                                                      " bytes of the lyrics are no character and have no UTF-8 form");
+  }
+
   std::string why;
   std::vector<std::string> notes;
   switch (song->SaveLyrics(save, output, inPlace, &why, &notes)) {
     case SongSaveResult::kSaved:
       PrintNotes(notes);
-      if (sidecar && !save.editorText.empty()) {
-        const std::string lrc = EditorFormToLrc(save.editorText, save.tags, LrcStyle::kPlain);
-        if (!WriteOutput(sidecarPath, LyricsFileBytesOf(lrc, LyricsEncoding::kUtf8).bytes, why))
-          return FailWith(" LRC File Save Error !!! ", why);
-      }
+      if (sidecar && !editor.empty() && !WriteOutput(sidecarPath, sidecarFile.bytes, why))
+        return FailWith(" LRC File Save Error !!! ", why);
       return kExitOk;
     case SongSaveResult::kReadOnly:
       return FailWith(texts.readOnly, why);
@@ -77,17 +97,19 @@ int Run(const std::vector<std::string>& given) {
 
 const Subcommand kEmbed{
     "embed", "write a song with lyrics in it (an MP3 file: a SyncMP3 file)",
-    "Usage: vexalo-sync embed SONG LYRICS.(snc|lrc) -o OUT [--force] [--no-sylt] [--no-uslt]\n"
+    "Usage: vexalo-sync embed SONG LYRICS.(snc|lrc|srt) -o OUT [--force] [--no-sylt] [--no-uslt]\n"
     "       [--enhanced] [--sidecar]\n"
-    "Writes OUT as SONG with the lyrics of LYRICS (SyncText, or LRC read as Text Open reads it)\n"
-    "where SONG's kind keeps them, every other tag and the audio kept:\n"
+    "Writes OUT as SONG with the lyrics of LYRICS (SyncText, LRC or SRT, read as Text Open reads\n"
+    "them) where SONG's kind keeps them, in UTF-8 with every character, every other tag and the\n"
+    "audio kept:\n"
     "  FLAC, Ogg Vorbis, Opus  the Vorbis comments LYRICS (the lyrics as LRC text, with their\n"
     "                          <mm:ss.xx> word marks given --enhanced) and UNSYNCEDLYRICS (the\n"
     "                          lyrics without times)\n"
     "  M4A                     the ©lyr item (LRC text, word marks given --enhanced)\n"
     "  WAV, AIFF               an ID3v2.3 tag in the file's ID3 chunk with SYLT and USLT frames,\n"
     "                          as for MP3 below\n"
-    "Empty lyrics take those fields away. For an MP3 SONG: builds the SyncTable block and writes\n"
+    "Empty lyrics take those fields away. For an MP3 SONG: builds the SyncTable block (it holds\n"
+    "CP949, at most 30,720 bytes) and writes\n"
     "OUT as SONG with the block in a leading TXXX frame, followed by a SYLT frame (the timed\n"
     "lyrics for other players) and a USLT frame (the lyrics as LRC text) unless --no-sylt or\n"
     "--no-uslt, each described \"Vexalo Caption Editor\". Earlier frames of this program (the\n"

@@ -25,15 +25,18 @@ using namespace vexalo::cli;
 
 extern const Subcommand kExtract;
 
-// The lyrics in the chosen format: SyncText keeps the stored form (CP949), LRC and SRT are UTF-8.
-std::string Formatted(const std::string& editor, const LrcTags& tags, const std::string& format) {
-  if (format == "snc") {
-    std::string stored = editor;
-    EditorToStoredForm(stored);
-    return stored;
-  }
+// The lyrics in the chosen format into `bytes`: SyncText keeps the stored form (CP949), LRC and
+// SRT are UTF-8. kExitOk, or the exit status after printing what the format cannot hold.
+int Formatted(const std::string& path, const std::string& editor, const LrcTags& tags, const std::string& format,
+              std::string& bytes) {
+  if (format == "snc") return SyncTextOfLyrics(path, editor, bytes);
   const std::string text = format == "lrc" ? EditorFormToLrc(editor, tags, LrcStyle::kEnhanced) : EditorFormToSrt(editor);
-  return LyricsFileBytesOf(text, LyricsEncoding::kUtf8).bytes;
+  const EncodedText file = LyricsFileBytesOf(text, LyricsEncoding::kUtf8);
+  if (file.unencodable != 0)
+    return FailWith("cannot write the lyrics", path + ": " + std::to_string(file.unencodable) +
+                                                   " bytes of its lyrics are no character and have no UTF-8 form");
+  bytes = file.bytes;
+  return kExitOk;
 }
 
 int Run(const std::vector<std::string>& given) {
@@ -67,8 +70,12 @@ int Run(const std::vector<std::string>& given) {
     case SongLyrics::State::kFound:
       break;
   }
-  const std::string bytes = format == "snc" && lyrics.storedText ? *lyrics.storedText
-                                                                 : Formatted(lyrics.editorText, lyrics.tags, format);
+  std::string bytes;
+  if (format == "snc" && lyrics.storedText) {
+    bytes = *lyrics.storedText;
+  } else if (int status = Formatted(path, lyrics.editorText, lyrics.tags, format, bytes); status != kExitOk) {
+    return status;
+  }
   if (!WriteOutput(target, bytes, why)) return FailWith("cannot write the lyrics", why);
   PrintNotes(lyrics.notes);
   return kExitOk;

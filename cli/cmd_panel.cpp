@@ -97,7 +97,7 @@ const Subcommand kPanel{
     "panel", "show the lyric panel at a play time",
     "Usage: vexalo-sync panel FILE --at M:SS.mmm\n"
     "FILE is a SyncMP3 file or a block file. Starting from an empty panel, composes the lyric\n"
-    "panel that playback shows at that time and writes its bytes (CP949) up to the first zero.\n"
+    "panel that playback shows at that time and writes its bytes (UTF-8) up to the first zero.\n"
     "Exit 0 when a lyric starts at that second, else 1; 2 on a usage error.\n",
     Run};
 const Registrar kRegistrar(kPanel);

@@ -12,7 +12,6 @@
 #include "cli/sync_cli.h"
 #include "common/shared_state.h"
 #include "common/control_ids.h"
-#include "common/text_codec.h"
 #include "common/view_port.h"
 #include "decode/decode_worker.h"
 #include "playback/playback_speed.h"
@@ -41,7 +40,7 @@ const cli::Registrar kRegistrar(kCommand);
 // The waveform rectangle the read-outs are placed by; the Play Time slot is at (270, 5).
 constexpr Rect kTerminalRect{0, 0, 480, 100};
 
-void PrintLine(const std::string& cp949) { std::printf("%s\n", Cp949ToUtf8(cp949).c_str()); }
+void PrintLine(const std::string& text) { std::printf("%s\n", text.c_str()); }
 
 // Prints what the editor would show: the Play Time slot's texts and new lyrics of the panel.
 class TerminalCanvas : public Canvas {

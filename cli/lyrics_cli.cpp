@@ -2,36 +2,20 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 #include "cli/cli_registry.h"
 #include "cli/sync_cli.h"
-#include "common/cp949_chars.h"
 #include "common/input_file.h"
-#include "common/safe_file.h"
-#include "common/text_codec.h"
+#include "common/text_chars.h"
+#include "sync/ass_format.h"
 #include "sync/lrc_file.h"
+#include "sync/lyrics_file_text.h"
+#include "sync/srt_format.h"
 #include "sync/sync_text.h"
+#include "sync/ttml_format.h"
 
 namespace vexalo::cli {
-
-namespace {
-
-// An LRC file's lyrics may be told about past the editor's size; past this only its size.
-constexpr std::size_t kMostLrcFileBytes = 64u << 20;
-
-bool EndsWith(std::string_view s, std::string_view tail) {
-  if (s.size() < tail.size()) return false;
-  return std::equal(tail.begin(), tail.end(), s.end() - static_cast<std::ptrdiff_t>(tail.size()),
-                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
-}
-
-bool HasStoredTags(std::string_view bytes) {
-  for (std::size_t i = 0; i < bytes.size(); i = NextCharacter(bytes, i))
-    if (StoredLongTagAt(bytes, i) || SixDigitTagAt(bytes, i)) return true;
-  return false;
-}
-
-}  // namespace
 
 bool TakeFlag(std::vector<std::string>& args, std::string_view flag) {
   const auto at = std::find(args.begin(), args.end(), flag);
@@ -61,40 +45,106 @@ bool TakeOption(std::vector<std::string>& args, std::string_view name, std::stri
   return true;
 }
 
-int EditorLyricsFromFile(const std::string& path, std::string& editor, LrcTags& tags) {
-  std::string bytes, why;
-  std::uint64_t size = 0;
-  if (!ReadInputFile(path, kMostLrcFileBytes, bytes, size, why)) return FailWith(kTextOpenError, path + ": " + why);
-  const bool lrc = EndsWith(path, ".lrc") ||
-                   (!HasStoredTags(bytes) && HasLrcStamps(ReadLyricsFileText(bytes).cp949));
-  if (!lrc) {
-    if (size >= kSyncTextAreaBytes) return FailWith(FileSizeOverText(), path + ": " + std::to_string(size) + " bytes");
-    LoadedSyncText loaded = LoadSyncText(bytes);
-    if (!loaded.fits) return FailWith(loaded.text, path + ": its six-digit tags expand past the limit");
-    editor = std::move(loaded.text);
-    tags = LrcTags{};
-    return kExitOk;
+std::optional<LyricsFileFormat> LyricsFileFormatOf(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::size_t dot = path.find_last_of('.');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return std::nullopt;
+  std::string extension(path.substr(dot));
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (extension == ".snc") return LyricsFileFormat::kSyncText;
+  if (extension == ".lrc") return LyricsFileFormat::kLrc;
+  if (extension == ".srt") return LyricsFileFormat::kSrt;
+  if (extension == ".txt") return LyricsFileFormat::kText;
+  if (extension == ".ttml") return LyricsFileFormat::kTtml;
+  if (extension == ".ass") return LyricsFileFormat::kAss;
+  return std::nullopt;
+}
+
+int ReadCliLyrics(const std::string& path, EncodingChoice from, CliLyrics& out) {
+  // A file past the limit is refused on its size alone, before a byte of it is read.
+  InputFile in;
+  if (!in.Open(path)) return FailWith(kTextOpenError, path + ": " + in.Why());
+  if (in.Size() > kMostLyricsFileBytes)
+    return FailWith(kTextOpenError, path + ": " + std::to_string(in.Size()) + " bytes, more than a lyrics file holds (" +
+                                        std::to_string(kMostLyricsFileBytes) + ")");
+  std::string bytes;
+  if (!in.ReadRest(bytes)) return FailWith(kTextOpenError, path + ": " + in.Why());
+  const std::optional<LyricsFileFormat> format = LyricsFileFormatOf(path);
+  DecodedText text = ReadLyricsFileText(bytes, from);
+  out = CliLyrics{};
+  if (format == LyricsFileFormat::kTtml || format == LyricsFileFormat::kAss) {
+    const bool ttml = format == LyricsFileFormat::kTtml;
+    TtmlImport read;
+    if (ttml) {
+      read = TtmlToEditorForm(text.utf8);
+    } else {
+      AssImport ass = AssToEditorForm(text.utf8);
+      read.editorText = std::move(ass.editorText);
+      read.problems = std::move(ass.problems);
+      read.ok = ass.ok;
+    }
+    if (!read.ok)
+      return FailWith(kTextOpenError, path + ": " + (read.problems.empty() ? std::string("nothing to read") : read.problems[0].text));
+    out.editor = std::move(read.editorText);
+    out.problems = std::move(read.problems);
+  } else if (format == LyricsFileFormat::kSrt) {
+    SrtImport srt = SrtToEditorForm(text.utf8);
+    out.editor = std::move(srt.editorText);
+    out.problems = std::move(srt.problems);
+  } else if (format == LyricsFileFormat::kLrc || (!HoldsStoredTags(text.utf8) && HasLrcStamps(text.utf8))) {
+    LrcImport lrc = LrcToEditorForm(text.utf8);
+    out.editor = std::move(lrc.editorText);
+    out.tags = std::move(lrc.tags);
+    out.problems = std::move(lrc.problems);
+  } else {
+    out.editor = std::move(text.utf8);
+    ExpandSixDigitTags(out.editor);
+    StoredToEditorForm(out.editor);
   }
-  if (size > bytes.size())
-    return FailWith(" LRC Size Over !!! ", path + ": " + std::to_string(size) + " bytes, the editor holds 30719");
-  LrcFileImport imported = ImportLrcFile(bytes, kMaxLyricsTextBytes);
-  if (!imported.fits || !imported.lrc.problems.empty() || imported.unencodable != 0)
-    return FailWith(Cp949ToUtf8(imported.message), path);
-  editor = std::move(imported.lrc.editorText);
-  tags = std::move(imported.lrc.tags);
+  text.utf8.clear();
+  out.read = std::move(text);
   return kExitOk;
 }
 
-int BlockFromEditorLyrics(const std::string& editor, std::span<unsigned char, kSyncBlockBytes> block) {
-  std::string stored = editor;
-  if (!EditorToStoredForm(stored)) return FailWith(kTextDataError999, "the lyrics pass 30,719 bytes in stored form");
+void TellCliLyrics(const std::string& path, const CliLyrics& lyrics) {
+  for (const LrcProblem& problem : lyrics.problems)
+    std::fprintf(stderr, "%s: line %zu: %s\n", path.c_str(), problem.line, problem.text.c_str());
+  if (lyrics.read.invalid == 0) return;
+  const TextEncoding e = lyrics.read.encoding;
+  const bool units = e != TextEncoding::Cp949 && e != TextEncoding::Utf8;
+  std::fprintf(stderr, units ? "%zu places are not %s, the first at line %zu, column %zu; they are read as U+FFFD\n"
+                             : "%zu bytes are not %s, the first at line %zu, column %zu; they are kept as they are\n",
+               lyrics.read.invalid, EncodingName(e), lyrics.read.firstInvalid.line, lyrics.read.firstInvalid.column);
+}
+
+int SyncTextOfLyrics(const std::string& path, const std::string& editor, std::string& stored) {
+  const SyncTextBytes encoded = EncodeSyncText(editor);
+  if (encoded.unencodable != 0)
+    return FailWith(" Text Error !!! ", path + ": " + NoCp949FormText(encoded) + "; nothing was written");
+  if (encoded.tooLong)
+    return FailWith(kTextDataError999, path + ": the lyrics need " + std::to_string(encoded.bytes.size()) +
+                                           " bytes in SyncText form, which holds " +
+                                           std::to_string(kMaxLyricsTextBytes) + "; nothing was written");
+  stored = encoded.bytes;
+  return kExitOk;
+}
+
+int BlockFromEditorLyrics(const std::string& path, const std::string& editor,
+                          std::span<unsigned char, kSyncBlockBytes> block) {
+  std::string stored;
+  if (int status = SyncTextOfLyrics(path, editor, stored); status != kExitOk) return status;
   if (stored.empty()) {
     std::fill(block.begin(), block.end(), 0);
     return kExitOk;
   }
   std::string error;
-  if (!BuildSyncBlock(stored, block, error)) return FailWith(error, "");
-  return kExitOk;
+  if (BuildSyncBlock(stored, block, error)) return kExitOk;
+  if (error == kTextDataError999)
+    return FailWith(error, path + ": the lyrics' SyncTable block would need " +
+                               std::to_string(kSyncHeaderBytes + stored.size()) + " bytes, it holds " +
+                               std::to_string(kSyncBlockBytes) + "; nothing was written");
+  return FailWith(error, path + ": the lyrics must begin with a time tag, and no group may pass 512 bytes");
 }
 
 }  // namespace vexalo::cli

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "cli/cli_registry.h"
+#include "cli/lyrics_cli.h"
 #include "common/input_file.h"
 #include "common/safe_file.h"
 #include "common/shared_state.h"
@@ -93,24 +94,10 @@ std::string LeadingFrameProblem(const std::string& path) {
 }
 
 int BlockFromLyricsFile(const std::string& path, std::span<unsigned char, kSyncBlockBytes> block) {
-  // At most the limit is read, so a huge file is never loaded whole.
-  std::string bytes, why;
-  std::uint64_t size = 0;
-  if (!ReadInputFile(path, kSyncTextAreaBytes, bytes, size, why)) return FailWith(kTextOpenError, path + ": " + why);
-  if (size >= kSyncTextAreaBytes) return FailWith(FileSizeOverText(), path + ": " + std::to_string(size) + " bytes");
-  LoadedSyncText loaded = LoadSyncText(bytes);
-  if (!loaded.fits) return FailWith(loaded.text, path + ": its six-digit tags expand past the limit");
-
-  std::string lyrics = std::move(loaded.text);
-  if (!EditorToStoredForm(lyrics))
-    return FailWith(kTextDataError999, "the lyrics pass 30,719 bytes in stored form");
-  if (lyrics.empty()) {
-    std::fill(block.begin(), block.end(), 0);
-    return kExitOk;
-  }
-  std::string error;
-  if (!BuildSyncBlock(lyrics, block, error)) return FailWith(error, "");
-  return kExitOk;
+  CliLyrics lyrics;
+  if (int status = ReadCliLyrics(path, EncodingChoice::Automatic, lyrics); status != kExitOk) return status;
+  TellCliLyrics(path, lyrics);
+  return BlockFromEditorLyrics(path, lyrics.editor, block);
 }
 
 bool WriteOutput(const std::string& path, const std::string& bytes, std::string& why) {

@@ -47,9 +47,10 @@ std::string LeadingFrameProblem(const std::string& path);
 // Otherwise prints the message and "PATH: why" and returns kExitError.
 int DecodeSong(const std::string& path, std::string& cutShort);
 
-// Reads LYRICS as Text Open does (30,720-byte limit, six-digit tags expanded), then builds the
-// block as the SyncMP3 save does: editor form back to stored form, an empty text giving a
-// cleared block. Returns kExitOk, or the exit status after printing the error.
+// Reads LYRICS as Text Open does (lyrics_cli.h, ReadCliLyrics: SyncText, LRC or SRT; odd lines
+// told on standard error), then builds the block as the SyncMP3 save does: the SyncText form of
+// at most 30,719 bytes in CP949, an empty text giving a cleared block. Returns kExitOk, or the
+// exit status after printing the error.
 int BlockFromLyricsFile(const std::string& path, std::span<unsigned char, kSyncBlockBytes> block);
 
 // Writes bytes to a file through a temporary file and a rename; "-" is standard output. An

@@ -6,9 +6,9 @@
 #include "common/control_ids.h"
 #include "common/input_file.h"
 #include "common/shared_state.h"
+#include "common/text_chars.h"
 #include "common/view_port.h"
 #include "lyrics/lyrics_editor.h"
-#include "sync/sync_text.h"
 
 namespace vexalo {
 
@@ -45,7 +45,10 @@ bool CaptureLyrics(std::string& out) {
   return whole;
 }
 
-void StoreLyrics(const std::string& text) { LyricsTextBuffer.assign(UpToZero(text).substr(0, kMaxLyricsTextBytes)); }
+void StoreLyrics(const std::string& text) {
+  const std::string_view held = UpToZero(text);
+  LyricsTextBuffer.assign(held.substr(0, CharPrefix(held, kMaxEditorTextBytes)));
+}
 
 bool HasExtension(std::string_view path, std::string_view extension) {
   if (path.size() <= extension.size()) return false;

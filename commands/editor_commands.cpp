@@ -7,7 +7,7 @@
 #include "commands/lyrics_file_commands.h"
 #include "commands/time_adjust.h"
 #include "common/control_ids.h"
-#include "common/cp949_chars.h"
+#include "common/text_chars.h"
 #include "common/settings.h"
 #include "common/shared_state.h"
 #include "common/view_port.h"
@@ -117,7 +117,7 @@ void OnInsertTimeInfo() {
   const std::size_t at = above ? *above : s;
   if (EditorLongTagAt(text, at) != 0) text.erase(at, StampedTagLength(text, at));
   text.insert(at, tag);
-  if (!whole || text.size() > kMaxLyricsTextBytes) {
+  if (!whole || text.size() > kMaxEditorTextBytes) {
     view->MessageBox(kTextSizeOver, kProductTitle, MessageStyle::Ok);
     return;
   }

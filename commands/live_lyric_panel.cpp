@@ -1,10 +1,10 @@
 #include "commands/live_lyric_panel.h"
 
-#include <array>
+#include <vector>
 
 #include "commands/text_commands.h"
 #include "common/control_ids.h"
-#include "common/cp949_chars.h"
+#include "common/text_chars.h"
 #include "common/shared_state.h"
 #include "common/view_port.h"
 #include "sync/sync_table.h"
@@ -15,7 +15,8 @@ namespace vexalo {
 namespace {
 
 bool HoldsLongTag(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); i = NextCharacter(text, i)) {
+  // The mark's bytes begin a character wherever they stand in well-formed UTF-8.
+  for (std::size_t i = text.find(kEditorLongMark); i != std::string_view::npos; i = text.find(kEditorLongMark, i + 1)) {
     if (EditorLongTagAt(text, i) != 0) return true;
   }
   return false;
@@ -32,18 +33,13 @@ PanelRebuild RebuildPanelTable(std::string_view editorLyrics) {
     r.result = PanelTableResult::Emptied;
     return r;
   }
-  std::string stored(editorLyrics);
-  if (!EditorToStoredForm(stored)) {
-    r.error = kTextDataError999;
-    return r;
-  }
   // Built aside: a text that cannot become a block leaves the published table as it was.
-  std::array<unsigned char, kSyncBlockBytes> block{};
-  if (!BuildSyncBlock(stored, block, r.error) || block[0] == 0) {
+  std::vector<unsigned char> block;
+  if (!BuildPanelBlock(editorLyrics, block, r.error)) {
     if (r.error.empty()) r.error = kTextDataError000;
     return r;
   }
-  if (SharedSyncTable.Parse(kSyncMagic, block) != 1) {
+  if (SharedSyncTable.Parse(kSyncMagic, block, SyncTextCoding::kUtf8) != 1) {
     r.error = kTextDataError000;
     return r;
   }

@@ -29,7 +29,7 @@ struct PanelRebuild {
   std::string error;  // the block builder's text when Kept
 };
 
-// Rebuilds SharedSyncTable from editor-form lyrics.
+// Rebuilds SharedSyncTable from editor-form lyrics of any script (sync_text.h, BuildPanelBlock).
 PanelRebuild RebuildPanelTable(std::string_view editorLyrics);
 
 // When the table follows the lyrics: told of every change, it rebuilds at once or, for typing,

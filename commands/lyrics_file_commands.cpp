@@ -1,24 +1,25 @@
 #include "commands/lyrics_file_commands.h"
 
-#include "commands/mp3_open_command.h"
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
 
 #include "commands/command_support.h"
+#include "commands/live_lyric_panel.h"
 #include "commands/text_commands.h"
 #include "common/control_ids.h"
-#include "common/cp949_chars.h"
 #include "common/input_file.h"
 #include "common/safe_file.h"
 #include "common/settings.h"
 #include "common/shared_state.h"
 #include "common/view_port.h"
 #include "lyrics/lyrics_editor.h"
+#include "sync/ass_format.h"
 #include "sync/lrc_file.h"
 #include "sync/lyrics_file_text.h"
 #include "sync/srt_format.h"
+#include "sync/ttml_format.h"
+#include "common/text_chars.h"
 #include "sync/sync_table.h"
 #include "sync/sync_text.h"
 #include "syncmp3/frame_lyrics.h"
@@ -43,6 +44,7 @@ constexpr SaveFilterEntry kSaveFilterEntries[] = {
     {LyricsSaveType::kSyncText, ".snc"},     {LyricsSaveType::kLrc, ".lrc"},
     {LyricsSaveType::kEnhancedLrc, ".lrc"},  {LyricsSaveType::kLrcCp949, ".lrc"},
     {LyricsSaveType::kEnhancedLrcCp949, ".lrc"}, {LyricsSaveType::kSrt, ".srt"},
+    {LyricsSaveType::kTtml, ".ttml"},        {LyricsSaveType::kAss, ".ass"},
 };
 
 // The lyrics file the editor's text last came from or went to, and that text.
@@ -58,21 +60,51 @@ std::string WithCount(const char* format, unsigned long long n) {
   return text;
 }
 
-const char* EncodingName(LyricsEncoding encoding) {
-  switch (encoding) {
-    case LyricsEncoding::kUtf8:
-      return "UTF-8";
-    case LyricsEncoding::kUtf16:
-      return "UTF-16";
-    default:
-      return "CP949";
-  }
+bool IsAscii(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-bool HasStoredLongTag(std::string_view bytes) {
-  for (std::size_t i = 0; i < bytes.size(); i = NextCharacter(bytes, i))
-    if (StoredLongTagAt(bytes, i) || SixDigitTagAt(bytes, i)) return true;
-  return false;
+// " LRC file read as UTF-8 " and the first odd line, for status pane 0.
+std::string ReadStatusText(const char* kind, std::string_view bytes, TextEncoding encoding, const std::string& warnings) {
+  std::string status = std::string(" ") + kind + " file read";
+  if (!IsAscii(bytes)) status += std::string(" as ") + ReadEncodingName(encoding);
+  if (!warnings.empty()) status += ", with a warning: " + warnings;
+  return status + " ";
+}
+
+// A lyrics file for the editor: read whole, or told why not.
+std::optional<std::string> ReadLyricsFile(const std::string& path) {
+  std::string read, why;
+  std::uint64_t size = 0;
+  if (!ReadInputFile(path, kMostLrcFileBytes, read, size, why)) {
+    TellUserWhy(kTextOpenErrorText, "cannot open '" + path + "': " + why);
+    return std::nullopt;
+  }
+  if (size > read.size()) {
+    TellUser(WithCount(" Lyrics Size Over: the file has %llu bytes, more than the editor holds !!! ", size));
+    return std::nullopt;
+  }
+  return read;
+}
+
+// The bytes of the text in `encoding`, or nullopt after telling the user what it cannot hold.
+std::optional<std::string> FileBytesOrRefusal(const std::string& editorLyrics, const std::string& text,
+                                              LyricsEncoding encoding) {
+  if (encoding == LyricsEncoding::kCp949) {
+    const SyncTextBytes check = EncodeSyncText(editorLyrics);
+    if (check.unencodable != 0) {
+      TellUser(NoCp949FormText(check));
+      return std::nullopt;
+    }
+  } else if (const EncodedText check = EncodeText(editorLyrics, TextEncoding::Utf8); check.unencodable != 0) {
+    char where[64];
+    std::snprintf(where, sizeof where, "line %zu, column %zu", check.firstUnencodableAt.line,
+                  check.firstUnencodableAt.column);
+    TellUser(WithCount(" Text File Code Error: %llu bytes are no character and have no UTF-8 form, the first on ",
+                       check.unencodable) + where + "; nothing was written !!! ");
+    return std::nullopt;
+  }
+  return LyricsFileBytesOf(text, encoding).bytes;
 }
 
 }  // namespace
@@ -82,12 +114,16 @@ LyricsSaveType SaveTypeOfChoice(int filterIndex, std::string_view path) {
   if (filterIndex >= 0 && filterIndex < entries) return kSaveFilterEntries[filterIndex].type;
   if (HasExtension(path, ".lrc")) return LyricsSaveType::kLrc;
   if (HasExtension(path, ".srt")) return LyricsSaveType::kSrt;
+  if (HasExtension(path, ".ttml")) return LyricsSaveType::kTtml;
+  if (HasExtension(path, ".ass")) return LyricsSaveType::kAss;
   return LyricsSaveType::kSyncText;
 }
 
 int SaveFilterIndexFor(std::string_view name) {
   if (HasExtension(name, ".lrc")) return 1;
   if (HasExtension(name, ".srt")) return 5;
+  if (HasExtension(name, ".ttml")) return 6;
+  if (HasExtension(name, ".ass")) return 7;
   return 0;
 }
 
@@ -108,42 +144,27 @@ std::optional<std::uint32_t> SongMillis() {
 
 bool IsLrcText(std::string_view path, std::string_view bytes) {
   if (HasExtension(path, ".lrc")) return true;
-  return !HasStoredLongTag(bytes) && HasLrcStamps(ReadLyricsFileText(bytes).cp949);
+  const std::string text = ReadLyricsFileText(bytes).utf8;
+  return !HoldsStoredTags(text) && HasLrcStamps(text);
 }
 
 std::string FollowLyrics(const std::string& editorLyrics) {
-  std::string stored = editorLyrics;
-  ResetSyncTable(1);
-  if (!EditorToStoredForm(stored)) return kTextDataError999;
-  // Built aside, so lyrics that cannot become a block leave no stale table behind.
-  std::array<unsigned char, kSyncBlockBytes> block{};
-  std::string error;
-  BuildSyncBlock(stored, block, error);
-  if (block[0] != 0) {
-    std::copy(block.begin(), block.end(), SyncBlockBuffer);
-    if (ParseSyncBlock(kSyncMagic, SyncBlockBuffer) == 1) LyricPanelFresh.store(0);
+  const PanelRebuild rebuilt = RebuildPanelTable(editorLyrics);
+  if (rebuilt.result == PanelTableResult::Kept) {
+    // The table of earlier lyrics would show what these lyrics no longer say.
+    ResetSyncTable(1);
+    return rebuilt.error;
   }
-  return error;
+  LyricPanelFresh.store(0);
+  return std::string();
 }
 
 bool OpenLrcFile(const std::string& path, std::optional<std::string> bytes, EncodingChoice choice,
                  const std::function<void()>& loaded) {
   ViewPort* view = ActiveView.load();
   if (!view) return false;
-  if (!bytes) {
-    std::string read, why;
-    std::uint64_t size = 0;
-    if (!ReadInputFile(path, kMostLrcFileBytes, read, size, why)) {
-      TellUserWhy(kTextOpenErrorText, "cannot open '" + path + "': " + why);
-      return false;
-    }
-    if (size > read.size()) {
-      TellUser(WithCount(" LRC Size Over: the file has %llu bytes, the editor holds 30719 !!! ", size));
-      return false;
-    }
-    bytes = std::move(read);
-  }
-  LrcFileImport imported = ImportLrcFile(*bytes, kMaxLyricsTextBytes, choice);
+  if (!bytes && !(bytes = ReadLyricsFile(path))) return false;
+  LrcFileImport imported = ImportLrcFile(*bytes, kMaxEditorTextBytes, choice);
   if (!imported.fits) {
     TellUser(imported.message);
     return false;
@@ -153,11 +174,71 @@ bool OpenLrcFile(const std::string& path, std::optional<std::string> bytes, Enco
   view->SetEditorText(imported.lrc.editorText);
   g_lastLyricsFile = {path, imported.lrc.editorText};
   if (loaded) loaded();
-  const bool ascii = std::all_of(bytes->begin(), bytes->end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  view->SetStatusText(kPanePrompt, ascii ? std::string(" LRC file read ")
-                                         : std::string(" LRC file read as ") + EncodingName(imported.encoding) + " ");
+  view->SetStatusText(kPanePrompt, ReadStatusText("LRC", *bytes, imported.encoding, imported.warnings));
   if (!imported.message.empty()) TellUser(imported.message);
   return true;
+}
+
+namespace {
+
+struct CueImport {
+  std::string editorText;
+  std::vector<LrcProblem> problems;
+  bool ok = true;
+};
+
+// Reads a file of cues (SRT, TTML, ASS) into the editor; `kind` names it in the messages.
+bool OpenCues(const std::string& path, const char* kind, EncodingChoice choice, const std::function<void()>& loaded,
+              const std::function<CueImport(const std::string&)>& import) {
+  ViewPort* view = ActiveView.load();
+  if (!view) return false;
+  const std::optional<std::string> bytes = ReadLyricsFile(path);
+  if (!bytes) return false;
+  const DecodedText file = ReadLyricsFileText(*bytes, choice);
+  CueImport imported = import(file.utf8);
+  if (!imported.ok) {
+    TellUserWhy(kTextOpenErrorText, "'" + path + "': " +
+                                        (imported.problems.empty() ? std::string("nothing to read") : imported.problems[0].text));
+    return false;
+  }
+  if (imported.editorText.size() > kMaxEditorTextBytes) {
+    char text[160];
+    std::snprintf(text, sizeof text, " %s Size Over: the lyrics need %zu bytes, the editor holds %zu !!! ", kind,
+                  imported.editorText.size(), kMaxEditorTextBytes);
+    TellUser(text);
+    return false;
+  }
+  LastLrcTags = LrcTags{};
+  StoreLyrics(imported.editorText);
+  view->SetEditorText(imported.editorText);
+  g_lastLyricsFile = {path, imported.editorText};
+  if (loaded) loaded();
+  view->SetStatusText(kPanePrompt,
+                      ReadStatusText(kind, *bytes, file.encoding, LrcProblemSummary(imported.problems)));
+  if (file.invalid != 0) TellUser(TextOpenCodeErrorText(file));
+  return true;
+}
+
+}  // namespace
+
+bool OpenSrtFile(const std::string& path, EncodingChoice choice, const std::function<void()>& loaded) {
+  return OpenCues(path, "SRT", choice, loaded, [](const std::string& text) {
+    SrtImport srt = SrtToEditorForm(text);
+    return CueImport{std::move(srt.editorText), std::move(srt.problems), true};
+  });
+}
+
+bool OpenCueFile(const std::string& path, CueFileKind kind, EncodingChoice choice, const std::function<void()>& loaded) {
+  if (kind == CueFileKind::kTtml) {
+    return OpenCues(path, "TTML", choice, loaded, [](const std::string& text) {
+      TtmlImport ttml = TtmlToEditorForm(text);
+      return CueImport{std::move(ttml.editorText), std::move(ttml.problems), ttml.ok};
+    });
+  }
+  return OpenCues(path, "ASS", choice, loaded, [](const std::string& text) {
+    AssImport ass = AssToEditorForm(text);
+    return CueImport{std::move(ass.editorText), std::move(ass.problems), ass.ok};
+  });
 }
 
 void SaveLyricsFile(const std::string& path, LyricsSaveType type) {
@@ -178,6 +259,12 @@ void SaveLyricsFile(const std::string& path, LyricsSaveType type) {
     case LyricsSaveType::kSrt:
       text = EditorFormToSrt(lyrics, SongMillis());
       break;
+    case LyricsSaveType::kTtml:
+      text = EditorFormToTtml(lyrics);
+      break;
+    case LyricsSaveType::kAss:
+      text = EditorFormToAss(lyrics);
+      break;
     case LyricsSaveType::kLrcCp949:
     case LyricsSaveType::kEnhancedLrcCp949:
       encoding = LyricsEncoding::kCp949;
@@ -188,26 +275,28 @@ void SaveLyricsFile(const std::string& path, LyricsSaveType type) {
       break;
     }
   }
-  const LyricsFileBytes file = LyricsFileBytesOf(text, encoding);
+  const std::optional<std::string> file = FileBytesOrRefusal(lyrics, text, encoding);
+  if (!file) return;
   if (FileExists(path) && !AskUser(kTextOverwriteText)) return;
 
   AtomicFileWriter writer;
-  const bool written = !IsReadOnlyFile(path) && writer.Open(path) &&
-                       writer.Write(file.bytes.data(), file.bytes.size()) && writer.Commit();
+  const bool written = !IsReadOnlyFile(path) && writer.Open(path) && writer.Write(file->data(), file->size()) &&
+                       writer.Commit();
   if (!written) {
     TellUser(kTextSaveErrorText);
     return;
   }
   g_lastLyricsFile = {path, lyrics};
   const std::string error = FollowLyrics(lyrics);
-  const char* what = type == LyricsSaveType::kSrt ? " SRT file saved" : " LRC file saved as ";
-  std::string status = what;
-  if (type != LyricsSaveType::kSrt) status += EncodingName(encoding);
+  const bool lrc = type != LyricsSaveType::kSrt && type != LyricsSaveType::kTtml && type != LyricsSaveType::kAss;
+  std::string status = type == LyricsSaveType::kSrt    ? " SRT file saved"
+                       : type == LyricsSaveType::kTtml ? " TTML file saved"
+                       : type == LyricsSaveType::kAss  ? " ASS file saved"
+                                                       : " LRC file saved as ";
+  if (lrc) status += LyricsEncodingName(encoding);
   status += " ";
   if (!error.empty()) status = PanelWillNotFollowText(error);
   view->SetStatusText(kPanePrompt, status);
-  if (file.invalidBytes != 0)
-    TellUser(WithCount(" Text File Code Error: %llu bytes are not CP949 !!! ", file.invalidBytes));
 }
 
 bool LoadSongLyrics(const SongLyrics& lyrics) {
@@ -215,16 +304,15 @@ bool LoadSongLyrics(const SongLyrics& lyrics) {
   if (!view || lyrics.state != SongLyrics::State::kFound) return false;
   const std::string& text = lyrics.editorText;
   if (lyrics.storedText) {
-    // The lyrics table was parsed as it was read; a text longer than the editor was cut.
+    // The lyrics table was parsed as it was read.
     StoreLyrics(text);
     view->SetEditorText(text);
-    if (lyrics.cut) TellUser(kEmbeddedLyricsCutText);
     return true;
   }
-  if (text.size() > kMaxLyricsTextBytes) {
+  if (text.size() > kMaxEditorTextBytes) {
     char message[200];
     std::snprintf(message, sizeof message, " %s Lyrics Size Over: they need %zu bytes, the editor holds %zu !!! ",
-                  lyrics.from.substr(0, lyrics.from.find(' ')).c_str(), text.size(), kMaxLyricsTextBytes);
+                  lyrics.from.substr(0, lyrics.from.find(' ')).c_str(), text.size(), kMaxEditorTextBytes);
     TellUser(message);
     return false;
   }
@@ -235,8 +323,6 @@ bool LoadSongLyrics(const SongLyrics& lyrics) {
   std::string status = " Lyrics read from the " + lyrics.from + " ";
   if (!error.empty()) status += PanelWillNotFollowText(error);
   view->SetStatusNameText(kPanePrompt, status);
-  if (lyrics.unencodable != 0)
-    TellUser(WithCount(" Embedded Lyrics: %llu characters have no CP949 form and show as ? !!! ", lyrics.unencodable));
   return true;
 }
 
@@ -270,7 +356,12 @@ void WriteSidecarLrc(const std::string& mp3Path, const std::string& editorLyrics
   if (!UserSettings().Bool(kSettingWriteSidecarLrc) || editorLyrics.empty()) return;
   const std::string path = SidecarLrcPath(mp3Path);
   const std::string lrc = EditorFormToLrc(editorLyrics, LastLrcTags, LrcStyle::kPlain);
-  const LyricsFileBytes file = LyricsFileBytesOf(lrc, LyricsEncoding::kUtf8);
+  const EncodedText file = LyricsFileBytesOf(lrc, LyricsEncoding::kUtf8);
+  if (file.unencodable != 0) {
+    TellUserWhy(kLrcSaveErrorText, std::to_string(file.unencodable) +
+                                       " bytes of the lyrics are no character and have no UTF-8 form; no LRC was written");
+    return;
+  }
   std::string old;
   if (FileExists(path)) {
     if (ReadWholeFile(path, old) && old == file.bytes) return;

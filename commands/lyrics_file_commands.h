@@ -16,7 +16,7 @@
 
 namespace vexalo {
 
-enum class LyricsSaveType { kSyncText, kLrc, kEnhancedLrc, kLrcCp949, kEnhancedLrcCp949, kSrt };
+enum class LyricsSaveType { kSyncText, kLrc, kEnhancedLrc, kLrcCp949, kEnhancedLrcCp949, kSrt, kTtml, kAss };
 
 // The kTextSaveFilter entry of each type, in filter order; "Text Files (*.*)" comes last and
 // goes by the name's extension.
@@ -33,21 +33,32 @@ extern LrcTags LastLrcTags;
 // LRC line stamps.
 bool IsLrcText(std::string_view path, std::string_view bytes);
 // Reads an LRC file (bytes already read, or read here when `bytes` is empty) into the editor.
-// Bad lines and characters without a CP949 form are told in a message box; lyrics too long for
-// the editor are refused whole and the editor keeps its text.
-// `choice` is the encoding the user chose in the dialog. False when the editor kept its text;
-// `loaded`, when given, runs once the lyrics are in, before any message about them.
+// Odd lines are told in status pane 0 with the first one's line number, bytes not in the
+// encoding read in a message box; lyrics too long for the editor are refused whole and the
+// editor keeps its text. `choice` is the encoding the user chose in the dialog. False when the
+// editor kept its text; `loaded`, when given, runs once the lyrics are in, before any message
+// about them.
 bool OpenLrcFile(const std::string& path, std::optional<std::string> bytes,
                  EncodingChoice choice = EncodingChoice::Automatic, const std::function<void()>& loaded = {});
+// Reads an SRT file into the editor, as OpenLrcFile does: every cue a group, a pause between
+// cues a group without lyric.
+bool OpenSrtFile(const std::string& path, EncodingChoice choice = EncodingChoice::Automatic,
+                 const std::function<void()>& loaded = {});
+// Reads a TTML or ASS file into the editor with its word times, as OpenSrtFile does; a file that is
+// no such document is refused with why, and the editor keeps its text.
+enum class CueFileKind { kTtml, kAss };
+bool OpenCueFile(const std::string& path, CueFileKind kind, EncodingChoice choice = EncodingChoice::Automatic,
+                 const std::function<void()>& loaded = {});
 // Writes the editor's lyrics to `path` as `type` (not kSyncText), after the overwrite question,
-// and rebuilds the sync table from them.
+// and rebuilds the sync table from them. The UTF-8 types hold every character; the CP949 ones
+// refuse lyrics with a character CP949 does not hold, as SyncText does, and write nothing.
 void SaveLyricsFile(const std::string& path, LyricsSaveType type);
 // True when `path` is the LRC or SRT file the editor's lyrics were last read from or saved to,
 // and they have not changed since.
 bool LyricsFileUnchanged(const std::string& path, const std::string& editorLyrics);
 
 // Song open: the lyrics the song file holds go into the editor. Those of the editor's own table
-// (an MP3's SyncTable block, already parsed) as they are, told when they were cut; any others
+// (an MP3's SyncTable block, already parsed) as they are; any others
 // (ID3 frames, Vorbis comments, MP4 items) with the status bar saying where they were read and
 // the lyric panel following them, refused whole when too long for the editor. False when none
 // went in.
@@ -68,8 +79,9 @@ void WriteSidecarLrc(const std::string& mp3Path, const std::string& editorLyrics
 inline constexpr char kLrcOverwriteText[] = " LRC File OverWrite ? ";
 inline constexpr char kLrcSaveErrorText[] = " LRC File Save Error !!! ";
 
-// Rebuilds SharedSyncTable from editor-form lyrics so that the lyric panel follows them. The
-// block builder's error text, or "" when the table now describes them.
+// Rebuilds SharedSyncTable from editor-form lyrics (the panel's block, any script) so that the
+// lyric panel follows them. The block builder's error text, or "" when the table now describes
+// them or is absent for lyrics without a time tag.
 std::string FollowLyrics(const std::string& editorLyrics);
 
 // The song's length when one is decoded.

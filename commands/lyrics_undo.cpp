@@ -3,7 +3,7 @@
 #include "commands/live_lyric_panel.h"
 #include "commands/timing_commands.h"
 #include "common/control_ids.h"
-#include "common/cp949_chars.h"
+#include "common/text_chars.h"
 #include "common/view_port.h"
 #include "lyrics/lyrics_editor.h"
 

@@ -10,7 +10,6 @@ namespace vexalo {
 
 inline constexpr char kMp3OpenTitle[] = "MP3 File Open";
 inline constexpr char kNotMp3FileText[] = " Not MP3 File ";
-inline constexpr char kEmbeddedLyricsCutText[] = " Embedded Lyrics Size Over: cut at 30719 bytes !!! ";
 inline constexpr char kTitleSeparator[] = " - ";
 
 class ViewPort;

@@ -13,6 +13,7 @@
 #include "common/settings.h"
 #include "common/shared_state.h"
 #include "common/view_port.h"
+#include "lyrics/lyrics_editor.h"
 #include "sync/sync_table.h"
 #include "sync/sync_text.h"
 #include "songfile/song_file.h"
@@ -78,11 +79,19 @@ void OnSyncMp3FileSave() {
     inPlace = true;
   }
 
-  std::string stored;
-  if (!CaptureStoredLyrics(stored)) return;
-  std::string editorLyrics = stored;
-  StoredToEditorForm(editorLyrics);
+  // Only the lyrics table holds the SyncText form (CP949); the other families keep the editor's
+  // UTF-8 as it is, every character.
   const bool table = !song || song->KeepsLyricsTable();
+  std::string editorLyrics, stored;
+  if (table) {
+    if (!CaptureSyncTextLyrics(editorLyrics, stored)) return;
+  } else {
+    if (!CaptureLyrics(editorLyrics)) {
+      TellUser(kTextSizeOver);
+      return;
+    }
+    StoreLyrics(editorLyrics);
+  }
   if (table && !stored.empty()) {
     std::string error;
     BuildSyncBlock(stored, error);

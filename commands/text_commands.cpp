@@ -22,10 +22,6 @@ namespace vexalo {
 
 namespace {
 
-// A UTF-8 file converts to at most this many CP949 bytes per byte read, so anything longer
-// cannot fit the editor whatever it holds.
-constexpr std::size_t kMostTextFileBytes = 4 * kSyncTextAreaBytes;
-
 // Reads at most `most` bytes; `whole` tells whether that was the whole file. False, with `why`
 // set, when the file cannot be opened or read, or is not a regular file.
 bool ReadTextFile(const std::string& path, std::size_t most, std::string& out, bool& whole, std::string& why) {
@@ -40,16 +36,6 @@ bool ReadTextFile(const std::string& path, std::size_t most, std::string& out, b
 // same way.
 EncodingChoice g_textEncoding = EncodingChoice::Automatic;
 
-// Tells what reading the file could not keep as it was: bytes that are not in the encoding it
-// was read in (kept as they are, or '?' for UTF-16), or else characters CP949 cannot hold.
-void TellWhatDidNotConvert(const TextFileLyrics& t) {
-  if (t.read.invalid != 0) {
-    TellUser(TextOpenCodeErrorText(t.read));
-  } else if (t.converted.unencodable != 0) {
-    TellUser(TextOpenUnencodableText(t.converted));
-  }
-}
-
 }  // namespace
 
 std::string TextOpenReadAsText(TextEncoding encoding) {
@@ -58,21 +44,13 @@ std::string TextOpenReadAsText(TextEncoding encoding) {
 
 std::string TextOpenCodeErrorText(const DecodedText& read) {
   char buf[256];
-  const bool utf16 = read.encoding == TextEncoding::Utf16Le || read.encoding == TextEncoding::Utf16Be;
+  const bool units = read.encoding == TextEncoding::Utf16Le || read.encoding == TextEncoding::Utf16Be ||
+                     read.encoding == TextEncoding::Utf32Le || read.encoding == TextEncoding::Utf32Be;
   std::snprintf(buf, sizeof buf,
-                utf16 ? " Text File Code Error: %zu places are not %s, the first at line %zu, column %zu; they show as ? !!! "
+                units ? " Text File Code Error: %zu places are not %s, the first at line %zu, column %zu; they show as ? !!! "
                       : " Text File Code Error: %zu bytes are not %s, the first at line %zu, column %zu; they are kept as"
                         " they are !!! ",
                 read.invalid, EncodingName(read.encoding), read.firstInvalid.line, read.firstInvalid.column);
-  return buf;
-}
-
-std::string TextOpenUnencodableText(const EncodedText& converted) {
-  char buf[256];
-  std::snprintf(buf, sizeof buf,
-                " %zu characters have no CP949 form and show as ?; the first, %s, is at line %zu, column %zu !!! ",
-                converted.unencodable, CodePointName(converted.firstUnencodable).c_str(), converted.firstUnencodableAt.line,
-                converted.firstUnencodableAt.column);
   return buf;
 }
 
@@ -97,22 +75,21 @@ bool LoadTextFile(ViewPort& view, const std::string& path, const std::string& na
     view.SetControlNameText(kIdcGroupFrame, "< " + TextFileName + " >");
   };
   if (HasExtension(path, ".lrc")) return OpenLrcFile(path, std::nullopt, g_textEncoding, takeNames);
+  if (HasExtension(path, ".srt")) return OpenSrtFile(path, g_textEncoding, takeNames);
+  if (HasExtension(path, ".ttml")) return OpenCueFile(path, CueFileKind::kTtml, g_textEncoding, takeNames);
+  if (HasExtension(path, ".ass")) return OpenCueFile(path, CueFileKind::kAss, g_textEncoding, takeNames);
   std::string raw, why;
   bool whole = false;
-  if (!ReadTextFile(path, kMostTextFileBytes, raw, whole, why)) {
+  if (!ReadTextFile(path, kEditorCapacity, raw, whole, why)) {
     TellUserWhy(kTextOpenErrorText, "cannot open '" + name + "': " + why);
     return false;
   }
   if (whole && IsLrcText(path, raw)) return OpenLrcFile(path, std::move(raw), g_textEncoding, takeNames);
   LoadedSyncText loaded;
-  TextFileLyrics content;
-  if (whole) {
-    content = ReadTextFileLyrics(raw, g_textEncoding);
-    loaded = LoadSyncText(content.cp949);
-  }
+  if (whole) loaded = LoadSyncText(raw, g_textEncoding);
   if (!whole || !loaded.fits) {
     TellUserWhy(" " + FileSizeOverText() + " ",
-                "'" + name + "' is too large: the editor holds at most " + std::to_string(kMaxLyricsTextBytes) +
+                "'" + name + "' is too large: the editor holds at most " + std::to_string(kMaxEditorTextBytes) +
                     " bytes of lyrics");
     return false;
   }
@@ -120,8 +97,8 @@ bool LoadTextFile(ViewPort& view, const std::string& path, const std::string& na
   view.SetEditorText(loaded.text);
   LastLrcTags = LrcTags{};
   takeNames();
-  view.SetStatusText(kPanePrompt, TextOpenReadAsText(content.read.encoding));
-  TellWhatDidNotConvert(content);
+  view.SetStatusText(kPanePrompt, TextOpenReadAsText(loaded.read.encoding));
+  if (loaded.read.invalid != 0) TellUser(TextOpenCodeErrorText(loaded.read));
   return true;
 }
 
@@ -174,8 +151,8 @@ void OnTextSave() {
   }
   if (!HasExtension(TextFilePath, ".snc")) TextFilePath += ".snc";
 
-  std::string stored;
-  if (!CaptureStoredLyrics(stored)) return;
+  std::string lyrics, stored;
+  if (!CaptureSyncTextLyrics(lyrics, stored)) return;
   if (stored.empty()) {
     TellUser(kTextErrorText);
     return;
@@ -184,7 +161,7 @@ void OnTextSave() {
 
   AtomicFileWriter writer;
   bool written = !IsReadOnlyFile(TextFilePath) && writer.Open(TextFilePath) &&
-                 writer.Write(stored.data(), UpToZero(stored).size()) && writer.Commit();
+                 writer.Write(stored.data(), stored.size()) && writer.Commit();
   if (!written) {
     TellUser(kTextSaveErrorText);
     return;
@@ -202,17 +179,23 @@ void OnTextSave() {
   if (!error.empty()) view->SetStatusText(kPanePrompt, PanelWillNotFollowText(error));
 }
 
-bool CaptureStoredLyrics(std::string& stored) {
-  if (!CaptureLyrics(stored)) {
+bool CaptureSyncTextLyrics(std::string& editor, std::string& stored) {
+  if (!CaptureLyrics(editor)) {
     TellUser(kTextSizeOver);
     return false;
   }
-  if (!EditorToStoredForm(stored)) {
-    // The stored form has two more bytes per tag; past the buffer it could not be opened again.
+  const SyncTextBytes encoded = EncodeSyncText(editor);
+  if (encoded.unencodable != 0) {
+    // Nothing is written: CP949 would have to drop or change those characters.
+    TellUser(NoCp949FormText(encoded));
+    return false;
+  }
+  if (encoded.tooLong) {
     TellUser(kTextSizeOverText);
     return false;
   }
-  StoreLyrics(stored);
+  stored = encoded.bytes;
+  StoreLyrics(editor);
   return true;
 }
 
@@ -224,13 +207,13 @@ bool LyricsMatchTextFile() {
   if (whole && LyricsFileUnchanged(TextFilePath, lyrics)) return true;
   std::string raw, why;
   bool wholeFile = false;
-  if (ReadTextFile(TextFilePath, kMostTextFileBytes, raw, wholeFile, why)) {
-    std::string stored = lyrics;
-    if (whole && EditorToStoredForm(stored) && UpToZero(stored) == UpToZero(raw)) return true;
-    // Also unchanged: the text as Text Open would load this file (six-digit tags expanded,
-    // converted from its encoding).
+  if (ReadTextFile(TextFilePath, kEditorCapacity, raw, wholeFile, why)) {
     if (whole && wholeFile) {
-      LoadedSyncText loaded = LoadSyncText(ReadTextFileLyrics(raw, g_textEncoding).cp949);
+      const SyncTextBytes stored = EncodeSyncText(lyrics);
+      if (stored.Ok() && stored.bytes == UpToZero(raw)) return true;
+      // Also unchanged: the text as Text Open would load this file (six-digit tags expanded,
+      // read in its encoding).
+      const LoadedSyncText loaded = LoadSyncText(raw, g_textEncoding);
       if (loaded.fits && loaded.text == lyrics) return true;
     }
   }

@@ -11,14 +11,15 @@ namespace vexalo {
 
 inline constexpr char kTextOpenTitle[] = "Text File Open";
 inline constexpr char kTextOpenFilter[] =
-    "Lyrics files (*.snc;*.lrc;*.txt)|*.snc;*.lrc;*.txt|SyncText Files (*.snc)|*.snc|LRC Files (*.lrc)|*.lrc|"
-    "Text Files (*.txt)|*.txt|All files (*.*)|*.*|";
+    "Lyrics files (*.snc;*.lrc;*.srt;*.ttml;*.ass;*.txt)|*.snc;*.lrc;*.srt;*.ttml;*.ass;*.txt|"
+    "SyncText Files (*.snc)|*.snc|LRC Files (*.lrc)|*.lrc|SRT Subtitles (*.srt)|*.srt|TTML Lyrics (*.ttml)|*.ttml|"
+    "ASS Subtitles (*.ass)|*.ass|Text Files (*.txt)|*.txt|All files (*.*)|*.*|";
 inline constexpr char kTextSaveTitle[] = "SyncText File Save";
 // The entries' order is the one SaveTypeOfChoice (lyrics_file_commands.h) reads.
 inline constexpr char kTextSaveFilter[] =
     "SyncText Files (*.snc)|*.snc|LRC Files (*.lrc)|*.lrc|Enhanced LRC Files (*.lrc)|*.lrc|"
     "LRC Files, CP949 (*.lrc)|*.lrc|Enhanced LRC Files, CP949 (*.lrc)|*.lrc|SRT Subtitles (*.srt)|*.srt|"
-    "Text Files (*.*)|*.*|";
+    "TTML Lyrics (*.ttml)|*.ttml|ASS Subtitles (*.ass)|*.ass|Text Files (*.*)|*.*|";
 
 inline constexpr char kTextErrorText[] = " Text Error !!! ";
 inline constexpr char kTextOverwriteText[] = " Text File OverWrite ? ";
@@ -31,14 +32,15 @@ inline constexpr char kTextSizeOverText[] = " Text Size Over 30719 bytes !!! ";
 inline constexpr char kTextEncodingLabel[] = "Encoding:";
 inline constexpr const char* kTextEncodingChoices[] = {"Automatic", "CP949", "UTF-8", "UTF-16"};
 
-// Command 32771: offers to save the lyrics, asks for a SyncText, LRC or text file and its
+// Command 32771: offers to save the lyrics, asks for a SyncText, LRC, SRT or text file and its
 // encoding (Automatic detects it) and loads it into the editor (six-digit tags expanded, tags
-// in editor form; LRC stamps become long tags). Status pane 0 tells the encoding read; a
-// message tells what could not be kept.
+// in editor form; LRC stamps and SRT cues become long tags). Status pane 0 tells the encoding
+// read, or what was odd in an LRC or SRT file; a message tells of bytes not in the encoding.
 void OnTextOpen();
 // Command 32772: asks for a file name and type, writes the lyrics safely (temporary file and
 // rename) and rebuilds the sync table from them. SyncText gets ".snc" appended unless present and
-// holds the stored form; LRC and SRT files get their own extension.
+// holds the stored form in CP949: lyrics with characters CP949 does not hold are refused with
+// NoCp949FormText and nothing is written. LRC and SRT files get their own extension.
 void OnTextSave();
 // Asks " Text File Save ? " (Yes, No, Cancel) when the editor holds lyrics that differ from the
 // last text file. False when the action that asked must be abandoned: Cancel (Esc, the box
@@ -47,16 +49,16 @@ bool PromptSaveText();
 // True when the last text file opened or saved holds the editor's lyrics as they are.
 bool LyricsMatchTextFile();
 
-// The save commands' first step: the editor's lyrics in stored form into `stored` and into
-// LyricsTextBuffer. False, after telling the user, when they do not fit the lyrics buffer in
-// either form.
-bool CaptureStoredLyrics(std::string& stored);
+// The SyncText and SyncMP3 saves' first step: the editor's lyrics into `editor` and
+// LyricsTextBuffer, and their SyncText form (CP949) into `stored`. False, after telling the user,
+// when the editor holds more than it takes, when a character has no CP949 form, or when the
+// SyncText form passes 30,719 bytes.
+bool CaptureSyncTextLyrics(std::string& editor, std::string& stored);
 
-// Text Open's reports: " Read as UTF-8 " (pane 0); bytes not in the encoding read, and
-// characters CP949 cannot hold, each with how many and where the first is.
+// Text Open's reports: " Read as UTF-8 " (pane 0); bytes not in the encoding read, with how many
+// and where the first is.
 std::string TextOpenReadAsText(TextEncoding encoding);
 std::string TextOpenCodeErrorText(const DecodedText& read);
-std::string TextOpenUnencodableText(const EncodedText& converted);
 
 // The status-bar text (pane 0) that tells why the lyric panel will not follow saved lyrics:
 // the block builder's error text and its reason.

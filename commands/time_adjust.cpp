@@ -8,7 +8,7 @@
 #include "commands/editor_commands.h"
 #include "commands/timing_commands.h"
 #include "common/control_ids.h"
-#include "common/cp949_chars.h"
+#include "common/text_chars.h"
 #include "common/shared_state.h"
 #include "common/view_port.h"
 #include "lyrics/lyrics_editor.h"
@@ -27,8 +27,8 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // The window playback drawing refreshes the side-time field through this routine.
 [[maybe_unused]] const bool g_sideTimeInstalled = (SetSideTimeRoutine(&UpdateSideTime), true);
 
-// The editor short tag of a time, 0xAB MMSSCC 0xBB: the hundredths the Start Time read-out
-// shows. Minutes stay two digits.
+// The editor short tag of a time, «MMSSCC»: the hundredths the Start Time read-out shows.
+// Minutes stay two digits.
 std::string EditorShortTag(TimeMark t) {
   const int minutes = std::clamp(t.minutes, 0, 99);
   const int seconds = std::clamp(t.seconds, 0, 59);
@@ -73,21 +73,21 @@ bool AcceptsAdjustSeconds(std::string_view text) {
 bool AcceptsAdjustTenths(std::string_view text) { return AdjustTenthsValue(text).has_value(); }
 
 void ShiftLongTags(std::string& text, int shiftMillis) {
-  // Walked character by character: a mark byte inside a two-byte character is no tag.
+  // Walked character by character, so a tag is only ever found where a character begins.
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t tag = EditorLongTagAt(text, i);
     if (tag == 0) {
-      i = NextCharacter(text, i);
+      i = NextChar(text, i);
       continue;
     }
-    const char* d = text.data() + i + 1;
+    const char* d = text.data() + i + kEditorTagDigitsAt;
     auto at = [&](int k) { return static_cast<std::int64_t>(d[k] - '0'); };
     const std::int64_t hundredths =
         (((((((at(0) * 10 + at(1)) * 6 + at(2)) * 10 + at(3)) * 6 + at(4)) * 10 + at(5)) * 10 + at(6)) * 10 + at(7));
     const std::int64_t m = std::clamp<std::int64_t>(10 * hundredths + shiftMillis, 0, kMaxTagMillis);
     const int digits[4] = {static_cast<int>(m / 3'600'000), static_cast<int>(m / 1000 % 3600 / 60),
                            static_cast<int>(m / 1000 % 60), static_cast<int>(m % 1000 / 10)};
-    char* out = text.data() + i + 1;
+    char* out = text.data() + i + kEditorTagDigitsAt;
     for (int k = 0; k < 4; ++k) {
       out[2 * k] = static_cast<char>('0' + digits[k] / 10);
       out[2 * k + 1] = static_cast<char>('0' + digits[k] % 10);
@@ -125,7 +125,7 @@ std::size_t LineEndAt(std::string_view text, std::size_t to) {
 
 int CountLongTags(std::string_view text, std::size_t from, std::size_t to) {
   int n = 0;
-  for (std::size_t i = from; i < to; i = NextCharacter(text, i)) {
+  for (std::size_t i = from; i < to; i = NextChar(text, i)) {
     if (EditorLongTagAt(text, i) != 0) ++n;
   }
   return n;

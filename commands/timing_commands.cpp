@@ -7,7 +7,7 @@
 #include "commands/lyrics_undo.h"
 #include "commands/time_adjust.h"
 #include "common/control_ids.h"
-#include "common/cp949_chars.h"
+#include "common/text_chars.h"
 #include "common/repaint.h"
 #include "common/settings.h"
 #include "common/shared_state.h"
@@ -88,7 +88,7 @@ std::optional<int> LongTagMillis(std::string_view text, std::size_t at) {
   if (EditorLongTagAt(text, at) == 0) return std::nullopt;
   int v[8];
   for (int k = 0; k < 8; ++k) {
-    const char c = text[at + 1 + static_cast<std::size_t>(k)];
+    const char c = text[at + kEditorTagDigitsAt + static_cast<std::size_t>(k)];
     if (c < '0' || c > '9') return std::nullopt;
     v[k] = c - '0';
   }

@@ -43,13 +43,13 @@ class Canvas {
   virtual void Line(int x0, int y0, int x1, int y1, Colour c) = 0;
   // Fills the rectangle [left, right) x [top, bottom).
   virtual void FillSolid(int left, int top, int right, int bottom, Colour c) = 0;
-  // Opaque text (black on white) with its top-left corner at (x, y). The text is CP949 bytes.
-  virtual void Text(int x, int y, const std::string& cp949) = 0;
+  // Opaque text (black on white) with its top-left corner at (x, y). The text is the core's UTF-8.
+  virtual void Text(int x, int y, const std::string& text) = 0;
   // Opaque text on a chosen background colour (the lyric panel's light blue). Surfaces that
   // cannot colour the background draw it as Text does.
-  virtual void TextOnColour(int x, int y, const std::string& cp949, Colour background) {
+  virtual void TextOnColour(int x, int y, const std::string& text, Colour background) {
     (void)background;
-    Text(x, y, cp949);
+    Text(x, y, text);
   }
   // Draws skin bitmap `id` at its own size with its top-left corner at (x, y); a missing bitmap
   // draws nothing.

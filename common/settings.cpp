@@ -43,6 +43,7 @@ constexpr std::array kSettingsTable{
     SettingSpec{kSettingStampSnapToOnset, SettingType::Bool, "false", "Snap stamps to the voice's onset", kStampGroup},
     SettingSpec{kSettingReplayPreRollMs, SettingType::Int, "1000", "Replay pre-roll (ms) before a group's time",
                 kStampGroup, 0, 3000},
+    SettingSpec{kSettingWordSyllables, SettingType::Bool, "false", "Word mode: CJK text by syllable", kStampGroup},
 };
 
 std::string_view Trim(std::string_view s) {

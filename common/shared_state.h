@@ -20,7 +20,11 @@ namespace vexalo {
 class ViewPort;
 
 constexpr std::size_t kTextCapacity = 512;          // read-out texts, tag slots, panel text
-constexpr std::size_t kLyricsCapacity = 30'720;     // lyrics text buffer and SyncTable block buffer
+constexpr std::size_t kLyricsCapacity = 30'720;     // the SyncText form and SyncTable block buffer
+// The lyrics editor takes 2 MiB of the core's UTF-8 text (a file of that size is refused, as a
+// full 30,720-byte buffer was): the most any lyrics text in the window holds.
+constexpr std::size_t kEditorCapacity = 2u << 20;
+constexpr std::size_t kMaxEditorTextBytes = kEditorCapacity - 1;
 
 // PlayerState values.
 enum : int { kStateNoSong = 0, kStateOpening = 1, kStateWholeView = 2, kStateWindowView = 99 };

@@ -3,18 +3,15 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cerrno>
 
 #include "common/cp949_chars.h"
+#include "common/text_chars.h"
 
 namespace vexalo {
 
 namespace {
-
-constexpr char32_t kEscapeBase = 0xF700;  // U+F780..U+F7FF carry bytes that are not CP949
-
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-
 
 
 // One iconv descriptor for the length of a conversion.
@@ -55,15 +52,10 @@ class Converter {
   iconv_t m_cd;
 };
 
-// Length of an editor tag (mark, digits, closing mark) at s[i], or 0.
-std::size_t EditorTagAt(std::string_view s, std::size_t i) {
-  const std::size_t longTag = EditorLongTagAt(s, i);
-  return longTag != 0 ? longTag : EditorShortTagAt(s, i);
-}
-
-// Appends byte b, which is not CP949, as its escape character.
+// Appends byte b, which is not CP949, as its escape.
 void AppendEscape(Cp949Decoded& result, unsigned char b) {
-  AppendUtf8(result.utf8, kEscapeBase + b);
+  if (result.firstInvalidOffset == std::string::npos) result.firstInvalidOffset = result.utf8.size();
+  AppendByteEscape(result.utf8, b);
   ++result.invalidBytes;
 }
 
@@ -108,26 +100,45 @@ void DecodeRun(Converter& conv, std::string_view run, Cp949Decoded& result) {
   }
 }
 
-// Encodes a piece of UTF-8, reporting each character CP949 cannot hold (and each malformed byte)
-// and writing '?' for it.
-void EncodePiece(Converter& conv, std::string_view piece, Cp949Encoded& result) {
+// Encodes a piece of UTF-8 that begins at `offset` of the whole text, reporting each character
+// CP949 cannot hold (and each malformed byte) and writing '?' for it.
+void EncodePiece(Converter& conv, std::string_view piece, std::size_t offset, Cp949Encoded& result) {
   std::string& out = result.bytes;
   const std::size_t before = out.size();
   bool clean = false;
   if (conv.Ok() && conv.Run(piece, out, clean) == piece.size() && clean) return;
   out.resize(before);
-  while (!piece.empty()) {
-    char32_t c = 0xFFFD;
-    std::size_t n = NextUtf8(piece, 0, c);
+  for (std::size_t i = 0; i < piece.size();) {
+    char32_t c = kReplacementChar;
+    std::size_t n = NextUtf8(piece, i, c);
     if (n == 0) n = 1;
     const std::size_t mark = out.size();
-    if (!(conv.Ok() && conv.Run(piece.substr(0, n), out, clean) == n && clean)) {
+    if (!(conv.Ok() && conv.Run(piece.substr(i, n), out, clean) == n && clean)) {
       out.resize(mark);
+      if (result.unencodable.empty()) result.firstUnencodableOffset = offset + i;
       result.unencodable.push_back(c);
       out.push_back('?');
     }
-    piece.remove_prefix(n);
+    i += n;
   }
+}
+
+std::bitset<0x10000> BuildCp949Set() {
+  std::bitset<0x10000> set;
+  for (char32_t c = 0; c < 0x80; ++c) set.set(c);
+  Converter conv("UTF-8", "CP949");
+  if (!conv.Ok()) return set;
+  for (int lead = 0x81; lead <= 0xFE; ++lead) {
+    for (int trail = 0x41; trail <= 0xFE; ++trail) {
+      const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      std::string out;
+      bool clean = false;
+      if (conv.Run(std::string_view(pair, 2), out, clean) != 2 || !clean) continue;
+      char32_t c = 0;
+      if (NextUtf8(out, 0, c) == out.size() && c < 0x10000) set.set(c);
+    }
+  }
+  return set;
 }
 
 }  // namespace
@@ -182,24 +193,15 @@ void AppendUtf8(std::string& out, char32_t c) {
 Cp949Decoded DecodeCp949(std::string_view cp949) {
   Cp949Decoded result;
   Converter conv("UTF-8", "CP949");
-  std::string& out = result.utf8;
-  out.reserve(cp949.size() * 3 / 2);
-  std::size_t i = 0;
-  while (i < cp949.size()) {
-    // A run up to the next editor tag goes to iconv whole. Tags are looked for only where a
-    // character begins, as the stored-form conversion does: a trail byte is never a mark, and
-    // a tag's closing 0xBB is never taken as the lead byte of a character.
-    std::size_t end = i;
-    while (end < cp949.size() && EditorTagAt(cp949, end) == 0) end = NextCharacter(cp949, end);
-    DecodeRun(conv, cp949.substr(i, end - i), result);
-    i = end;
-    if (i < cp949.size()) {
-      const std::size_t tag = EditorTagAt(cp949, i);
-      AppendUtf8(out, static_cast<unsigned char>(cp949[i]));  // U+00A7 or U+00AB
-      out.append(cp949.substr(i + 1, tag - 2));
-      AppendUtf8(out, kEditorClose);
-      i += tag;
-    }
+  result.utf8.reserve(cp949.size() * 3 / 2);
+  // The core's text holds no zero byte: one read is kept as its escape, like a byte that is no
+  // character.
+  while (!cp949.empty()) {
+    const std::size_t zero = std::min(cp949.find('\0'), cp949.size());
+    DecodeRun(conv, cp949.substr(0, zero), result);
+    if (zero == cp949.size()) break;
+    AppendEscape(result, 0);
+    cp949.remove_prefix(zero + 1);
   }
   return result;
 }
@@ -207,64 +209,41 @@ Cp949Decoded DecodeCp949(std::string_view cp949) {
 Cp949Encoded EncodeCp949(std::string_view utf8) {
   Cp949Encoded result;
   Converter conv("CP949", "UTF-8");
-  std::string& out = result.bytes;
-  out.reserve(utf8.size());
-  std::string pending;  // characters for iconv, converted in one go
-  // Pieces end before a UTF-8 lead byte, so no character is split between two of them.
-  auto flush = [&]() {
-    std::string_view rest = pending;
-    while (!rest.empty()) {
-      std::size_t end = std::min(rest.size(), kPieceBytes);
-      while (end < rest.size() && (static_cast<unsigned char>(rest[end]) & 0xC0) == 0x80) ++end;
-      EncodePiece(conv, rest.substr(0, end), result);
-      rest.remove_prefix(end);
+  result.bytes.reserve(utf8.size());
+  // Runs between escapes go to iconv in pieces that end before a UTF-8 lead byte, so no
+  // character is split between two of them.
+  auto encodeRun = [&](std::size_t from, std::size_t to) {
+    while (from < to) {
+      std::size_t end = std::min(to, from + kPieceBytes);
+      while (end < to && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) ++end;
+      EncodePiece(conv, utf8.substr(from, end - from), from, result);
+      from = end;
     }
-    pending.clear();
   };
-  // "§" + 8 digits + "»" and "«" + 6 digits + "»" are editor tags: single-byte marks.
-  auto tagAt = [&](std::size_t i, char32_t open) -> std::size_t {
-    const std::size_t digits = open == 0xA7 ? 8 : 6;
-    if (i + 2 + digits + 2 > utf8.size()) return 0;
-    for (std::size_t k = 0; k < digits; ++k)
-      if (!IsDigit(static_cast<unsigned char>(utf8[i + 2 + k]))) return 0;
-    char32_t close = 0;
-    if (NextUtf8(utf8, i + 2 + digits, close) != 2 || close != kEditorClose) return 0;
-    return 2 + digits + 2;
-  };
-
-  std::size_t i = 0;
-  while (i < utf8.size()) {
-    char32_t c = 0;
-    const std::size_t n = NextUtf8(utf8, i, c);
-    if (n == 0) {
-      flush();
-      result.unencodable.push_back(0xFFFD);
-      out.push_back('?');
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < utf8.size();) {
+    if (static_cast<unsigned char>(utf8[i]) != 0xED) {
       ++i;
       continue;
     }
-    if (c == 0xA7 || c == 0xAB) {
-      const std::size_t tag = tagAt(i, c);
-      if (tag != 0) {
-        flush();
-        out.push_back(static_cast<char>(c));
-        out.append(utf8.substr(i + 2, tag - 4));
-        out.push_back(static_cast<char>(kEditorClose));
-        i += tag;
-        continue;
-      }
-    }
-    if (c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF) {
-      flush();
-      out.push_back(static_cast<char>(c - kEscapeBase));
+    char32_t c = 0;
+    const std::size_t n = DecodeChar(utf8, i, c);
+    if (!IsByteEscape(c)) {
       i += n;
       continue;
     }
-    pending.append(utf8.substr(i, n));
+    encodeRun(run, i);
+    result.bytes.push_back(static_cast<char>(c - kByteEscapeFirst));
     i += n;
+    run = i;
   }
-  flush();
+  encodeRun(run, utf8.size());
   return result;
+}
+
+bool HasCp949Form(char32_t c) {
+  static const std::bitset<0x10000> set = BuildCp949Set();
+  return c < 0x10000 && set.test(c);
 }
 
 std::string Cp949ToUtf8(std::string_view cp949) { return DecodeCp949(cp949).utf8; }

@@ -7,45 +7,33 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/text_chars.h"
 #include "common/text_codec.h"
 
 namespace vexalo {
 
 namespace {
 
-constexpr char32_t kEscapeFirst = 0xF780;  // U+F700 + byte, for bytes 0x80..0xFF
-constexpr char32_t kEscapeLast = 0xF7FF;
-constexpr char32_t kReplacement = 0xFFFD;
+constexpr char32_t kReplacement = kReplacementChar;
 constexpr char32_t kHangulFirst = 0xAC00;
 constexpr std::size_t kHangulCount = 11172;
 
-bool IsEscape(char32_t c) { return c >= kEscapeFirst && c <= kEscapeLast; }
+bool IsEscape(char32_t c) { return IsByteEscape(c); }
 bool IsHangulSyllable(char32_t c) { return c >= kHangulFirst && c < kHangulFirst + kHangulCount; }
 
 unsigned char Byte(std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
 
 
-// The characters of UTF-8 text; a malformed byte gives U+FFFD.
+// The characters of the core's text; a malformed byte gives U+FFFD.
 std::vector<char32_t> CodePoints(std::string_view utf8) {
   std::vector<char32_t> out;
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
     char32_t c = kReplacement;
-    const std::size_t n = NextUtf8(utf8, i, c);
-    out.push_back(n ? c : kReplacement);
-    i += n ? n : 1;
+    i += DecodeChar(utf8, i, c);
+    out.push_back(c);
   }
   return out;
-}
-
-std::size_t FirstOffsetOf(std::string_view utf8, bool (*match)(char32_t)) {
-  for (std::size_t i = 0; i < utf8.size();) {
-    char32_t c = kReplacement;
-    const std::size_t n = NextUtf8(utf8, i, c);
-    if (match(n ? c : kReplacement)) return i;
-    i += n ? n : 1;
-  }
-  return std::string_view::npos;
 }
 
 DecodedText DecodeUtf8(std::string_view bytes, std::size_t bom) {
@@ -54,33 +42,57 @@ DecodedText DecodeUtf8(std::string_view bytes, std::size_t bom) {
   d.bomBytes = bom;
   d.utf8.reserve(bytes.size());
   std::size_t firstInvalid = std::string::npos;
+  std::size_t run = bom;  // valid bytes not yet copied start here
   for (std::size_t i = bom; i < bytes.size();) {
-    char32_t c = 0;
-    const std::size_t n = NextUtf8(bytes, i, c);
-    if (n == 0) {
-      if (firstInvalid == std::string::npos) firstInvalid = d.utf8.size();
-      AppendUtf8(d.utf8, 0xF700 + Byte(bytes, i));
-      ++d.invalid;
+    const unsigned char b = Byte(bytes, i);
+    if (b >= 0x01 && b < 0x80) {
       ++i;
       continue;
     }
-    d.utf8.append(bytes.substr(i, n));
-    i += n;
+    char32_t c = 0;
+    const std::size_t n = b == 0 ? 0 : NextUtf8(bytes, i, c);
+    if (n != 0) {
+      i += n;
+      continue;
+    }
+    d.utf8.append(bytes.substr(run, i - run));
+    if (firstInvalid == std::string::npos) firstInvalid = d.utf8.size();
+    AppendByteEscape(d.utf8, b);
+    ++d.invalid;
+    run = ++i;
   }
+  d.utf8.append(bytes.substr(run));
   if (d.invalid) d.firstInvalid = PositionInUtf8(d.utf8, firstInvalid);
   return d;
 }
 
+// A decoding under way: the text so far, and where the first unit that did not decode stands.
+class Decoding {
+ public:
+  Decoding(TextEncoding encoding, std::size_t bom) {
+    m_d.encoding = encoding;
+    m_d.bomBytes = bom;
+  }
+  std::string& Text() { return m_d.utf8; }
+  // A unit that did not decode, shown as `shown` (U+FFFD, or a byte's escape).
+  void Bad(char32_t shown) {
+    if (m_firstInvalid == std::string::npos) m_firstInvalid = m_d.utf8.size();
+    AppendUtf8(m_d.utf8, shown);
+    ++m_d.invalid;
+  }
+  DecodedText Done() {
+    if (m_d.invalid) m_d.firstInvalid = PositionInUtf8(m_d.utf8, m_firstInvalid);
+    return std::move(m_d);
+  }
+
+ private:
+  DecodedText m_d;
+  std::size_t m_firstInvalid = std::string::npos;
+};
+
 DecodedText DecodeUtf16(std::string_view bytes, bool littleEndian, std::size_t bom) {
-  DecodedText d;
-  d.encoding = littleEndian ? TextEncoding::Utf16Le : TextEncoding::Utf16Be;
-  d.bomBytes = bom;
-  std::size_t firstInvalid = std::string::npos;
-  auto bad = [&](char32_t shown) {
-    if (firstInvalid == std::string::npos) firstInvalid = d.utf8.size();
-    AppendUtf8(d.utf8, shown);
-    ++d.invalid;
-  };
+  Decoding d(littleEndian ? TextEncoding::Utf16Le : TextEncoding::Utf16Be, bom);
+  std::string& text = d.Text();
   auto unit = [&](std::size_t i) -> char32_t {
     return littleEndian ? Byte(bytes, i) | (Byte(bytes, i + 1) << 8) : (Byte(bytes, i) << 8) | Byte(bytes, i + 1);
   };
@@ -90,20 +102,68 @@ DecodedText DecodeUtf16(std::string_view bytes, bool littleEndian, std::size_t b
     if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
       const char32_t low = unit(i + 2);
       if (low >= 0xDC00 && low <= 0xDFFF) {
-        AppendUtf8(d.utf8, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+        AppendUtf8(text, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
         i += 2;
         continue;
       }
     }
     if (u >= 0xD800 && u <= 0xDFFF) {
-      bad(kReplacement);
+      d.Bad(kReplacement);
       continue;
     }
-    AppendUtf8(d.utf8, u);
+    if (u == 0) {
+      d.Bad(kByteEscapeFirst);
+      continue;
+    }
+    AppendUtf8(text, u);
   }
-  if (i < bytes.size()) bad(Byte(bytes, i) >= 0x80 ? 0xF700 + Byte(bytes, i) : kReplacement);
-  if (d.invalid) d.firstInvalid = PositionInUtf8(d.utf8, firstInvalid);
-  return d;
+  if (i < bytes.size()) d.Bad(kByteEscapeFirst + Byte(bytes, i));
+  return d.Done();
+}
+
+// Windows-1252: Latin-1 with printable characters in 0x80..0x9F; its five unassigned bytes (and a
+// zero byte) are kept as escapes.
+DecodedText DecodeWindows1252(std::string_view bytes) {
+  static constexpr char16_t kHigh[32] = {
+      0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+  Decoding d(TextEncoding::Windows1252, 0);
+  std::string& text = d.Text();
+  text.reserve(bytes.size() + bytes.size() / 4);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const unsigned char b = Byte(bytes, i);
+    const char32_t c = b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : b;
+    if (c == 0) {
+      d.Bad(kByteEscapeFirst + b);
+    } else if (c < 0x80) {
+      text.push_back(static_cast<char>(c));
+    } else {
+      AppendUtf8(text, c);
+    }
+  }
+  return d.Done();
+}
+
+DecodedText DecodeUtf32(std::string_view bytes, bool littleEndian, std::size_t bom) {
+  Decoding d(littleEndian ? TextEncoding::Utf32Le : TextEncoding::Utf32Be, bom);
+  std::size_t i = bom;
+  for (; i + 3 < bytes.size(); i += 4) {
+    char32_t u = 0;
+    for (int k = 0; k < 4; ++k) {
+      const char32_t b = Byte(bytes, i + static_cast<std::size_t>(littleEndian ? 3 - k : k));
+      u = (u << 8) | b;
+    }
+    if (u == 0) {
+      d.Bad(kByteEscapeFirst);
+    } else if (u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) {
+      d.Bad(kReplacement);
+    } else {
+      AppendUtf8(d.Text(), u);
+    }
+  }
+  for (; i < bytes.size(); ++i) d.Bad(kByteEscapeFirst + Byte(bytes, i));
+  return d.Done();
 }
 
 DecodedText DecodeAsCp949(std::string_view bytes) {
@@ -112,8 +172,22 @@ DecodedText DecodeAsCp949(std::string_view bytes) {
   Cp949Decoded c = DecodeCp949(bytes);
   d.utf8 = std::move(c.utf8);
   d.invalid = c.invalidBytes;
-  if (d.invalid) d.firstInvalid = PositionInUtf8(d.utf8, FirstOffsetOf(d.utf8, &IsEscape));
+  if (d.invalid) d.firstInvalid = PositionInUtf8(d.utf8, c.firstInvalidOffset);
   return d;
+}
+
+// True when some byte has no CP949 reading. Decodes pieces that end in a line break (a byte 0x0A
+// is never part of a CP949 character), from 4 KB growing to 64 KB, and stops at the first piece
+// with one, so that a long UTF-8 file is not decoded whole as CP949 only to be refused.
+bool HasInvalidCp949(std::string_view bytes) {
+  std::size_t piece = 4 * 1024;
+  for (std::size_t at = 0; at < bytes.size(); piece = std::min<std::size_t>(piece * 2, 64 * 1024)) {
+    std::size_t end = at + piece >= bytes.size() ? std::string_view::npos : bytes.find('\n', at + piece);
+    end = end == std::string_view::npos ? bytes.size() : end + 1;
+    if (DecodeCp949(bytes.substr(at, end - at)).invalidBytes != 0) return true;
+    at = end;
+  }
+  return false;
 }
 
 // The 2,350 Hangul syllables of KS X 1001 (CP949 rows 0xB0..0xC8): the ones Korean text mostly
@@ -261,6 +335,14 @@ std::size_t BomOf(std::string_view bytes, TextEncoding& encoding) {
     encoding = TextEncoding::Utf8;
     return 3;
   }
+  if (bytes.size() >= 4 && bytes.substr(0, 4) == std::string_view("\xFF\xFE\0\0", 4)) {
+    encoding = TextEncoding::Utf32Le;
+    return 4;
+  }
+  if (bytes.size() >= 4 && bytes.substr(0, 4) == std::string_view("\0\0\xFE\xFF", 4)) {
+    encoding = TextEncoding::Utf32Be;
+    return 4;
+  }
   if (bytes.size() >= 2 && Byte(bytes, 0) == 0xFF && Byte(bytes, 1) == 0xFE) {
     encoding = TextEncoding::Utf16Le;
     return 2;
@@ -280,6 +362,9 @@ bool LooksLikeUtf16(std::string_view bytes, bool& littleEndian) {
   for (std::size_t i = 0; i < bytes.size(); ++i)
     if (bytes[i] == 0) ++(i % 2 ? odd : even);
   if (even + odd == 0 || even == odd) return false;
+  // Text in UTF-16 has a zero byte in many units (every ASCII character); a stray zero byte in
+  // text of another encoding makes no such pattern.
+  if (std::max(even, odd) * 4 < bytes.size() / 2) return false;
   littleEndian = odd > even;
   const DecodedText d = DecodeUtf16(bytes, littleEndian, 0);
   return d.invalid == 0 && d.utf8.find('\0') == std::string::npos;
@@ -293,6 +378,9 @@ const char* EncodingName(TextEncoding encoding) {
     case TextEncoding::Utf8: return "UTF-8";
     case TextEncoding::Utf16Le: return "UTF-16LE";
     case TextEncoding::Utf16Be: return "UTF-16BE";
+    case TextEncoding::Utf32Le: return "UTF-32LE";
+    case TextEncoding::Utf32Be: return "UTF-32BE";
+    case TextEncoding::Windows1252: return "Windows-1252";
   }
   return "CP949";
 }
@@ -309,7 +397,11 @@ bool ParseEncodingChoice(std::string_view name, EncodingChoice& out) {
   return true;
 }
 
-EncodingGuess DetectTextEncoding(std::string_view bytes) {
+namespace {
+
+// The detection; `decoded`, when given, receives the text decoded as UTF-8 when the guess is
+// UTF-8 without a byte order mark (and is left alone otherwise), so it is not decoded twice.
+EncodingGuess Detect(std::string_view bytes, DecodedText* decoded) {
   EncodingGuess guess;
   guess.bomBytes = BomOf(bytes, guess.encoding);
   if (guess.bomBytes) return guess;
@@ -322,13 +414,25 @@ EncodingGuess DetectTextEncoding(std::string_view bytes) {
   if (std::none_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
     return guess;
 
-  const DecodedText cp949 = DecodeAsCp949(bytes);
-  const DecodedText utf8 = DecodeUtf8(bytes, 0);
-  if (utf8.invalid == 0 && cp949.invalid != 0) {
+  DecodedText utf8 = DecodeUtf8(bytes, 0);
+  if (utf8.invalid == 0 && HasInvalidCp949(bytes)) {
     guess.encoding = TextEncoding::Utf8;
+    if (decoded) *decoded = std::move(utf8);
     return guess;
   }
+  const DecodedText cp949 = DecodeAsCp949(bytes);
   if (cp949.invalid == 0 && utf8.invalid != 0) return guess;
+  // Read as neither, with most of its high bytes no part of a CP949 character (an accented letter
+  // before a blank), and whole as Windows-1252: the Latin text of a Western program. (Korean text
+  // with a stray byte has a few bad bytes among many good ones, and stays CP949.)
+  if (utf8.invalid != 0) {
+    const auto high = static_cast<std::size_t>(
+        std::count_if(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
+    if (cp949.invalid * 2 > high && DecodeWindows1252(bytes).invalid == 0) {
+      guess.encoding = TextEncoding::Windows1252;
+      return guess;
+    }
+  }
 
   const std::vector<char32_t> cp949Text = CodePoints(cp949.utf8);
   const std::vector<char32_t> utf8Text = CodePoints(utf8.utf8);
@@ -342,10 +446,16 @@ EncodingGuess DetectTextEncoding(std::string_view bytes) {
              guess.uchardet == "ISO-2022-KR") {
     guess.uchardetVote = -UchardetVote(NonAscii(cp949Text));
   }
-  if (guess.utf8Score + std::max(guess.uchardetVote, 0L) > guess.cp949Score + std::max(-guess.uchardetVote, 0L))
+  if (guess.utf8Score + std::max(guess.uchardetVote, 0L) > guess.cp949Score + std::max(-guess.uchardetVote, 0L)) {
     guess.encoding = TextEncoding::Utf8;
+    if (decoded) *decoded = std::move(utf8);
+  }
   return guess;
 }
+
+}  // namespace
+
+EncodingGuess DetectTextEncoding(std::string_view bytes) { return Detect(bytes, nullptr); }
 
 DecodedText DecodeText(std::string_view bytes, EncodingChoice choice) {
   TextEncoding marked = TextEncoding::Cp949;
@@ -362,11 +472,17 @@ DecodedText DecodeText(std::string_view bytes, EncodingChoice choice) {
     case EncodingChoice::Automatic:
       break;
   }
-  const EncodingGuess guess = DetectTextEncoding(bytes);
+  DecodedText decoded;
+  const EncodingGuess guess = Detect(bytes, &decoded);
   switch (guess.encoding) {
-    case TextEncoding::Utf8: return DecodeUtf8(bytes, guess.bomBytes);
+    case TextEncoding::Utf8:
+      if (decoded.encoding == TextEncoding::Utf8) return decoded;
+      return DecodeUtf8(bytes, guess.bomBytes);
     case TextEncoding::Utf16Le: return DecodeUtf16(bytes, true, guess.bomBytes);
     case TextEncoding::Utf16Be: return DecodeUtf16(bytes, false, guess.bomBytes);
+    case TextEncoding::Utf32Le: return DecodeUtf32(bytes, true, guess.bomBytes);
+    case TextEncoding::Utf32Be: return DecodeUtf32(bytes, false, guess.bomBytes);
+    case TextEncoding::Windows1252: return DecodeWindows1252(bytes);
     case TextEncoding::Cp949: break;
   }
   return DecodeAsCp949(bytes);
@@ -380,65 +496,43 @@ EncodedText EncodeText(std::string_view utf8, TextEncoding target) {
     e.unencodable = c.unencodable.size();
     if (e.unencodable == 0) return e;
     e.firstUnencodable = c.unencodable.front();
-    // The first character the codec could not hold is the first place that character stands
-    // outside an editor time tag (whose marks are encoded as marks, not as characters).
-    const char32_t wanted = e.firstUnencodable;
-    std::size_t at = std::string_view::npos;
-    for (std::size_t i = 0; i < utf8.size();) {
-      char32_t ch = kReplacement;
-      std::size_t n = NextUtf8(utf8, i, ch);
-      if (n == 0) ch = kReplacement;
-      if (ch == 0xA7 || ch == 0xAB) {
-        const std::size_t digits = ch == 0xA7 ? 8 : 6;
-        bool tag = i + 2 + digits + 2 <= utf8.size();
-        for (std::size_t k = 0; tag && k < digits; ++k) tag = utf8[i + 2 + k] >= '0' && utf8[i + 2 + k] <= '9';
-        char32_t close = 0;
-        if (tag && NextUtf8(utf8, i + 2 + digits, close) == 2 && close == 0xBB) {
-          i += 2 + digits + 2;
-          continue;
-        }
-      }
-      if (ch == wanted) {
-        at = i;
-        break;
-      }
-      i += n ? n : 1;
-    }
-    e.firstUnencodableAt = PositionInUtf8(utf8, at);
+    e.firstUnencodableAt = PositionInUtf8(utf8, c.firstUnencodableOffset);
     return e;
   }
-  e.bytes.reserve(utf8.size());
+  const bool utf16 = target == TextEncoding::Utf16Le || target == TextEncoding::Utf16Be;
+  const bool bigEndian = target == TextEncoding::Utf16Be;
+  e.bytes.reserve(utf16 ? utf8.size() * 2 : utf8.size());
+  auto unit = [&](char32_t u) {
+    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    e.bytes.push_back(bigEndian ? hi : lo);
+    e.bytes.push_back(bigEndian ? lo : hi);
+  };
   std::size_t first = std::string_view::npos;
   for (std::size_t i = 0; i < utf8.size();) {
     char32_t ch = kReplacement;
-    const std::size_t n = NextUtf8(utf8, i, ch);
-    if (n == 0 || IsEscape(ch)) {
+    const std::size_t n = DecodeChar(utf8, i, ch);
+    const bool bad = (n == 1 && Byte(utf8, i) >= 0x80) || IsEscape(ch);
+    if (bad) {
       if (first == std::string_view::npos) {
         first = i;
-        e.firstUnencodable = n ? ch : kReplacement;
+        e.firstUnencodable = ch;
       }
       ++e.unencodable;
-      e.bytes.push_back('?');
-      i += n ? n : 1;
-      continue;
+      ch = '?';
     }
-    e.bytes.append(utf8.substr(i, n));
+    if (!utf16) {
+      if (bad) e.bytes.push_back('?');
+      else e.bytes.append(utf8.substr(i, n));
+    } else if (ch >= 0x10000) {
+      unit(0xD800 + ((ch - 0x10000) >> 10));
+      unit(0xDC00 + ((ch - 0x10000) & 0x3FF));
+    } else {
+      unit(ch);
+    }
     i += n;
   }
   if (e.unencodable) e.firstUnencodableAt = PositionInUtf8(utf8, first);
   return e;
-}
-
-TextFileLyrics ReadTextFileLyrics(std::string_view bytes, EncodingChoice choice) {
-  TextFileLyrics t;
-  t.read = DecodeText(bytes, choice);
-  if (t.read.encoding == TextEncoding::Cp949) {
-    t.cp949.assign(bytes);
-    return t;
-  }
-  t.converted = EncodeText(t.read.utf8, TextEncoding::Cp949);
-  t.cp949 = t.converted.bytes;
-  return t;
 }
 
 std::optional<std::string> Cp949HangulReading(std::string_view bytes) {
@@ -471,12 +565,6 @@ TextPosition PositionInUtf8(std::string_view utf8, std::size_t offset) {
     }
   }
   return p;
-}
-
-std::string CodePointName(char32_t c) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));
-  return buf;
 }
 
 }  // namespace vexalo

@@ -1,6 +1,6 @@
-// Which encoding a lyrics text file is in, and the conversions between a file's bytes, Unicode
-// (UTF-8) and the lyrics' CP949: a byte-order mark decides first; otherwise the CP949 and UTF-8
-// readings are scored by what they yield, with libuchardet's guess as one vote.
+// Which encoding a lyrics text file is in, and the conversions between a file's bytes and the
+// core's UTF-8: a byte-order mark decides first; otherwise the CP949 and UTF-8 readings are
+// scored by what they yield, with libuchardet's guess as one vote.
 #pragma once
 
 #include <cstddef>
@@ -10,10 +10,12 @@
 
 namespace vexalo {
 
-enum class TextEncoding { Cp949, Utf8, Utf16Le, Utf16Be };
+// Windows1252 is only detected, never chosen nor written: the Latin text of Western programs that
+// neither CP949 nor UTF-8 reads.
+enum class TextEncoding { Cp949, Utf8, Utf16Le, Utf16Be, Utf32Le, Utf32Be, Windows1252 };
 enum class EncodingChoice { Automatic, Cp949, Utf8, Utf16 };
 
-// "CP949", "UTF-8", "UTF-16LE", "UTF-16BE".
+// "CP949", "UTF-8", "UTF-16LE", "UTF-16BE", "UTF-32LE", "UTF-32BE", "Windows-1252".
 const char* EncodingName(TextEncoding encoding);
 // "auto", "cp949", "utf-8" and "utf-16" (any letter case; "utf8", "utf16" too).
 bool ParseEncodingChoice(std::string_view name, EncodingChoice& out);
@@ -26,7 +28,7 @@ struct TextPosition {
 
 struct EncodingGuess {
   TextEncoding encoding = TextEncoding::Cp949;
-  std::size_t bomBytes = 0;  // 3 (UTF-8), 2 (UTF-16) or 0
+  std::size_t bomBytes = 0;  // 3 (UTF-8), 2 (UTF-16), 4 (UTF-32) or 0
   // When both readings were scored: the score of each (higher is more plausible; bytes that do
   // not decode score low), libuchardet's name for the text ("" when it had none) and its vote
   // (added to the UTF-8 score when above 0, to the CP949 score when below).
@@ -37,7 +39,7 @@ struct EncodingGuess {
   long uchardetVote = 0;
 };
 
-// The rule: a byte-order mark (UTF-8, UTF-16LE, UTF-16BE) decides. Text with zero bytes in
+// The rule: a byte-order mark (UTF-8, UTF-32LE, UTF-32BE, UTF-16LE, UTF-16BE) decides. Text with zero bytes in
 // the pattern of UTF-16 that reads as such is UTF-16 of that order. Text without a byte of
 // 0x80 or more is CP949 (the same bytes either way). Otherwise a reading that decodes while
 // the other does not wins; when both decode (or neither does), the reading with the higher
@@ -53,11 +55,11 @@ EncodingGuess DetectTextEncoding(std::string_view bytes);
 struct DecodedText {
   TextEncoding encoding = TextEncoding::Cp949;
   std::size_t bomBytes = 0;
-  // The text without its mark. A byte that the encoding cannot decode is kept as the
-  // private-use character U+F700 + byte (as the CP949 codec does), so that encoding the text as
-  // CP949 gives the byte back; a UTF-16 unit that cannot be decoded becomes U+FFFD.
+  // The text without its mark. A byte that the encoding cannot decode, and a zero byte (or a
+  // zero character of UTF-16 or UTF-32), is kept as its byte escape (common/text_chars.h), as the
+  // CP949 codec keeps it; a UTF-16 or UTF-32 unit that cannot be decoded becomes U+FFFD.
   std::string utf8;
-  std::size_t invalid = 0;  // bytes (UTF-16: units) that did not decode
+  std::size_t invalid = 0;  // bytes (UTF-16, UTF-32: units) that did not decode
   TextPosition firstInvalid;
 };
 
@@ -72,18 +74,10 @@ struct EncodedText {
   TextPosition firstUnencodableAt;
 };
 
-// Writes UTF-8 text as CP949 or UTF-8 (no mark). UTF-8 holds every character but the
-// private-use stand-ins for undecodable bytes, which count as unencodable there.
+// Writes the core's text as CP949, UTF-8 or UTF-16 (no mark). UTF-8 and UTF-16 hold every
+// character but the byte escapes, which count as unencodable there; CP949 takes back the
+// escapes of bytes 0x80..0xFF.
 EncodedText EncodeText(std::string_view utf8, TextEncoding target);
-
-// A lyrics text file as the editor holds it: CP949 bytes. A CP949 file's bytes stay exactly as
-// they are; any other encoding is converted, a character CP949 cannot hold becoming '?'.
-struct TextFileLyrics {
-  DecodedText read;       // how the file was read (its text as UTF-8, invalid bytes)
-  std::string cp949;      // the lyrics in CP949
-  EncodedText converted;  // for a file not in CP949: what the conversion to CP949 lost
-};
-TextFileLyrics ReadTextFileLyrics(std::string_view bytes, EncodingChoice choice);
 
 // ISO-8859-1 text as players that wrote Korean in CP949 meant it: the UTF-8 of its CP949
 // reading when the bytes are CP949 without a fault, hold a Hangul syllable or letter, and read
@@ -92,7 +86,5 @@ std::optional<std::string> Cp949HangulReading(std::string_view bytes);
 
 // Where `offset` (a byte offset into the UTF-8 text) stands.
 TextPosition PositionInUtf8(std::string_view utf8, std::size_t offset);
-// "U+1F600".
-std::string CodePointName(char32_t c);
 
 }  // namespace vexalo

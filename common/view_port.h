@@ -1,9 +1,9 @@
 // What the core asks of the window: message boxes, file dialogs, the lyrics editor, control
 // texts, the slider, status panes, title, clipboard, focus and the drawing surface.
-// Texts crossing this port are CP949 bytes (the window converts them with the text codec);
-// editor character indices are byte offsets into the editor's CP949 text. File names and paths
-// are the platform's bytes (UTF-8) and never go through the codec: they cross only in the file
-// dialog, SetTitle and SetControlNameText.
+// Texts crossing this port are the core's UTF-8 (byte escapes included, which the window shows
+// as characters of their own); editor character indices are byte offsets into the editor's text,
+// whose line breaks are CR LF. File names and paths are the platform's bytes (UTF-8 too, but not
+// necessarily well formed): they cross in the file dialog, SetTitle and the *NameText calls.
 // The window implementation may be called from a worker thread; it marshals onto the UI thread.
 #pragma once
 
@@ -60,7 +60,7 @@ class ViewPort {
 
   // Lyrics editor (control 1001). Setting the text from the program raises no change notification.
   virtual std::string GetEditorText() = 0;
-  virtual void SetEditorText(const std::string& cp949) = 0;
+  virtual void SetEditorText(const std::string& text) = 0;
   virtual int EditorCaretLine() = 0;          // zero-based line of the caret (or selection start)
   virtual int EditorLineIndex(int line) = 0;  // byte index of the line's first character, -1 if none
   virtual void EditorSelect(int from, int to) = 0;
@@ -74,11 +74,11 @@ class ViewPort {
     if (from < 0) from = 0;
     to = from;
   }
-  virtual void EditorSetLimit(int bytes) = 0;
+  virtual void EditorSetLimit(int bytes) = 0;  // the most bytes of UTF-8 (CR LF line breaks) it takes
 
   // Other controls by id.
-  virtual void SetControlText(int id, const std::string& cp949) = 0;
-  // A control text that holds a file name: the platform's bytes (UTF-8), not CP949.
+  virtual void SetControlText(int id, const std::string& text) = 0;
+  // A control text that holds a file name: the platform's bytes.
   virtual void SetControlNameText(int id, const std::string& utf8) = 0;
   virtual std::string GetControlText(int id) = 0;
   virtual bool IsChecked(int id) = 0;
@@ -93,12 +93,12 @@ class ViewPort {
   virtual void EnableSlider(bool enabled) = 0;
 
   // Frame.
-  virtual void SetStatusText(int pane, const std::string& cp949) = 0;
-  // A status text that holds file names: UTF-8, the platform's bytes, not CP949.
+  virtual void SetStatusText(int pane, const std::string& text) = 0;
+  // A status text that holds file names: the platform's bytes.
   virtual void SetStatusNameText(int pane, const std::string& utf8) { SetStatusText(pane, utf8); }
   // The frame's title holds the open file's name: UTF-8, the platform's bytes.
   virtual void SetTitle(const std::string& utf8) = 0;
-  virtual void SetClipboardText(const std::string& cp949) = 0;
+  virtual void SetClipboardText(const std::string& text) = 0;
   virtual void SetMouseCursor(int cursorId) { (void)cursorId; }
 
   // Drawing: acquire a canvas around each drawing, from any thread, and release it after.

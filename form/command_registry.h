@@ -39,6 +39,11 @@ enum CommandId : int {
   kIdReplayGroup = 33024,
   kIdReplayPreviousGroup = 33025,
   kIdAdjustFromCaret = 33026,
+  kIdWordMode = 33027,
+  kIdWordSyllables = 33028,
+  kIdStampWord = 33029,
+  kIdStampLineEnd = 33030,
+  kIdUnstampLast = 33031,
   // Keys without a menu item or button: the transport keys outside the editor.
   kIdKeyPlay = 33101,
   kIdKeyRewind = 33102,

@@ -13,7 +13,9 @@
 #include "commands/time_adjust.h"
 #include "commands/timing_commands.h"
 #include "commands/transport_commands.h"
+#include "commands/word_commands.h"
 #include "common/control_ids.h"
+#include "common/settings.h"
 #include "common/shared_state.h"
 #include "songfile/song_file.h"
 #include "playback/playback_speed.h"
@@ -52,6 +54,26 @@ template <int Millis>
 void Nudge(const CommandContext& c) {
   if (c.view && c.history) NudgeCaretGroup(*c.view, *c.history, Millis);
 }
+
+// Insert TimeInfo (button and Ctrl+Q): in word mode the next word of the caret's line.
+void StampLineOrWord(const CommandContext& c) {
+  if (WordModeOn() && c.view && c.history) {
+    StampNextWordCommand(*c.view, *c.history);
+    return;
+  }
+  InLyricsStep<&OnInsertTimeInfo>(c);
+}
+template <void (*Handler)(ViewPort&, LyricsHistory&)>
+void WordEdit(const CommandContext& c) {
+  if (c.view && c.history) Handler(*c.view, *c.history);
+}
+bool WordModeChecked(const CommandContext&) { return WordModeOn(); }
+void ToggleWordMode(const CommandContext&) { SetWordMode(!WordModeOn()); }
+bool SyllablesChecked(const CommandContext&) { return UserSettings().Bool(kSettingWordSyllables); }
+void ToggleSyllables(const CommandContext&) {
+  UserSettings().SetBool(kSettingWordSyllables, !UserSettings().Bool(kSettingWordSyllables));
+}
+bool WhileSongShownWithView(const CommandContext& c) { return SongShown() && c.view && c.history; }
 
 template <int Back>
 void ReplayBack(const CommandContext& c) {
@@ -131,6 +153,20 @@ const CommandSpec kCommands[] = {
      &ReplayBack<1>},
     {kIdAdjustFromCaret, "timing/adjust-from-caret", kTiming, 2, "Adjust from caret",
      "Adjust the caret's group and every later one", Keys(), nullptr, &InLyricsStep<&OnAdjustFromCaret>},
+    {kIdWordMode, "timing/word-mode", kTiming, 3, "Word mode",
+     "Insert TimeInfo (Ctrl+Q) stamps the next word of the caret's line instead of the line", Keys(), nullptr,
+     &ToggleWordMode, &WordModeChecked},
+    {kIdWordSyllables, "timing/word-mode/syllables", kTiming, 3, "Hangul, kana and han by syllable",
+     "Word mode stamps CJK text one syllable at a time", Keys(), nullptr, &ToggleSyllables, &SyllablesChecked},
+    {kIdStampWord, "timing/word/stamp", kTiming, 4, "Stamp the next word",
+     "Put the play time before the next unstamped word of the caret's line", Keys(Everywhere('W', kModCtrl)),
+     &WhileSongShownWithView, &WordEdit<&StampNextWordCommand>},
+    {kIdStampLineEnd, "timing/word/line-end", kTiming, 4, "Stamp the line's end",
+     "End the caret's line at the play time (a group without lyric after it)", Keys(Everywhere('E', kModCtrl)),
+     &WhileSongShownWithView, &WordEdit<&StampLineEndCommand>},
+    {kIdUnstampLast, "timing/word/unstamp", kTiming, 4, "Unstamp the last word",
+     "Take back the caret's line's end, else its last word mark", Keys(Everywhere('W', kModCtrl | kModShift)),
+     &WithView, &WordEdit<&UnstampLastCommand>},
 
     {kIdWindowView, "view/window", kTools, 0, "User View", "Partial WaveForm View", Keys(), nullptr, &Run<&OnWindowView>},
     {kIdWholeView, "view/whole", kTools, 0, "1:1 View", "All WaveForm View", Keys(), nullptr, &Run<&OnWholeView>},
@@ -179,7 +215,7 @@ const CommandSpec kCommands[] = {
      Keys(), nullptr, nullptr},
 
     {kIdcInsertTimeInfo, "lyrics/stamp", "", 0, "Insert TimeInfo: stamp the caret's line with the play time", "",
-     Keys(Everywhere('Q', kModCtrl)), &WhileSongShown, &InLyricsStep<&OnInsertTimeInfo>},
+     Keys(Everywhere('Q', kModCtrl)), &WhileSongShown, &StampLineOrWord},
     {kIdcSideTimeButton, "lyrics/side-time", "", 0, "Side Time", "", Keys(), nullptr, &InLyricsStep<&OnSideTime>},
     {kIdcAdjust, "lyrics/adjust", "", 0, "Adjust", "", Keys(), nullptr, &InLyricsStep<&OnAdjust>},
     {kIdcAutoAdvance, "lyrics/auto-advance", "", 0, "Auto Advance", "", Keys(), nullptr, &Run<&OnAutoAdvanceClicked>},

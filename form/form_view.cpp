@@ -129,7 +129,7 @@ void FormView::OnInitialUpdate() {
   m_port.SetTitle(kProductTitle);
   m_port.EnableSlider(false);
   ResetAdjustFields(m_port);
-  m_port.EditorSetLimit(static_cast<int>(kLyricsCapacity));
+  m_port.EditorSetLimit(static_cast<int>(kMaxEditorTextBytes));
   m_port.SetFocus(kIdcEditor);
   m_port.SetStatusText(kPaneSpeed, SpeedText(PlaybackSpeedPercent.load()));
 }

@@ -58,7 +58,7 @@ class FormView {
 
   // The view's set-up after its controls exist: installs OnDraw as the draw routine, sets the
   // title, disables the slider, sets the adjust fields to "0" with "+" chosen, limits the editor
-  // to 30,720 bytes and gives it the focus. Setting ActiveView is the window's job.
+  // to kMaxEditorTextBytes and gives it the focus. Setting ActiveView is the window's job.
   void OnInitialUpdate();
 
   // Mouse handlers, client pixels: the waveform's pointing logic first, then the button bar.

@@ -1,10 +1,16 @@
 // The SyncTable parser and its lookups over any block: ParseSyncBlock, FindSyncText(At) and
-// FormatLyricPanel never read or write outside their buffers, and agree with each other.
+// FormatLyricPanel never read or write outside their buffers, and agree with each other; the
+// panel they compose is UTF-8 of characters only, three lines of 16 columns at most, and ends in
+// a zero byte. The same bytes as the panel's own UTF-8 block give a panel of characters too.
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <span>
 
+#include <string>
+#include <string_view>
+
+#include "common/text_codec.h"
 #include "fuzz/fuzz_support.h"
 #include "sync/sync_table.h"
 
@@ -12,13 +18,19 @@ using namespace vexalo;
 
 namespace {
 
-// The lyric bytes of a composed panel (from byte 16 to the last non-zero byte) and the zeros
-// after them.
-void CheckPanel(const std::array<unsigned char, kLyricPanelBytes>& panel) {
-  std::size_t end = kLyricPanelBytes;
-  while (end > 16 && panel[end - 1] == 0) --end;
-  // Three lines of at most 16 columns, the byte a CR carries along, and their line breaks.
-  FUZZ_CHECK(end - 16 <= 3 * (1 + 16 + 2), "lyric bytes: " + std::to_string(end - 16));
+// The lyric of a composed panel (from byte 16 to the zero that ends it).
+void CheckPanel(const std::array<unsigned char, kLyricPanelBytes>& panel, bool columnBound) {
+  FUZZ_CHECK(panel[kLyricPanelBytes - 1] == 0);
+  const std::string_view lyric(reinterpret_cast<const char*>(panel.data()) + 16);
+  for (std::size_t i = 0; i < lyric.size();) {
+    char32_t c = 0;
+    const std::size_t n = NextUtf8(lyric, i, c);
+    FUZZ_CHECK(n != 0, "the panel shows characters only");
+    i += n;
+  }
+  // Three lines of at most 16 columns, each column at most three bytes (a CP949 character of two
+  // columns, or U+FFFD for a byte that is none), and their line breaks.
+  if (columnBound) FUZZ_CHECK(lyric.size() <= 3 * (3 * 16 + 2), "lyric bytes: " + std::to_string(lyric.size()));
 }
 
 }  // namespace
@@ -69,9 +81,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       panel.fill(0xEE);
       FUZZ_CHECK(FormatLyricPanel(0, minutes, seconds, millis, panel) == found);
       FUZZ_CHECK(panel[14] == '\r' && panel[15] == '\n' && panel[8] == ':' && panel[11] == ':');
-      if (named >= 0 && named < 100 && named % 10 == 0) CheckPanel(panel);
+      if (named >= 0 && named < 100 && named % 10 == 0) CheckPanel(panel, true);
     }
   }
   FUZZ_CHECK(!table.Entry(count, entry) && !table.Entry(-1, entry));
+
+  // As a panel block (UTF-8 texts): every entry shown is characters only, bounded by the panel.
+  SyncTable utf8;
+  if (utf8.Parse(kSyncMagic, std::span<const unsigned char>(block.data(), n), SyncTextCoding::kUtf8) == 1) {
+    for (int i = 0; i < std::min(utf8.Count(), 64); ++i) {
+      FUZZ_CHECK(utf8.Entry(i, entry));
+      panel.fill(0xEE);
+      if (utf8.FormatPanelBetween(std::int64_t{entry.startSeconds} * 1000 - 1, std::int64_t{entry.startSeconds} * 1000 + 999,
+                                  panel) >= 0)
+        CheckPanel(panel, false);
+    }
+  }
   return 0;
 }

@@ -6,8 +6,8 @@
 
 #include "common/cp949_chars.h"
 #include "common/shared_state.h"
+#include "common/text_chars.h"
 #include "common/view_port.h"
-#include "sync/sync_text.h"
 
 namespace vexalo {
 
@@ -25,8 +25,8 @@ bool CaptureEditorText() {
   FirstVisibleLine = std::max(0, view->EditorFirstVisibleLine());
   const std::string text = view->GetEditorText();
   std::string_view held(text.data(), std::min(text.size(), std::strlen(text.c_str())));
-  const bool whole = held.size() <= kMaxLyricsTextBytes;
-  if (!whole) held = held.substr(0, CharacterPrefix(held, kMaxLyricsTextBytes));
+  const bool whole = held.size() <= kMaxEditorTextBytes;
+  if (!whole) held = held.substr(0, CharPrefix(held, kMaxEditorTextBytes));
   LyricsTextBuffer.assign(held);
   return whole;
 }
@@ -37,9 +37,12 @@ void TagToEditorForm(int longTag, std::span<char, kTagTextBytes> tag) {
   if (length == 0) return;
   std::array<char, kTagTextBytes> result{};
   std::size_t n = 0;
-  result[n++] = static_cast<char>(longTag != 0 ? kEditorLongOpen : kEditorShortOpen);
-  for (std::size_t i = 2; i < length - 2; ++i) result[n++] = tag[i];
-  result[n++] = static_cast<char>(kEditorClose);
+  auto put = [&](std::string_view bytes) {
+    for (char c : bytes) result[n++] = c;
+  };
+  put(longTag != 0 ? kEditorLongMark : kEditorShortMark);
+  put(stored.substr(2, length - 4));
+  put(kEditorCloseMark);
   result[n++] = tag[length];
   result[n++] = tag[length + 1];
   // Cleared, then the result up to its first zero byte.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/text_chars.h"
+
 namespace vexalo {
 
 namespace {
@@ -12,12 +14,10 @@ constexpr std::size_t kJoinGap = 8;
 
 bool IsBlank(std::string_view c) { return c == " " || c == "\t" || c == "\r\n" || c == "\n" || c == "\r"; }
 
-// One character of CP949 text: a byte below 0x80, a lead byte and its trail byte, or a line break.
-bool IsOneCharacter(std::string_view s) {
-  if (s.size() == 1) return true;
-  if (s.size() != 2) return false;
-  return s == "\r\n" || static_cast<unsigned char>(s[0]) >= 0x80;
-}
+// One character of the core's text, or a line break.
+bool IsOneCharacter(std::string_view s) { return !s.empty() && (s == "\r\n" || NextChar(s, 0) == s.size()); }
+
+bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 }  // namespace
 
@@ -36,8 +36,12 @@ LyricsHistory::Change LyricsHistory::Diff(std::string_view a, std::string_view b
   std::size_t prefix = 0;
   const std::size_t shorter = std::min(a.size(), b.size());
   while (prefix < shorter && a[prefix] == b[prefix]) ++prefix;
+  // A change takes whole characters: its edges never fall inside one.
+  while (prefix > 0 && ((prefix < a.size() && IsContinuation(a[prefix])) || (prefix < b.size() && IsContinuation(b[prefix]))))
+    --prefix;
   std::size_t suffix = 0;
   while (suffix < shorter - prefix && a[a.size() - 1 - suffix] == b[b.size() - 1 - suffix]) ++suffix;
+  while (suffix > 0 && IsContinuation(a[a.size() - suffix])) --suffix;
   const std::string_view ma = a.substr(prefix, a.size() - prefix - suffix);
   const std::string_view mb = b.substr(prefix, b.size() - prefix - suffix);
   Change change;
@@ -61,6 +65,7 @@ LyricsHistory::Change LyricsHistory::Diff(std::string_view a, std::string_view b
       ++i;
       continue;
     }
+    while (i > 0 && (IsContinuation(ma[i]) || IsContinuation(mb[i]))) --i;
     std::size_t end = i + 1;
     for (std::size_t gap = 0; end + gap < ma.size() && gap < kJoinGap;) {
       if (ma[end + gap] != mb[end + gap]) {
@@ -70,6 +75,7 @@ LyricsHistory::Change LyricsHistory::Diff(std::string_view a, std::string_view b
         ++gap;
       }
     }
+    while (end < ma.size() && (IsContinuation(ma[end]) || IsContinuation(mb[end]))) ++end;
     add(prefix + i, ma.substr(i, end - i), mb.substr(i, end - i));
     i = end;
   }

@@ -14,7 +14,7 @@
 
 namespace vexalo {
 
-// Where the editor's caret, selection and scroll stood: byte offsets into its CP949 text.
+// Where the editor's caret, selection and scroll stood: byte offsets into its UTF-8 text.
 struct EditorPlace {
   int from = 0;
   int to = 0;

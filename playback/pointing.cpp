@@ -9,6 +9,7 @@
 #include "common/control_ids.h"
 #include "common/repaint.h"
 #include "common/shared_state.h"
+#include "common/text_chars.h"
 #include "common/view_port.h"
 #include "lyrics/lyrics_editor.h"
 #include "playback/readout.h"
@@ -165,20 +166,8 @@ int OnSliderCustomDraw() {
 }
 
 int CountLineColumns(const unsigned char* line, int length) {
-  auto at = [&](int i) { return i < length ? line[i] : 0; };
-  int count = 0;
-  for (int i = 0; i < length; ++i) {
-    if (line[i] != 0xAB) {
-      ++count;
-    } else if (at(i + 4) == 0xBB) {
-      i += 4;
-    } else if (at(i + 7) == 0xBB) {
-      i += 7;
-    } else {
-      ++count;
-    }
-  }
-  return count;
+  if (line == nullptr || length <= 0) return 0;
+  return static_cast<int>(EditorLineColumns(std::string_view(reinterpret_cast<const char*>(line), static_cast<std::size_t>(length))));
 }
 
 void OnTimer(int timerId) {

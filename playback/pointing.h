@@ -29,7 +29,8 @@ int OnSliderCustomDraw();
 
 // View timer: id 0 puts "Line : %d Col : %d" for the editor's caret line in status pane 2.
 void OnTimer(int timerId);
-// The column count the line read-out shows: bytes of the line without editor short tags.
+// The column count the line read-out shows: the line's columns as its CP949 form counts them
+// (a wide character two), without editor short tags.
 int CountLineColumns(const unsigned char* line, int length);
 
 }  // namespace vexalo

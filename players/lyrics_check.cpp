@@ -172,7 +172,7 @@ void TakeLyricsFrames(const Id3Tag& tag, const std::string& songPath, double mil
           if (WithoutShortTags(l) != l) copy.wordMarks = true;
           line += WithoutShortTags(l);
         }
-        copy.text += Cp949ToUtf8(line) + "\n";
+        copy.text += line + "\n";
       }
       for (std::size_t i = 1; i < copy.stamps.size() && copy.orderLine == 0; ++i)
         if (copy.stamps[i] < copy.stamps[i - 1]) copy.orderLine = i + 1;

@@ -30,13 +30,13 @@ std::mutex& Mp3Lock() {
 }
 
 std::string LrcUtf8(const ExportLyrics& lyrics) {
-  return Cp949ToUtf8(EditorFormToLrc(lyrics.editorText, lyrics.tags, LrcStyle::kPlain, "\n"));
+  return EditorFormToLrc(lyrics.editorText, lyrics.tags, LrcStyle::kPlain, "\n");
 }
 
 bool ImportLrc(const std::string& bytes, ExportLyrics& out, std::string& why) {
   LrcFileImport imported = ImportLrcFile(bytes, kMaxLyricsTextBytes);
   if (!imported.fits) {
-    why = Cp949ToUtf8(imported.message);
+    why = imported.message;
     return false;
   }
   out.editorText = std::move(imported.lrc.editorText);
@@ -105,13 +105,21 @@ ExportStep SaveIntoSong(const SongFile& song, const ExportLyrics& lyrics, const 
   std::unique_lock<std::mutex> hold(Mp3Lock(), std::defer_lock);
   if (mp3) {
     hold.lock();
-    std::string stored = lyrics.editorText, error;
-    if (!EditorToStoredForm(stored) || (!stored.empty() && !BuildSyncBlock(stored, block, error))) {
+    // The MP3's lyrics table holds the SyncText form (CP949): lyrics it cannot hold are refused
+    // whole, never written with characters dropped.
+    const SyncTextBytes stored = EncodeSyncText(lyrics.editorText);
+    if (!stored.Ok()) {
       step.result = ExportStep::Result::kFailed;
-      step.why = "the lyrics do not make a lyrics table" + (error.empty() ? "" : ": " + Cp949ToUtf8(error));
+      step.why = stored.unencodable != 0 ? NoCp949FormText(stored) : std::string("the lyrics pass the 30,719 bytes the lyrics table holds");
       return step;
     }
-    if (stored.empty()) block.fill(0);
+    std::string error;
+    if (!stored.bytes.empty() && !BuildSyncBlock(stored.bytes, block, error)) {
+      step.result = ExportStep::Result::kFailed;
+      step.why = "the lyrics do not make a lyrics table: " + error;
+      return step;
+    }
+    if (stored.bytes.empty()) block.fill(0);
     save.table = block;
   }
   std::vector<std::string> notes;
@@ -136,7 +144,7 @@ bool LyricsFromFile(const std::string& path, ExportLyrics& out, std::string& why
   out.from = path;
   // SyncText by its name, unless it holds LRC stamps; any other file is LRC (or plain text).
   const bool snc = path.size() > 4 && path.compare(path.size() - 4, 4, ".snc") == 0;
-  if (!snc || HasLrcStamps(ReadLyricsFileText(bytes).cp949)) return ImportLrc(bytes, out, why);
+  if (!snc || HasLrcStamps(ReadLyricsFileText(bytes).utf8)) return ImportLrc(bytes, out, why);
   LoadedSyncText loaded = LoadSyncText(bytes);
   if (!loaded.fits) {
     why = "its lyrics pass the editor's size";

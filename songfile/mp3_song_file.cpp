@@ -72,9 +72,8 @@ class Mp3SongFile final : public SongFile {
     ResetSyncTable(1);
     if (found && ParseSyncBlock(kSyncMagic, block) == 1) {
       out.state = SongLyrics::State::kFound;
-      out.storedText = RebuildSyncText(&out.cut);
-      out.editorText = *out.storedText;
-      StoredToEditorForm(out.editorText);
+      out.storedText = RebuildSyncText();
+      out.editorText = EditorFromSyncText(*out.storedText);
       out.from = "lyrics table";
       return out;
     }

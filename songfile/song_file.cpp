@@ -100,7 +100,6 @@ SongLyrics FoundFrameLyrics(FrameLyrics frames) {
   out.from = frames.source == FrameLyricsSource::kSylt ? "SYLT frame"
              : frames.frame.lrc                        ? "USLT frame (LRC text)"
                                                        : "USLT frame";
-  out.unencodable = frames.frame.unencodable.size();
   out.notes = std::move(frames.notes);
   return out;
 }

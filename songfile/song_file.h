@@ -42,22 +42,20 @@ struct SongLyrics {
     kUnreadable,  // the file cannot be read: `why`
   };
   State state = State::kNone;
-  std::string editorText;  // editor form
+  std::string editorText;  // editor form (UTF-8)
   LrcTags tags;            // the ID tags of lyrics kept as LRC text
-  // The SyncText as a lyrics table stores it, when the lyrics came from one.
+  // The SyncText (CP949) as a lyrics table stores it, when the lyrics came from one.
   std::optional<std::string> storedText;
   // Where they were, as "Lyrics read from the ..." ends: "lyrics table", "SYLT frame", "USLT
   // frame (LRC text)", "LYRICS comment", "©lyr item", ...
   std::string from;
-  bool cut = false;  // they were longer than the editor holds, and were cut at a whole line
-  std::size_t unencodable = 0;  // characters the editor's form cannot hold, shown as '?' 
   std::string why;
   std::vector<std::string> notes;  // what the user should know of the lyrics taken
 };
 
 // What a lyrics save writes.
 struct SongLyricsSave {
-  std::string editorText;  // editor form; empty takes the lyrics away
+  std::string editorText;  // editor form (UTF-8); empty takes the lyrics away
   LrcTags tags;            // ID tags for the LRC text
   bool enhanced = false;   // the LRC text keeps the word marks
   LyricsFramesChoice frames;  // the SYLT and USLT frames, where the family writes them

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "common/input_file.h"
-#include "common/text_codec.h"
+#include "common/shared_state.h"
 #include "decode/av_decode_job.h"
 #include "songfile/song_families.h"
 #include "sync/lrc_file.h"
@@ -41,13 +41,10 @@ const SongFileTexts& TextsOf(std::string_view family) {
   return family == "FLAC" ? flac : family == "Ogg" ? ogg : family == "M4A" ? m4a : wav;
 }
 
-// Editor-form text as the UTF-8 a song's text fields hold.
-std::string Utf8OfEditorText(std::string_view editor) { return Cp949ToUtf8(editor); }
-
 // The lyrics as LRC text with LF line breaks.
 std::string LrcText(const SongLyricsSave& lyrics) {
-  return Utf8OfEditorText(
-      EditorFormToLrc(lyrics.editorText, lyrics.tags, lyrics.enhanced ? LrcStyle::kEnhanced : LrcStyle::kPlain, "\n"));
+  return EditorFormToLrc(lyrics.editorText, lyrics.tags, lyrics.enhanced ? LrcStyle::kEnhanced : LrcStyle::kPlain,
+                         "\n");
 }
 
 // The lyrics without any time: every lyric line in order, word marks left out, LF line breaks, no
@@ -63,22 +60,22 @@ std::string PlainText(std::string_view editor) {
   for (const TimedGroup& group : timed.groups)
     for (std::string_view line : group.lines) add(line);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return Utf8OfEditorText(text);
+  return text;
 }
 
 // LRC (or plain) text in UTF-8 taken into the editor as Text Open takes an LRC file.
 void TakeLrc(const std::string& utf8, const char* from, SongLyrics& out) {
-  LrcFileImport imported = ImportLrcFile(utf8, kMaxLyricsTextBytes, EncodingChoice::Utf8);
+  LrcFileImport imported = ImportLrcFile(utf8, kMaxEditorTextBytes, EncodingChoice::Utf8);
   out.from = from;
   if (!imported.fits) {
-    out.why = std::string("the lyrics of its ") + from + " do not fit the editor: " + Cp949ToUtf8(imported.message);
+    out.why = std::string("the lyrics of its ") + from + " do not fit the editor: " + imported.message;
     return;
   }
   out.state = SongLyrics::State::kFound;
   out.editorText = std::move(imported.lrc.editorText);
   out.tags = std::move(imported.lrc.tags);
-  out.unencodable = imported.unencodable;
-  if (!imported.message.empty()) out.notes.push_back(Cp949ToUtf8(imported.message));
+  if (!imported.warnings.empty()) out.notes.push_back(std::string("its ") + from + ": " + imported.warnings);
+  if (!imported.message.empty()) out.notes.push_back(imported.message);
 }
 
 SongSaveResult SaveResultOf(TagWriteResult result) {

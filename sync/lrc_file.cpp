@@ -23,23 +23,13 @@ std::string SidecarLrcPath(const std::string& songPath) {
 
 LrcFileImport ImportLrcFile(std::string_view fileBytes, std::size_t limit, EncodingChoice choice) {
   LrcFileImport result;
-  LyricsFileText file = ReadLyricsFileText(fileBytes, choice);
+  const DecodedText file = ReadLyricsFileText(fileBytes, choice);
   result.invalid = file.invalid;
   result.encoding = file.encoding;
-  result.unencodable = file.unencodable.size();
-  result.lrc = LrcToEditorForm(file.cp949);
+  result.lrc = LrcToEditorForm(file.utf8);
   result.fits = result.lrc.editorText.size() <= limit;
+  result.warnings = LrcProblemSummary(result.lrc.problems);
   if (!result.fits) result.message = Formatted(kLrcSizeOverFormat, result.lrc.editorText.size(), limit);
-  if (!result.lrc.problems.empty()) {
-    std::string text = kLrcTimeErrorFormat;
-    text.replace(text.find("%s"), 2, LrcProblemSummary(result.lrc.problems));
-    if (!result.message.empty()) result.message += " ";
-    result.message += text;
-  }
-  if (result.unencodable != 0) {
-    if (!result.message.empty()) result.message += " ";
-    result.message += Formatted(kLrcUnencodableFormat, result.unencodable);
-  }
   if (result.invalid != 0) {
     if (!result.message.empty()) result.message += " ";
     result.message += Formatted(kLrcCodeErrorFormat, result.invalid);

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <optional>
 
+#include "common/text_chars.h"
 #include "sync/timed_lyrics.h"
+#include "sync/word_timing.h"
 
 namespace vexalo {
 
@@ -37,9 +39,9 @@ std::string_view Trim(std::string_view s) {
 std::string Quoted(std::string_view piece) {
   std::size_t used = 0;
   while (used < piece.size()) {
-    const std::size_t step = EditorUnitAt(piece, used).length;
-    if (used + step > kMostQuotedBytes) break;
-    used += step;
+    const std::size_t next = NextChar(piece, used);
+    if (next > kMostQuotedBytes) break;
+    used = next;
   }
   std::string out = "\"";
   out.append(piece.substr(0, used));
@@ -54,44 +56,114 @@ struct ParsedTime {
   TimeKind kind = TimeKind::kNotTime;
   std::int64_t millis = 0;
   const char* why = nullptr;  // for kBad
+  std::string note;           // a time read with a correction: what was read how
 };
 
-// The content of a [..] or <..> mark: minutes (1-4 digits), ':', two seconds digits, and an
-// optional '.' with one to three digits. Content that begins like a number but is not such a
-// time is bad; anything else is no time at all (an ID tag, "[Chorus]", "<3").
-ParsedTime ParseTime(std::string_view c) {
+// Digits only, between `least` and `most` of them.
+bool Number(std::string_view s, std::size_t least, std::size_t most, std::int64_t& value) {
+  if (s.size() < least || s.size() > most) return false;
+  value = 0;
+  for (char c : s) {
+    if (!IsDigit(c)) return false;
+    value = value * 10 + (c - '0');
+  }
+  return true;
+}
+
+// The content of a [..] or <..> mark, blanks inside left out: minutes (1-4 digits), ':', the
+// seconds (1-2 digits) and an optional fraction of 1-3 digits after '.' or ',' (mm:ss.xx);
+// minutes, seconds and the hundredths after a second ':' (mm:ss:xx); or hours, minutes, seconds
+// and a fraction (hh:mm:ss.xx). A leading '-' makes the time negative. Content that begins like
+// a number but is none of these is bad; anything else is no time at all (an ID tag, "[Chorus]",
+// "<3").
+ParsedTime ParseTime(std::string_view raw) {
   ParsedTime result;
-  const bool signed_ = !c.empty() && (c[0] == '-' || c[0] == '+');
-  if (c.empty() || !(IsDigit(c[0]) || (signed_ && c.size() > 1 && IsDigit(c[1])))) return result;
+  std::string c;
+  for (char ch : raw)
+    if (!IsBlank(ch)) c.push_back(ch);
+  const bool sign = !c.empty() && (c[0] == '-' || c[0] == '+');
+  if (c.empty() || !(IsDigit(c[0]) || (sign && c.size() > 1 && IsDigit(c[1])))) return result;
   result.kind = TimeKind::kBad;
   result.why = "is not a time (mm:ss.xx)";
-  if (signed_) return result;
-  std::size_t i = 0;
-  auto digits = [&](std::int64_t& value) {
-    const std::size_t from = i;
-    value = 0;
-    while (i < c.size() && IsDigit(c[i]) && i - from < 5) value = value * 10 + (c[i++] - '0');
-    return i - from;
-  };
-  std::int64_t minutes = 0, seconds = 0, fraction = 0;
-  if (digits(minutes) > 4 || i >= c.size() || c[i] != ':') return result;
-  ++i;
-  if (digits(seconds) != 2) return result;
-  std::size_t fractionDigits = 0;
-  if (i < c.size()) {
-    if (c[i] != '.') return result;
-    ++i;
-    fractionDigits = digits(fraction);
-    if (fractionDigits < 1 || fractionDigits > 3 || i != c.size()) return result;
+  const bool negative = c[0] == '-';
+  std::string_view rest(c);
+  if (sign) rest.remove_prefix(1);
+
+  std::vector<std::string_view> fields;
+  for (std::size_t from = 0;;) {
+    const std::size_t colon = rest.find(':', from);
+    fields.push_back(rest.substr(from, colon == std::string_view::npos ? std::string_view::npos : colon - from));
+    if (colon == std::string_view::npos) break;
+    from = colon + 1;
   }
-  if (seconds > 59) {
-    result.why = "has more than 59 seconds";
-    return result;
+  if (fields.size() < 2 || fields.size() > 3) return result;
+  std::string_view fraction;
+  bool hasFraction = false;
+  std::string_view& last = fields.back();
+  if (const std::size_t dot = last.find_first_of(".,"); dot != std::string_view::npos) {
+    fraction = last.substr(dot + 1);
+    last = last.substr(0, dot);
+    hasFraction = true;
   }
+  std::int64_t hours = 0, minutes = 0, seconds = 0, fractionValue = 0;
+  bool ok;
+  if (fields.size() == 2) {
+    ok = Number(fields[0], 1, 4, minutes) && Number(fields[1], 1, 2, seconds);
+  } else if (hasFraction) {
+    ok = Number(fields[0], 1, 2, hours) && Number(fields[1], 2, 2, minutes) && Number(fields[2], 2, 2, seconds);
+  } else {
+    // [mm:ss:xx]: the third number is the fraction.
+    ok = Number(fields[0], 1, 4, minutes) && Number(fields[1], 2, 2, seconds);
+    fraction = fields[2];
+    hasFraction = true;
+  }
+  if (!ok || (hasFraction && !Number(fraction, 1, 3, fractionValue))) return result;
   static constexpr std::int64_t kScale[] = {0, 100, 10, 1};
+  const std::int64_t fractionMillis = hasFraction ? fractionValue * kScale[fraction.size()] : 0;
   result.kind = TimeKind::kTime;
-  result.millis = minutes * 60'000 + seconds * 1'000 + fraction * kScale[fractionDigits];
+  result.millis = ((hours * 60 + minutes) * 60 + seconds) * 1000 + fractionMillis;
+  if (seconds > 59 || (fields.size() == 3 && hours > 0 && minutes > 59)) {
+    // The time is plain to read; written again it has its seconds below 60.
+    result.note = std::string(" has ") + (seconds > 59 ? std::to_string(seconds) + " seconds"
+                                                       : std::to_string(minutes) + " minutes") +
+                  "; it is read as " + LrcTimeText(static_cast<std::uint32_t>(std::min<std::int64_t>(result.millis, 0xFFFFFFFF)));
+  }
+  if (negative) result.millis = -result.millis;
   return result;
+}
+
+constexpr std::string_view kZwsp = "\xE2\x80\x8B";
+
+bool ZwspAt(std::string_view s, std::size_t i) {
+  return i < s.size() && s[i] == kZwsp[0] && s.compare(i, kZwsp.size(), kZwsp) == 0;
+}
+
+// The end of the run of zero-width spaces that begins at i (i itself when there is none).
+std::size_t ZwspRunEnd(std::string_view s, std::size_t i) {
+  while (ZwspAt(s, i)) i += kZwsp.size();
+  return i;
+}
+
+// A <..> mark at i that a reader takes for a good word time: its length, or 0. (A bad one stays
+// text wherever it stands.)
+std::size_t WordMarkAt(std::string_view s, std::size_t i) {
+  if (i >= s.size() || s[i] != '<') return 0;
+  const std::size_t close = s.find('>', i + 1);
+  if (close == std::string_view::npos) return 0;
+  return ParseTime(s.substr(i + 1, close - i - 1)).kind == TimeKind::kTime ? close + 1 - i : 0;
+}
+
+// Text a reader takes for a line stamp: blanks, then a [..] mark of a time. After a stamp a bad
+// one counts too, since it would make the reader keep the whole line, stamp and all, as text; at
+// the start of a line it is kept as text anyway.
+bool StampLike(std::string_view s, bool stamped) {
+  std::size_t pos = 0;
+  while (pos < s.size() && IsBlank(s[pos])) ++pos;
+  if (pos >= s.size() || s[pos] != '[') return false;
+  const std::size_t close = s.find(']', pos + 1);
+  if (close == std::string_view::npos) return false;
+  const TimeKind kind = ParseTime(s.substr(pos + 1, close - pos - 1)).kind;
+  return kind == TimeKind::kTime || (stamped && kind == TimeKind::kBad);
 }
 
 // "[key:value]" standing alone on a line: key of letters (digits, '_', '-' after the first) or
@@ -183,48 +255,80 @@ class LrcReader {
                                        std::string_view mark) {
     std::int64_t shown = millis - m_out.offsetMillis;
     if (shown < 0) {
-      Problem(line, Quoted(mark) + " comes before the song's start after the offset of " +
-                        SignedMillis(m_out.offsetMillis) + "; it is set to 00:00.00");
+      const std::string why = millis < 0 ? " is before the song's start"
+                                         : " comes before the song's start after the offset of " +
+                                               SignedMillis(m_out.offsetMillis);
+      Problem(line, Quoted(mark) + why + "; it is set to 00:00.00");
       shown = 0;
     }
     if ((shown + 5) / 10 * 10 > static_cast<std::int64_t>(most)) return std::nullopt;
     return static_cast<std::uint32_t>(shown);
   }
 
-  // A lyric text with its <mm:ss.xx> word marks turned into short tags.
+  // A lyric text with its <mm:ss.xx> word marks turned into short tags. A run of zero-width
+  // spaces before a word mark is the writer's: half of it is text, and an odd one out makes the
+  // mark text too.
   std::string LyricText(std::string_view text, std::size_t line) {
     std::string out;
     out.reserve(text.size());
     std::size_t i = 0;
     while (i < text.size()) {
-      if (text[i] == '<') {
-        const std::size_t close = text.find('>', i + 1);
-        if (close != std::string_view::npos) {
-          const std::string_view mark = text.substr(i, close + 1 - i);
-          const ParsedTime time = ParseTime(text.substr(i + 1, close - i - 1));
-          if (time.kind == TimeKind::kTime) {
-            if (auto shown = Shifted(time.millis, kMaxShortTagMillis, line, mark)) {
-              out += EditorShortTag(*shown);
-            } else {
-              Problem(line, Quoted(mark) + " is past 99:59.99, the latest word time; it is kept as text");
-              out.append(mark);
-            }
-            i = close + 1;
-            continue;
-          }
-          if (time.kind == TimeKind::kBad)
-            Problem(line, Quoted(mark) + " is not a word time (mm:ss.xx); it is kept as text");
+      bool literal = false;
+      if (ZwspAt(text, i)) {
+        const std::size_t run = ZwspRunEnd(text, i);
+        if (!WordMarkAt(text, run)) {
+          out.append(text.substr(i, run - i));
+          i = run;
+          continue;
         }
+        const std::size_t count = (run - i) / kZwsp.size();
+        for (std::size_t k = 0; k < count / 2; ++k) out.append(kZwsp);
+        literal = count % 2 == 1;
+        i = run;
       }
-      const std::size_t step = EditorUnitAt(text, i).length;
-      out.append(text.substr(i, step));
-      i += step;
+      if (text[i] == '<' && !literal) {
+        const std::size_t close = text.find('>', i + 1);
+        if (close != std::string_view::npos &&
+            ParseTime(text.substr(i + 1, close - i - 1)).kind == TimeKind::kBad)
+          Problem(line, Quoted(text.substr(i, close + 1 - i)) + " is not a word time (mm:ss.xx); it is kept as text");
+      }
+      if (const std::size_t length = WordMarkAt(text, i)) {
+        const std::string_view mark = text.substr(i, length);
+        const ParsedTime time = ParseTime(mark.substr(1, length - 2));
+        i += length;
+        if (literal) {
+          out.append(mark);
+        } else if (auto shown = Shifted(time.millis, kMaxShortTagMillis, line, mark)) {
+          if (!time.note.empty()) Problem(line, Quoted(mark) + time.note);
+          out += EditorShortTag(*shown);
+        } else {
+          Problem(line, Quoted(mark) + " is past 99:59.99, the latest word time; it is kept as text");
+          out.append(mark);
+        }
+        continue;
+      }
+      // Up to the next byte that may begin a zero-width space or a word mark, all is plain text.
+      std::size_t next = NextChar(text, i);
+      while (next < text.size() && text[next] != '\xE2' && text[next] != '<') ++next;
+      out.append(text.substr(i, next - i));
+      i = next;
     }
     return out;
   }
 
+  // The text of a line after its stamps, with the writer's zero-width space taken away from the
+  // front of text that would otherwise read as a stamp (or, on a line without stamps, as an ID
+  // tag).
+  static std::string_view Unescaped(std::string_view text, bool stamped) {
+    if (!ZwspAt(text, 0)) return text;
+    const std::string_view rest = text.substr(ZwspRunEnd(text, 0));
+    LrcIdTag tag;
+    if (StampLike(rest, stamped) || (!stamped && ParseIdTag(rest, tag))) return text.substr(kZwsp.size());
+    return text;
+  }
+
   void AddLyricLine(std::string_view text, std::size_t line) {
-    std::string lyric = LyricText(text, line);
+    std::string lyric = LyricText(Unescaped(text, false), line);
     if (m_blocks.empty()) {
       m_leading.push_back(std::move(lyric));
     } else {
@@ -249,6 +353,7 @@ class LrcReader {
     std::size_t pos = 0;
     while (pos < line.size() && IsBlank(line[pos])) ++pos;
     std::vector<std::uint32_t> stamps;
+    std::size_t afterStamps = 0;
     bool bad = false;
     while (pos < line.size() && line[pos] == '[') {
       const std::size_t close = line.find(']', pos + 1);
@@ -268,8 +373,12 @@ class LrcReader {
         bad = true;
         break;
       }
+      if (!time.note.empty()) Problem(n, Quoted(mark) + time.note);
       stamps.push_back(*shown);
-      pos = close + 1;
+      afterStamps = close + 1;
+      // Blanks between two stamps belong to neither; blanks before the lyric are the lyric's.
+      pos = afterStamps;
+      while (pos < line.size() && IsBlank(line[pos])) ++pos;
     }
     if (bad || stamps.empty()) {
       AddLyricLine(line, n);
@@ -277,8 +386,8 @@ class LrcReader {
     }
     ++m_out.stampedLines;
     m_blocks.emplace_back();
-    const std::string_view text = line.substr(pos);
-    if (!text.empty()) m_blocks.back().push_back(LyricText(text, n));
+    const std::string_view text = line.substr(afterStamps);
+    if (!text.empty()) m_blocks.back().push_back(LyricText(Unescaped(text, true), n));
     for (std::uint32_t millis : stamps) m_groups.push_back(Group{millis, m_blocks.size() - 1});
   }
 
@@ -298,7 +407,19 @@ class LrcReader {
       for (const std::string& line : m_leading) put(line);
     for (const Group& group : m_groups) {
       put(EditorLongTag(group.millis));
-      for (const std::string& line : m_blocks[group.block]) put(line);
+      const std::vector<std::string>& block = m_blocks[group.block];
+      // A word mark that ends a line's text is the line's end: a group without lyric after it.
+      std::size_t last = block.size();
+      while (last > 0 && Trim(block[last - 1]).empty()) --last;
+      const auto end = last > 0 ? LineEndMarkAt(block[last - 1]) : std::nullopt;
+      for (std::size_t k = 0; k < block.size(); ++k) {
+        if (end && k + 1 == last) {
+          put(TrimRight(std::string_view(block[k]).substr(0, *end)));
+        } else {
+          put(block[k]);
+        }
+      }
+      if (end) put(EditorLongTag(EditorUnitAt(block[last - 1], *end).millis));
     }
     if (!first && endsWithBreak) out += "\r\n";
   }
@@ -312,17 +433,64 @@ class LrcReader {
   std::vector<Group> m_groups;
 };
 
-// A lyric line of the editor as LRC text: short tags become word marks or are left out.
-void AppendLrcLyric(std::string& out, std::string_view line, LrcStyle style) {
+// A lyric line of the editor as LRC text: short tags become word marks or are left out, and text
+// a reader would take for a stamp, an ID tag (on a line without stamps) or a word mark gets the
+// zero-width spaces that keep it text (LrcReader::Unescaped and LyricText undo them).
+void AppendLrcLyric(std::string& out, std::string_view line, LrcStyle style, bool stamped) {
+  // The line as written before escaping, with where the real word marks begin.
+  std::string text;
+  std::vector<std::size_t> realMarks;
   for (std::size_t i = 0; i < line.size();) {
     const EditorUnit unit = EditorUnitAt(line, i);
     if (unit.kind == EditorUnitKind::kShortTag) {
-      if (style == LrcStyle::kEnhanced) out += "<" + LrcTimeText(unit.millis) + ">";
+      if (style == LrcStyle::kEnhanced) {
+        realMarks.push_back(text.size());
+        text += "<" + LrcTimeText(unit.millis) + ">";
+      }
     } else {
-      out.append(line.substr(i, unit.length));
+      text.append(line.substr(i, unit.length));
     }
     i += unit.length;
   }
+  const std::string_view rest = std::string_view(text).substr(ZwspRunEnd(text, 0));
+  LrcIdTag tag;
+  if (StampLike(rest, stamped) || (!stamped && ParseIdTag(rest, tag))) out.append(kZwsp);
+  auto real = [&](std::size_t at) { return std::find(realMarks.begin(), realMarks.end(), at) != realMarks.end(); };
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t run = ZwspRunEnd(text, i);
+    if (const std::size_t mark = WordMarkAt(text, run)) {
+      // k spaces before a mark are written as 2k, one more when the mark is text.
+      const std::size_t count = (run - i) / kZwsp.size();
+      for (std::size_t k = 0; k < 2 * count + (real(run) ? 0 : 1); ++k) out.append(kZwsp);
+      out.append(text, run, mark);
+      i = run + mark;
+      continue;
+    }
+    const std::size_t next = run > i ? run : NextChar(text, i);
+    out.append(text, i, next - i);
+    i = next;
+  }
+}
+
+// For each line of editor text: the end of the word-timed line it is, when it is the last lyric
+// line of its group, holds a word mark, does not end in one, and a group without lyric follows the
+// group (blank lines between).
+std::vector<std::optional<std::uint32_t>> WordLineEnds(const std::vector<std::string_view>& lines) {
+  std::vector<std::optional<std::uint32_t>> ends(lines.size());
+  auto isTag = [&](std::size_t k) { return EditorUnitAt(lines[k], 0).kind == EditorUnitKind::kLongTag; };
+  auto blank = [&](std::size_t k) { return Trim(WithoutShortTags(lines[k])).empty(); };
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (isTag(k) || blank(k) || LineEndMarkAt(lines[k])) continue;
+    if (WithoutShortTags(lines[k]).size() == lines[k].size()) continue;
+    std::size_t n = k + 1;
+    while (n < lines.size() && !isTag(n) && blank(n)) ++n;
+    if (n >= lines.size() || !isTag(n) || lines[n].size() != kEditorLongTagTextBytes) continue;
+    std::size_t after = n + 1;
+    while (after < lines.size() && !isTag(after) && blank(after)) ++after;
+    if (after < lines.size() && !isTag(after)) continue;
+    ends[k] = EditorUnitAt(lines[n], 0).millis;
+  }
+  return ends;
 }
 
 }  // namespace
@@ -362,21 +530,46 @@ std::string EditorFormToLrc(std::string_view editorText, const LrcTags& tags, Lr
   }
   const TextLines split = SplitLines(editorText);
   const std::vector<std::string_view>& lines = split.lines;
+  const std::vector<std::optional<std::uint32_t>> ends =
+      style == LrcStyle::kEnhanced ? WordLineEnds(lines) : std::vector<std::optional<std::uint32_t>>(lines.size());
+  auto appendLyric = [&](std::string& into, std::size_t k, std::string_view lyric, bool stamped) {
+    AppendLrcLyric(into, lyric, style, stamped);
+    if (ends[k]) into += "<" + LrcTimeText(*ends[k]) + ">";
+  };
+  bool first = true;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i != 0) out.append(lineBreak);
+    if (i > 0 && EditorUnitAt(lines[i], 0).kind == EditorUnitKind::kLongTag) {
+      // The group without lyric that a word line's end mark took the place of.
+      bool taken = false;
+      for (std::size_t k = i; k-- > 0;) {
+        if (ends[k]) {
+          taken = EditorLongTag(*ends[k]) == lines[i];
+          break;
+        }
+        if (!Trim(lines[k]).empty()) break;
+      }
+      if (taken) continue;
+    }
+    if (!first) out.append(lineBreak);
+    first = false;
     const std::string_view line = lines[i];
-    const EditorUnit first = EditorUnitAt(line, 0);
-    if (first.kind != EditorUnitKind::kLongTag) {
-      AppendLrcLyric(out, line, style);
+    const EditorUnit head = EditorUnitAt(line, 0);
+    if (head.kind != EditorUnitKind::kLongTag) {
+      appendLyric(out, i, line, false);
       continue;
     }
-    out += "[" + LrcTimeText(first.millis) + "]";
-    if (line.size() > first.length) {
-      AppendLrcLyric(out, line.substr(first.length), style);
-    } else if (i + 1 < lines.size() && !lines[i + 1].empty() &&
-               EditorUnitAt(lines[i + 1], 0).kind != EditorUnitKind::kLongTag) {
-      // A blank lyric stays on a line of its own: "[t]" alone is a stamp without lyric.
-      AppendLrcLyric(out, lines[++i], style);
+    out += "[" + LrcTimeText(head.millis) + "]";
+    if (line.size() > head.length) {
+      appendLyric(out, i, line.substr(head.length), true);
+    } else if (i + 1 < lines.size() && EditorUnitAt(lines[i + 1], 0).kind != EditorUnitKind::kLongTag) {
+      // A lyric that is written blank (a plain line of word marks only) stays on a line of its
+      // own: "[t]" alone is a stamp without lyric.
+      std::string lyric;
+      appendLyric(lyric, i + 1, lines[i + 1], true);
+      if (!lyric.empty()) {
+        out += lyric;
+        ++i;
+      }
     }
   }
   if (!lines.empty() && split.endsWithBreak) out.append(lineBreak);

@@ -1,6 +1,7 @@
-// LRC lyrics to and from the editor form: line stamps [mm:ss.xx] (also [mm:ss.xxx] and [m:ss]),
-// several stamps on one line, ID tags with [offset:], and enhanced <mm:ss.xx> word marks, which
-// are the editor's short tags. Texts are CP949 bytes; lyrics_file_text.h converts a file's bytes.
+// LRC lyrics to and from the editor form: line stamps in the forms real files hold ([mm:ss.xx],
+// [mm:ss.xxx], [m:ss], [mm:ss:xx], [hh:mm:ss.xx], blanks inside), several stamps on one line, ID
+// tags with [offset:], and enhanced <mm:ss.xx> word marks, which are the editor's short tags.
+// Texts are the core's UTF-8; lyrics_file_text.h converts a file's bytes.
 #pragma once
 
 #include <cstddef>
@@ -29,7 +30,7 @@ struct LrcTags {
 
 struct LrcProblem {
   std::size_t line = 0;  // 1-based line of the file
-  std::string text;      // what is wrong there and what was done with it
+  std::string text;      // what is odd there and what was done with it
 };
 
 struct LrcImport {
@@ -43,9 +44,11 @@ struct LrcImport {
 // Reads an LRC text. Every stamp of a line opens a group of its own, and the groups come out in
 // time order; lines without a stamp (blank ones too) stay lyric lines of the group before them,
 // and those before the first stamp stay at the top, untimed. Times are rounded to hundredths.
-// Nothing of the text is lost: a stamp that is no time ([1:2:3], [99:99.99]) leaves its whole
-// line as a lyric line, a time pushed below zero by the offset becomes 00:00.00, and each case
-// is listed in `problems`.
+// Nothing of the text is lost, and each of these is listed in `problems`: seconds of 60 or more
+// are carried into the minutes; a time pushed below zero by the offset or a sign becomes
+// 00:00.00; a stamp that is no time ([1:2:3]) or past the editor's latest time leaves its whole
+// line as a lyric line; an offset that is no whole number of milliseconds is not applied.
+// A text that the writer escaped (see EditorFormToLrc) comes back as it was.
 LrcImport LrcToEditorForm(std::string_view lrc);
 
 enum class LrcStyle {
@@ -54,7 +57,9 @@ enum class LrcStyle {
 };
 
 // Writes editor-form lyrics as LRC: the ID tags first, then one stamp per long tag, on the line
-// of the first lyric under it when that is not blank. Lines end in `lineBreak`.
+// of the first lyric under it when that is not blank. Lines end in `lineBreak`. Lyric text that
+// a reader would take for a stamp, an ID tag or a word mark gets a zero-width space (U+200B)
+// before it, which LrcToEditorForm takes away again, so the text stays text.
 std::string EditorFormToLrc(std::string_view editorText, const LrcTags& tags, LrcStyle style,
                             std::string_view lineBreak = "\r\n");
 

@@ -1,7 +1,6 @@
 #include "sync/lyrics_file_text.h"
 
 #include "common/text_codec.h"
-#include "common/text_encoding.h"
 
 namespace vexalo {
 
@@ -10,11 +9,6 @@ namespace {
 constexpr char32_t kReplacement = 0xFFFD;
 
 unsigned char Byte(std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
-
-
-bool StartsWith(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && s.substr(0, prefix.size()) == prefix;
-}
 
 void PutUnit(std::string& out, unsigned unit, bool bigEndian) {
   const char hi = static_cast<char>(unit >> 8), lo = static_cast<char>(unit & 0xFF);
@@ -88,58 +82,42 @@ std::optional<std::string> Utf8ToLatin1(std::string_view utf8) {
   return out;
 }
 
-LyricsFileText ReadLyricsFileText(std::string_view bytes, EncodingChoice choice) {
-  LyricsFileText result;
-  std::string utf8;
-  if (choice != EncodingChoice::Automatic) {
-    const DecodedText read = DecodeText(bytes, choice);
-    result.invalid = read.invalid;
-    result.byteOrderMark = read.bomBytes != 0;
-    if (read.encoding == TextEncoding::Cp949) {
-      result.cp949 = std::string(bytes);
-      return result;
-    }
-    result.encoding = read.encoding == TextEncoding::Utf8 ? LyricsEncoding::kUtf8 : LyricsEncoding::kUtf16;
-    utf8 = read.utf8;
-  } else if (StartsWith(bytes, "\xEF\xBB\xBF")) {
-    result.encoding = LyricsEncoding::kUtf8;
-    result.byteOrderMark = true;
-    utf8 = std::string(bytes.substr(3));
-  } else if (StartsWith(bytes, "\xFF\xFE") || StartsWith(bytes, "\xFE\xFF")) {
-    result.encoding = LyricsEncoding::kUtf16;
-    result.byteOrderMark = true;
-    utf8 = Utf16ToUtf8(bytes.substr(2), Byte(bytes, 0) == 0xFE);
-  } else {
-    // Without a mark, the one detection every text file goes through decides.
-    const EncodingGuess guess = DetectTextEncoding(bytes);
-    if (guess.encoding == TextEncoding::Cp949) {
-      result.cp949 = std::string(bytes);
-      return result;
-    }
-    result.encoding = guess.encoding == TextEncoding::Utf8 ? LyricsEncoding::kUtf8 : LyricsEncoding::kUtf16;
-    utf8 = guess.encoding == TextEncoding::Utf8 ? std::string(bytes)
-                                                 : Utf16ToUtf8(bytes, guess.encoding == TextEncoding::Utf16Be);
+const char* LyricsEncodingName(LyricsEncoding encoding) {
+  switch (encoding) {
+    case LyricsEncoding::kUtf8: return "UTF-8";
+    case LyricsEncoding::kUtf16: return "UTF-16";
+    case LyricsEncoding::kCp949: break;
   }
-  Cp949Encoded encoded = EncodeCp949(utf8);
-  result.cp949 = std::move(encoded.bytes);
-  result.unencodable = std::move(encoded.unencodable);
-  return result;
+  return "CP949";
 }
 
-LyricsFileBytes LyricsFileBytesOf(std::string_view cp949, LyricsEncoding encoding, bool byteOrderMark) {
-  LyricsFileBytes result;
-  if (encoding == LyricsEncoding::kCp949) {
-    result.bytes = std::string(cp949);
-    return result;
+const char* ReadEncodingName(TextEncoding encoding) {
+  switch (encoding) {
+    case TextEncoding::Utf16Le:
+    case TextEncoding::Utf16Be: return "UTF-16";
+    case TextEncoding::Utf32Le:
+    case TextEncoding::Utf32Be: return "UTF-32";
+    default: return EncodingName(encoding);
   }
-  Cp949Decoded decoded = DecodeCp949(cp949);
-  result.invalidBytes = decoded.invalidBytes;
-  if (encoding == LyricsEncoding::kUtf16) {
-    result.bytes = "\xFF\xFE" + Utf8ToUtf16(decoded.utf8, false);
-  } else {
-    result.bytes = byteOrderMark ? "\xEF\xBB\xBF" + decoded.utf8 : std::move(decoded.utf8);
+}
+
+DecodedText ReadLyricsFileText(std::string_view bytes, EncodingChoice choice) { return DecodeText(bytes, choice); }
+
+EncodedText LyricsFileBytesOf(std::string_view text, LyricsEncoding encoding, bool byteOrderMark) {
+  switch (encoding) {
+    case LyricsEncoding::kCp949:
+      return EncodeText(text, TextEncoding::Cp949);
+    case LyricsEncoding::kUtf16: {
+      EncodedText e = EncodeText(text, TextEncoding::Utf16Le);
+      e.bytes.insert(0, "\xFF\xFE");
+      return e;
+    }
+    case LyricsEncoding::kUtf8:
+      break;
   }
-  return result;
+  EncodedText e = EncodeText(text, TextEncoding::Utf8);
+  if (byteOrderMark) e.bytes.insert(0, "\xEF\xBB\xBF");
+  return e;
 }
 
 }  // namespace vexalo

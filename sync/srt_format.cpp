@@ -19,37 +19,48 @@ bool IsNumberLine(std::string_view line) {
   return !line.empty() && std::all_of(line.begin(), line.end(), IsDigit);
 }
 
-// "hh:mm:ss,mmm" (or '.') at `at`, moving past it; hours of one or two digits.
+// "hh:mm:ss,mmm" at `at`, moving past it: each field of one or two digits (hours up to two),
+// minutes and seconds below 60, and the fraction after ',' or '.' of one to three digits, or none
+// at all ("00:00:01").
 std::optional<std::uint32_t> ReadSrtTime(std::string_view line, std::size_t& at) {
-  auto number = [&](std::size_t least, std::size_t most) -> std::optional<std::uint32_t> {
+  auto number = [&](std::size_t least, std::size_t most, std::size_t* count = nullptr) -> std::optional<std::uint32_t> {
     std::uint32_t value = 0;
     std::size_t n = 0;
     while (at < line.size() && IsDigit(line[at]) && n < most) value = value * 10 + (line[at++] - '0'), ++n;
     if (n < least || (at < line.size() && IsDigit(line[at]))) return std::nullopt;
+    if (count) *count = n;
     return value;
   };
-  auto expect = [&](char a, char b) {
-    if (at >= line.size() || (line[at] != a && line[at] != b)) return false;
+  auto expect = [&](char a) {
+    if (at >= line.size() || line[at] != a) return false;
     ++at;
     return true;
   };
   const auto hours = number(1, 2);
-  if (!hours || !expect(':', ':')) return std::nullopt;
-  const auto minutes = number(2, 2);
-  if (!minutes || *minutes > 59 || !expect(':', ':')) return std::nullopt;
-  const auto seconds = number(2, 2);
-  if (!seconds || *seconds > 59 || !expect(',', '.')) return std::nullopt;
-  const auto millis = number(3, 3);
-  if (!millis) return std::nullopt;
-  return ((*hours * 60 + *minutes) * 60 + *seconds) * 1000 + *millis;
+  if (!hours || !expect(':')) return std::nullopt;
+  const auto minutes = number(1, 2);
+  if (!minutes || *minutes > 59 || !expect(':')) return std::nullopt;
+  const auto seconds = number(1, 2);
+  if (!seconds || *seconds > 59) return std::nullopt;
+  std::uint32_t millis = 0;
+  if (at < line.size() && (line[at] == ',' || line[at] == '.')) {
+    ++at;
+    std::size_t digits = 0;
+    const auto fraction = number(1, 3, &digits);
+    if (!fraction) return std::nullopt;
+    static constexpr std::uint32_t kScale[] = {0, 100, 10, 1};
+    millis = *fraction * kScale[digits];
+  }
+  return ((*hours * 60 + *minutes) * 60 + *seconds) * 1000 + millis;
 }
 
 struct CueTimes {
   std::uint32_t start = 0;
   std::uint32_t end = 0;
+  std::string_view after;  // what follows the end time (a position such as "X1:100 ..."), trimmed
 };
 
-// "start --> end", anything after the end (positions) ignored.
+// "start --> end", and what stands after the end (positions), which the editor does not keep.
 std::optional<CueTimes> ParseCueTimes(std::string_view line) {
   std::size_t at = 0;
   while (at < line.size() && line[at] == ' ') ++at;
@@ -65,6 +76,9 @@ std::optional<CueTimes> ParseCueTimes(std::string_view line) {
   if (RoundToHundredths(*start) > kMaxLongTagMillis) return std::nullopt;
   times.start = *start;
   times.end = *end;
+  times.after = line.substr(at);
+  while (!times.after.empty() && (times.after.front() == ' ' || times.after.front() == '\t')) times.after.remove_prefix(1);
+  while (!times.after.empty() && (times.after.back() == ' ' || times.after.back() == '\t')) times.after.remove_suffix(1);
   return times;
 }
 
@@ -91,6 +105,10 @@ SrtImport SrtToEditorForm(std::string_view srt) {
     while (end < lines.size() && !IsBlankLine(lines[end])) ++end;
     const std::size_t timeLine = IsNumberLine(lines[n]) && n + 1 < end ? n + 1 : n;
     if (auto times = ParseCueTimes(lines[timeLine])) {
+      if (!times->after.empty())
+        result.problems.push_back(LrcProblem{timeLine + 1, "\"" + std::string(times->after.substr(0, 32)) +
+                                                               (times->after.size() > 32 ? "..." : "") +
+                                                               "\" after the cue time is a position; it is not kept"});
       cues.push_back(Cue{*times, {lines.begin() + static_cast<std::ptrdiff_t>(timeLine) + 1,
                                   lines.begin() + static_cast<std::ptrdiff_t>(end)}});
     } else {
@@ -116,9 +134,13 @@ SrtImport SrtToEditorForm(std::string_view srt) {
   for (std::size_t k = 0; k < cues.size(); ++k) {
     put(EditorLongTag(cues[k].times.start));
     for (std::string_view line : cues[k].text) put(line);
-    if (k + 1 < cues.size() &&
-        RoundToHundredths(cues[k].times.end) < RoundToHundredths(cues[k + 1].times.start) &&
-        RoundToHundredths(cues[k].times.end) > RoundToHundredths(cues[k].times.start))
+    const std::uint32_t start = RoundToHundredths(cues[k].times.start);
+    const std::uint32_t end = RoundToHundredths(cues[k].times.end);
+    // The last cue's end is kept too, unless it is where the export ends a last cue anyway. A cue
+    // of no length (a text a file hides) ends at once, even with the next cue in the same 10 ms.
+    const bool last = k + 1 == cues.size();
+    if (end >= start && end <= kMaxLongTagMillis &&
+        (last ? end != start + kLastSrtCueMillis : end < RoundToHundredths(cues[k + 1].times.start) || end == start))
       put(EditorLongTag(cues[k].times.end));
   }
   return result;
@@ -152,7 +174,11 @@ std::string EditorFormToSrt(std::string_view editorText, std::optional<std::uint
       if (!text.empty()) text += "\r\n";
       text.append(line);
     }
-    if (!cues.empty() && cues.back().start == group.millis) {
+    // Groups of one time make one cue; but a group without text after a cue with text ends that
+    // cue there (a cue of no length, as in an SRT file that hides a text), and what follows at
+    // the same time is a cue of its own.
+    const bool ends = text.empty() && !cues.empty() && !cues.back().text.empty();
+    if (!cues.empty() && cues.back().start == group.millis && !ends) {
       if (!text.empty() && !cues.back().text.empty()) cues.back().text += "\r\n";
       cues.back().text += text;
     } else {
@@ -167,7 +193,8 @@ std::string EditorFormToSrt(std::string_view editorText, std::optional<std::uint
     if (k + 1 < cues.size()) {
       end = cues[k + 1].start;
     } else {
-      end = cues[k].start + kLastSrtCueMillis;
+      // Never past the latest time SRT writes, so a cue near 99:59:59 still ends after it starts.
+      end = std::min(cues[k].start + kLastSrtCueMillis, kLatestSrtMillis);
       if (songMillis && *songMillis > cues[k].start && *songMillis < end) end = *songMillis;
     }
     if (number != 0) out += "\r\n";

@@ -4,7 +4,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "common/cp949_chars.h"
+#include "common/text_chars.h"
+#include "common/text_codec.h"
 
 namespace vexalo {
 
@@ -30,11 +31,12 @@ void WriteLe16(unsigned char* p, std::uint16_t v) {
   p[1] = (v >> 8) & 0xFF;
 }
 
-int SyncTable::Parse(std::uint32_t expected, std::span<const unsigned char> block) {
+int SyncTable::Parse(std::uint32_t expected, std::span<const unsigned char> block, SyncTextCoding coding) {
   std::lock_guard lock(m_lock);
   m_count = -1;
   m_generation.fetch_add(1);
-  const std::size_t have = std::min(block.size(), kSyncBlockBytes);
+  const bool fileBlock = coding == SyncTextCoding::kCp949;
+  const std::size_t have = fileBlock ? std::min(block.size(), kSyncBlockBytes) : block.size();
   m_header.fill(0);
   std::memcpy(m_header.data(), block.data(), std::min(have, kSyncHeaderBytes));
   m_present = true;
@@ -54,32 +56,32 @@ int SyncTable::Parse(std::uint32_t expected, std::span<const unsigned char> bloc
   // block's own total size and the bytes we were given, or the block is refused whole.
   const std::uint64_t total = ReadLe32(b + 6);
   const std::uint64_t limit = std::min<std::uint64_t>(total, have);
-  const std::int32_t n = static_cast<std::int32_t>(ReadLe32(b + 10));
-  if (n < 0 || n > kMaxSyncEntries) return 0;
-  const std::uint64_t lengthTable = kSyncHeaderBytes + 4ull * n;
-  std::uint64_t offset = kSyncHeaderBytes + 8ull * n;
+  const std::int64_t n = fileBlock ? static_cast<std::int32_t>(ReadLe32(b + 10)) : std::int64_t{ReadLe32(b + 10)};
+  if (n < 0 || (fileBlock && n > kMaxSyncEntries)) return 0;
+  const std::uint64_t lengthTable = kSyncHeaderBytes + 4ull * static_cast<std::uint64_t>(n);
+  std::uint64_t offset = kSyncHeaderBytes + 8ull * static_cast<std::uint64_t>(n);
   if (offset > limit) return 0;
 
-  std::array<TextRef, kMaxSyncEntries> first{}, second{};
-  for (std::int32_t i = 0; i < n; ++i) {
-    const unsigned char* lengths = b + lengthTable + 4ull * i;
+  std::vector<TextRef> first(static_cast<std::size_t>(n)), second(static_cast<std::size_t>(n));
+  for (std::int64_t i = 0; i < n; ++i) {
+    const unsigned char* lengths = b + lengthTable + 4ull * static_cast<std::uint64_t>(i);
     const std::uint32_t l1 = ReadLe16(lengths), l2 = ReadLe16(lengths + 2);
     if (l1 != 0) {
-      first[i] = {static_cast<std::uint32_t>(offset), l1};
+      first[static_cast<std::size_t>(i)] = {static_cast<std::uint32_t>(offset), l1};
       offset += l1;
     }
     if (l2 != 0) {
-      second[i] = {static_cast<std::uint32_t>(offset), l2};
+      second[static_cast<std::size_t>(i)] = {static_cast<std::uint32_t>(offset), l2};
       offset += l2;
     }
     if (offset > limit) return 0;
   }
 
-  m_block.fill(0);
-  std::memcpy(m_block.data(), b, static_cast<std::size_t>(offset));
-  m_first = first;
-  m_second = second;
-  m_count = n;
+  m_block.assign(b, b + offset);
+  m_first = std::move(first);
+  m_second = std::move(second);
+  m_coding = coding;
+  m_count = static_cast<int>(n);
   return 1;
 }
 
@@ -96,7 +98,9 @@ int SyncTable::FindLocked(std::uint32_t seconds, std::span<unsigned char> out) c
   for (int i = 0; i < m_count; ++i) {
     if (ReadLe32(m_block.data() + kSyncHeaderBytes + 4 * i) != seconds) continue;
     const TextRef& ref = m_textSlot == SyncSlot::First ? m_first[i] : m_second[i];
-    const std::size_t n = std::min<std::size_t>({ref.length, out.size(), kSyncLookupBytes});
+    std::size_t n = std::min<std::size_t>({ref.length, out.size(), kSyncLookupBytes});
+    if (m_coding == SyncTextCoding::kUtf8 && n < ref.length)
+      n = CharPrefix(std::string_view(reinterpret_cast<const char*>(m_block.data()) + ref.offset, ref.length), n);
     if (n != 0) std::memcpy(out.data(), m_block.data() + ref.offset, n);
     return static_cast<int>(n);
   }
@@ -163,7 +167,7 @@ int SyncTable::FormatPanel(int hours, int minutes, int seconds, int millis,
   if (found == -1) return -1;
   const int ms = std::clamp(millis, 0, 999);
   if (NamedHundredths(work.data(), static_cast<std::size_t>(found)) != (ms / 100) * 10) return found;
-  ComposeLocked(work, static_cast<std::size_t>(found), out);
+  ComposeLocked(work.data(), static_cast<std::size_t>(found), out);
   return found;
 }
 
@@ -191,97 +195,113 @@ int SyncTable::FormatPanelBetween(std::int64_t sinceMillis, std::int64_t nowMill
   }
   if (best == -1) return -1;
   const TextRef& ref = m_textSlot == SyncSlot::First ? m_first[best] : m_second[best];
-  std::array<unsigned char, kSyncLookupBytes> work{};
   const std::size_t length = std::min<std::size_t>(ref.length, kSyncLookupBytes);
-  if (length != 0) std::memcpy(work.data(), m_block.data() + ref.offset, length);
-  ComposeLocked(work, length, out);
+  ComposeLocked(m_block.data() + ref.offset, length, out);
   return static_cast<int>(length);
 }
 
-void SyncTable::ComposeLocked(const std::array<unsigned char, kSyncLookupBytes>& work, std::size_t length,
+void SyncTable::ComposeLocked(const unsigned char* raw, std::size_t length,
                               std::span<unsigned char, kLyricPanelBytes> out) const {
-  // Bytes past the text read as zero, as in the zeroed work area.
-  auto at = [&](std::size_t k) -> unsigned char { return k < work.size() ? work[k] : 0; };
-  std::size_t i = (at(4) == '\r' && at(5) == '\n') ? 6 : 4;
+  // The hundredths, the closing mark (its two bytes in either coding) and CR LF come first.
+  auto rawAt = [&](std::size_t k) -> unsigned char { return k < length ? raw[k] : 0; };
+  const std::size_t start = std::min(length, std::size_t{(rawAt(4) == '\r' && rawAt(5) == '\n') ? 6u : 4u});
+  const std::string_view rawLyric(reinterpret_cast<const char*>(raw) + start, length - start);
+  // The lyric as UTF-8: the stored marks of a CP949 text become ☞ and ☜, which are marks here
+  // as much as the raw bytes 0xA2 0xD1 and 0xA2 0xD0 of a panel block.
+  std::string decoded;
+  if (m_coding == SyncTextCoding::kCp949) decoded = DecodeCp949(rawLyric).utf8;
+  const std::string_view text = m_coding == SyncTextCoding::kCp949 ? std::string_view(decoded) : rawLyric;
+
+  auto opensShortTag = [&](std::size_t k) {
+    return text.compare(k, 2, "\xA2\xD1") == 0 || text.compare(k, 3, "\xE2\x98\x9E") == 0;
+  };
+  auto closeLength = [&](std::size_t k) -> std::size_t {
+    if (text.compare(k, 2, "\xA2\xD0") == 0) return 2;
+    return text.compare(k, 3, "\xE2\x98\x9C") == 0 ? 3 : 0;
+  };
+  auto pastCharacters = [&](std::size_t from, int count) {
+    for (int k = 0; k < count; ++k) from = NextChar(text, from);
+    return from;
+  };
+
   std::size_t o = 16;
   int column = 0, breaks = 0;
-  // At most three lines of 16 columns plus their breaks: far below the 512 bytes, but every
-  // write is still checked against the panel's end.
-  auto put = [&](unsigned char c) {
-    if (o < kLyricPanelBytes) out[o++] = c;
-  };
+  std::size_t i = 0;
   // The last blank of the panel line being filled: where its bytes end in the panel and where
   // the word after it starts in the lyric. A word that would run past the line goes whole onto
   // the next one, when the line holds a blank to break at.
   std::size_t blankOut = 0, blankIn = 0;
+  // The lyric ends before the panel's last byte, which stays zero.
+  auto fits = [&](std::size_t bytes) { return o + bytes < kLyricPanelBytes; };
+  auto put = [&](std::string_view bytes) {
+    std::memcpy(out.data() + o, bytes.data(), bytes.size());
+    o += bytes.size();
+  };
   auto lineBreak = [&]() {
-    put('\r');
-    put('\n');
+    if (fits(2)) put("\r\n");
     column = 0;
     blankOut = 0;
     return ++breaks >= 3;
   };
-  // The lyric is walked character by character, so no character is ever split or skipped
-  // in half.
-  const std::string_view text(reinterpret_cast<const char*>(work.data()), length);
   auto wrapAtBlank = [&]() {
     if (blankOut == 0) return false;
     o = blankOut;
     i = blankIn;
     return true;
   };
-  while (i < length) {
-    const unsigned char c = at(i);
-    const std::size_t next = NextCharacter(text, i);
+  // The lyric is walked character by character, so no character is ever split.
+  while (i < text.size()) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c == '\r') {
-      put(c);
-      i = next;
-      if (at(i) == '\n' && i < length) put(at(i++));
+      const std::size_t n = text.compare(i, 2, "\r\n") == 0 ? 2 : 1;
+      if (!fits(n)) break;
+      put(text.substr(i, n));
+      i += n;
       column = 0;
       blankOut = 0;
       if (++breaks >= 3) break;
-    } else if (c < 0x80) {
-      if (column >= 16 && c != ' ') {
-        if (wrapAtBlank()) {
-          if (lineBreak()) break;
-          continue;
-        }
-        if (lineBreak()) break;
-      } else if (column >= 16) {
-        // A blank at the line's end is the break itself.
-        i = next;
-        if (lineBreak()) break;
-        continue;
-      }
-      if (c == ' ' && column > 0) {
-        blankOut = o;
-        blankIn = next;
-      }
-      put(c);
-      ++column;
-      i = next;
-    } else if (c == kStoredMarkLead && at(i + 1) == kStoredShortOpen) {
+      continue;
+    }
+    if (opensShortTag(i)) {
       // A short stored tag shows nothing: the mark, three characters and the closing mark, or
       // the mark, six characters (the digits) and the closing mark, or else the mark and three
       // characters.
-      auto pastCharacters = [&](std::size_t from, int count) {
-        for (int k = 0; k < count; ++k) from = NextCharacter(text, from);
-        return from;
-      };
-      auto closesAt = [&](std::size_t k) { return at(k) == kStoredMarkLead && at(k + 1) == kStoredClose; };
-      const std::size_t three = pastCharacters(next, 3);
+      const std::size_t three = pastCharacters(text[i] == '\xA2' ? i + 2 : i + 3, 3);
       const std::size_t six = pastCharacters(three, 3);
-      i = closesAt(three) ? three + 2 : closesAt(six) ? six + 2 : three;
-    } else {
-      if (column + 1 >= 16) {
-        const bool wrapped = wrapAtBlank();
-        if (lineBreak()) break;
-        if (wrapped) continue;
+      if (const std::size_t close = closeLength(three)) {
+        i = three + close;
+      } else if (const std::size_t close6 = closeLength(six)) {
+        i = six + close6;
+      } else {
+        i = three;
       }
-      for (std::size_t k = i; k < next; ++k) put(at(k));
-      column += 2;
-      i = next;
+      continue;
     }
+    char32_t ch = 0;
+    const std::size_t n = DecodeChar(text, i, ch);
+    // A byte that is no character shows as U+FFFD, one column.
+    const bool shown = !(IsByteEscape(ch) || (n == 1 && c >= 0x80));
+    const int width = shown ? Cp949Columns(ch) : 1;
+    if (width > 0 && column + width > 16) {
+      if (ch == ' ') {
+        // A blank at the line's end is the break itself.
+        i += n;
+        if (lineBreak()) break;
+        continue;
+      }
+      const bool wrapped = wrapAtBlank();
+      if (lineBreak()) break;
+      if (wrapped) continue;
+    }
+    const std::string_view bytes = shown ? text.substr(i, n) : std::string_view("\xEF\xBF\xBD");
+    if (!fits(bytes.size())) break;
+    if (ch == ' ' && column > 0) {
+      blankOut = o;
+      blankIn = i + n;
+    }
+    put(bytes);
+    column += width;
+    i += n;
   }
   std::fill(out.begin() + static_cast<std::ptrdiff_t>(o), out.end(), 0);
 }
@@ -301,6 +321,11 @@ SyncSlot SyncTable::TextSlot() const {
   return m_textSlot;
 }
 
+SyncTextCoding SyncTable::Coding() const {
+  std::lock_guard lock(m_lock);
+  return m_coding;
+}
+
 std::array<unsigned char, kSyncHeaderBytes> SyncTable::Header() const {
   std::lock_guard lock(m_lock);
   return m_header;
@@ -318,8 +343,8 @@ bool SyncTable::Entry(int i, SyncEntry& out) const {
   return true;
 }
 
-int ParseSyncBlock(std::uint32_t expected, std::span<const unsigned char> block) {
-  return SharedSyncTable.Parse(expected, block);
+int ParseSyncBlock(std::uint32_t expected, std::span<const unsigned char> block, SyncTextCoding coding) {
+  return SharedSyncTable.Parse(expected, block, coding);
 }
 
 void ResetSyncTable(int flag) { SharedSyncTable.Reset(flag); }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <mutex>
 #include <span>
+#include <vector>
 
 namespace vexalo {
 
@@ -30,6 +31,10 @@ void WriteLe16(unsigned char* p, std::uint16_t v);
 
 enum class SyncSlot { First, Second };  // "LA" blocks keep texts in the first slot, "SO" in the second
 
+// The encoding of a block's texts: CP949 in blocks of files (SyncMP3, block files), UTF-8 in the
+// lyric panel's block of the editor's lyrics (sync_text.h, BuildPanelBlock).
+enum class SyncTextCoding { kCp949, kUtf8 };
+
 // One entry as FormatSyncLine needs it: start time, the text slot's full length, and the first
 // (at most kSyncLookupBytes) bytes of that text.
 struct SyncEntry {
@@ -46,7 +51,9 @@ class SyncTable {
   // 1 when the block was accepted, 0 when refused (count then -1). Refused: letters other than
   // "SO"/"LA", another magic, a count above kMaxSyncEntries (or negative), or tables or texts
   // that reach past the block's total size or past the bytes given (at most kSyncBlockBytes).
-  int Parse(std::uint32_t expected, std::span<const unsigned char> block);
+  // A kUtf8 block (the panel's) has neither the count nor the size limit.
+  int Parse(std::uint32_t expected, std::span<const unsigned char> block,
+            SyncTextCoding coding = SyncTextCoding::kCp949);
   // Marks the table absent when flag is not 0; count keeps its value.
   void Reset(int flag);
   // Copies the text of the first entry starting at exactly `seconds` into out (at most
@@ -55,6 +62,8 @@ class SyncTable {
   int FindTextAt(int hours, int minutes, int seconds, std::span<unsigned char> out) const;
   // Composes the 512-byte lyric panel for a play time; -1 when no table was parsed or no entry
   // starts at that second (bytes 16 on then keep what they held), else the entry's text length.
+  // The panel's lyric is UTF-8 whatever the block's coding, at most three lines of 16 columns
+  // as the CP949 form counts them, and a zero byte always ends it.
   int FormatPanel(int hours, int minutes, int seconds, int millis,
                   std::span<unsigned char, kLyricPanelBytes> out) const;
   // The panel as playback shows it, chunk after chunk: the time line of nowMillis, and the lyric
@@ -70,6 +79,7 @@ class SyncTable {
   // Grows with every parse and reset: a reader that saw another number sees another table.
   unsigned Generation() const { return m_generation.load(); }
   SyncSlot TextSlot() const;
+  SyncTextCoding Coding() const;
   std::array<unsigned char, kSyncHeaderBytes> Header() const;
   // False when i is out of range.
   bool Entry(int i, SyncEntry& out) const;
@@ -81,25 +91,26 @@ class SyncTable {
   };
   int FindLocked(std::uint32_t seconds, std::span<unsigned char> out) const;
   // Up to three lines of 16 columns of an entry's lyric into bytes 16 on of the panel.
-  void ComposeLocked(const std::array<unsigned char, kSyncLookupBytes>& work, std::size_t length,
-                     std::span<unsigned char, kLyricPanelBytes> out) const;
+  void ComposeLocked(const unsigned char* text, std::size_t length, std::span<unsigned char, kLyricPanelBytes> out) const;
 
   mutable std::mutex m_lock;
   std::atomic<unsigned> m_generation{0};
   int m_count = -1;
   bool m_present = false;
   SyncSlot m_textSlot = SyncSlot::Second;
+  SyncTextCoding m_coding = SyncTextCoding::kCp949;
   std::array<unsigned char, kSyncHeaderBytes> m_header{};
-  std::array<unsigned char, kSyncBlockBytes> m_block{};
-  std::array<TextRef, kMaxSyncEntries> m_first{};
-  std::array<TextRef, kMaxSyncEntries> m_second{};
+  std::vector<unsigned char> m_block;
+  std::vector<TextRef> m_first;
+  std::vector<TextRef> m_second;
 };
 
 // The one table the editor uses (the lyric panel, text save, MP3 open, SyncMP3 save).
 extern SyncTable SharedSyncTable;
 
 // The system's routines over SharedSyncTable.
-int ParseSyncBlock(std::uint32_t expected, std::span<const unsigned char> block);
+int ParseSyncBlock(std::uint32_t expected, std::span<const unsigned char> block,
+                   SyncTextCoding coding = SyncTextCoding::kCp949);
 void ResetSyncTable(int flag);
 int FindSyncText(std::uint32_t seconds, std::span<unsigned char> out);
 int FindSyncTextAt(int hours, int minutes, int seconds, std::span<unsigned char> out);

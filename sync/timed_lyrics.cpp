@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/cp949_chars.h"
+#include "common/text_chars.h"
 
 namespace vexalo {
 
@@ -28,17 +28,18 @@ EditorUnit EditorUnitAt(std::string_view text, std::size_t i) {
   if (const std::size_t tag = EditorLongTagAt(text, i)) {
     unit.kind = EditorUnitKind::kLongTag;
     unit.length = tag;
-    unit.millis = Pair(text, i + 1) * 3'600'000 + Pair(text, i + 3) * 60'000 +
-                  Pair(text, i + 5) * 1'000 + Pair(text, i + 7) * 10;
+    const std::size_t d = i + kEditorTagDigitsAt;
+    unit.millis = Pair(text, d) * 3'600'000 + Pair(text, d + 2) * 60'000 + Pair(text, d + 4) * 1'000 + Pair(text, d + 6) * 10;
     return unit;
   }
   if (const std::size_t tag = EditorShortTagAt(text, i)) {
     unit.kind = EditorUnitKind::kShortTag;
     unit.length = tag;
-    unit.millis = Pair(text, i + 1) * 60'000 + Pair(text, i + 3) * 1'000 + Pair(text, i + 5) * 10;
+    const std::size_t d = i + kEditorTagDigitsAt;
+    unit.millis = Pair(text, d) * 60'000 + Pair(text, d + 2) * 1'000 + Pair(text, d + 4) * 10;
     return unit;
   }
-  unit.length = NextCharacter(text, i) - i;
+  unit.length = NextChar(text, i) - i;
   return unit;
 }
 
@@ -75,23 +76,23 @@ std::string EditorLongTag(std::uint32_t millis) {
   const std::uint32_t centis = std::min(RoundToHundredths(millis), kMaxLongTagMillis) / 10;
   const std::uint32_t seconds = centis / 100;
   const std::uint32_t minutes = seconds / 60;
-  std::string tag(1, static_cast<char>(kEditorLongOpen));
+  std::string tag(kEditorLongMark);
   AppendPair(tag, minutes < 100 ? 0 : minutes / 60);
   AppendPair(tag, minutes < 100 ? minutes : minutes % 60);
   AppendPair(tag, seconds % 60);
   AppendPair(tag, centis % 100);
-  tag.push_back(static_cast<char>(kEditorClose));
+  tag.append(kEditorCloseMark);
   return tag;
 }
 
 std::string EditorShortTag(std::uint32_t millis) {
   const std::uint32_t centis = std::min(RoundToHundredths(millis), kMaxShortTagMillis) / 10;
   const std::uint32_t seconds = centis / 100;
-  std::string tag(1, static_cast<char>(kEditorShortOpen));
+  std::string tag(kEditorShortMark);
   AppendPair(tag, seconds / 60);
   AppendPair(tag, seconds % 60);
   AppendPair(tag, centis % 100);
-  tag.push_back(static_cast<char>(kEditorClose));
+  tag.append(kEditorCloseMark);
   return tag;
 }
 
@@ -113,9 +114,14 @@ std::string WithoutShortTags(std::string_view line) {
   std::string out;
   out.reserve(line.size());
   for (std::size_t i = 0; i < line.size();) {
-    const EditorUnit unit = EditorUnitAt(line, i);
-    if (unit.kind != EditorUnitKind::kShortTag) out.append(line.substr(i, unit.length));
-    i += unit.length;
+    // Every editor mark starts with the byte 0xC2: the text up to the next one is copied at once.
+    static_assert(kEditorShortMark[0] == '\xC2' && kEditorLongMark[0] == '\xC2');
+    const std::size_t mark = std::min(line.find('\xC2', i), line.size());
+    out.append(line.substr(i, mark - i));
+    if (mark == line.size()) break;
+    const EditorUnit unit = EditorUnitAt(line, mark);
+    if (unit.kind != EditorUnitKind::kShortTag) out.append(line.substr(mark, unit.length));
+    i = mark + unit.length;
   }
   return out;
 }

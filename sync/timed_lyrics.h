@@ -1,6 +1,6 @@
-// The editor-form lyrics read as timed groups: each long tag (0xA7 HHMMSSCC 0xBB) with the lines
-// under it up to the next one, and the short word marks (0xAB MMSSCC 0xBB) inside those lines.
-// What the LRC, SRT and ID3 lyrics writers share. Texts are CP949 bytes.
+// The editor-form lyrics read as timed groups: each long tag (§HHMMSSCC») with the lines under it
+// up to the next one, and the short word marks («MMSSCC») inside those lines. What the LRC, SRT
+// and ID3 lyrics writers share. Texts are the core's UTF-8.
 #pragma once
 
 #include <cstddef>
@@ -14,12 +14,11 @@ namespace vexalo {
 
 constexpr std::uint32_t kMaxLongTagMillis = 359'999'990;  // 99:59:59.99
 constexpr std::uint32_t kMaxShortTagMillis = 5'999'990;   // 99:59.99
-constexpr std::size_t kEditorLongTagTextBytes = 10;       // the tag without its line break
-constexpr std::size_t kEditorShortTagTextBytes = 8;
+constexpr std::size_t kEditorLongTagTextBytes = 12;       // the tag without its line break
+constexpr std::size_t kEditorShortTagTextBytes = 10;
 
 // One step through an editor text from a character boundary: a whole tag (digits all digits), or
-// one character, as cp949_chars.h steps, so a mark byte inside a Hangul character is never taken
-// for a tag.
+// one character, as text_chars.h steps.
 enum class EditorUnitKind { kChar, kLongTag, kShortTag };
 struct EditorUnit {
   EditorUnitKind kind = EditorUnitKind::kChar;
@@ -41,8 +40,8 @@ std::optional<std::uint32_t> LongTagLineMillis(std::string_view line);
 
 // Editor tags for a time, rounded to hundredths and bounded by the tag's largest time. Below
 // 100 minutes the long tag keeps hours 00 and the whole minutes, as Insert TimeInfo writes it.
-std::string EditorLongTag(std::uint32_t millis);   // 10 bytes, no line break
-std::string EditorShortTag(std::uint32_t millis);  // 8 bytes
+std::string EditorLongTag(std::uint32_t millis);   // 12 bytes, no line break
+std::string EditorShortTag(std::uint32_t millis);  // 10 bytes
 
 // Milliseconds rounded to the nearest hundredth of a second.
 constexpr std::uint32_t RoundToHundredths(std::uint32_t millis) { return (millis + 5) / 10 * 10; }

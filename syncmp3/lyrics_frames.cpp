@@ -6,6 +6,7 @@
 #include "common/text_codec.h"
 #include "sync/lyrics_file_text.h"
 #include "sync/timed_lyrics.h"
+#include "sync/word_timing.h"
 
 namespace vexalo {
 
@@ -44,8 +45,6 @@ FrameStrings EncodeStrings(const std::vector<std::string>& utf8) {
 std::string Terminator(unsigned char encoding) {
   return encoding == kId3Utf16 || encoding == kId3Utf16Be ? std::string(2, '\0') : std::string(1, '\0');
 }
-
-std::string Cp949ToUtf8Text(std::string_view cp949) { return DecodeCp949(cp949).utf8; }
 
 // Whether bytes marked ISO-8859-1 are UTF-8 beyond ASCII: a writer that put UTF-8 there.
 bool IsUtf8BeyondAscii(std::string_view bytes) {
@@ -161,12 +160,6 @@ bool ReadHead(std::string_view body, std::size_t between, ParsedLyricsFrame& out
   return true;
 }
 
-std::string ToCp949(const std::string& utf8, ParsedLyricsFrame& out) {
-  Cp949Encoded encoded = EncodeCp949(utf8);
-  out.unencodable.insert(out.unencodable.end(), encoded.unencodable.begin(), encoded.unencodable.end());
-  return std::move(encoded.bytes);
-}
-
 std::string JoinLines(const std::vector<std::string>& lines) {
   std::string out;
   for (const std::string& line : lines) out += line + "\r\n";
@@ -186,17 +179,60 @@ std::string LyricsLanguageOrDefault(std::string_view language) {
   return out;
 }
 
-std::string BuildSyltBody(std::string_view editorText, const LyricsFrameKey& key) {
-  const std::vector<PlainTimedText> groups = PlainGroupsInTimeOrder(editorText);
-  std::vector<std::string> strings;
-  strings.reserve(groups.size() + 1);
-  strings.push_back(key.description);
-  // Every entry after the first opens its line with a line break; the first needs one only when its
-  // text begins with an empty line, which a reader would otherwise take for that opening break.
-  for (std::size_t k = 0; k < groups.size(); ++k) {
-    const std::string text = Cp949ToUtf8Text(groups[k].text);
-    strings.push_back((k == 0 && (text.empty() || !IsBreak(text[0])) ? "" : "\n") + text);
+namespace {
+
+struct SyltEntry {
+  std::string text;
+  std::uint32_t millis = 0;
+};
+
+// Per group in time order its text; every entry after the first opens its line with a line break,
+// the first only when its text begins with an empty line, which a reader would otherwise take for
+// that opening break.
+std::vector<SyltEntry> GroupEntries(std::string_view editorText) {
+  std::vector<SyltEntry> entries;
+  for (PlainTimedText& group : PlainGroupsInTimeOrder(editorText)) {
+    const bool opening = !entries.empty() || (!group.text.empty() && IsBreak(group.text[0]));
+    entries.push_back(SyltEntry{(opening ? "\n" : "") + group.text, group.millis});
   }
+  return entries;
+}
+
+// Word-timed lyrics: an entry per word, the line's first entry opening with a line break (text
+// before the line's first word mark, or its first word when that begins at the line's start, is
+// the line's entry); a line's end an entry of a line break alone. The very first entry opens with
+// one too: a reader takes a frame without any line break for one line per entry.
+std::vector<SyltEntry> SyllableEntries(const WordLyrics& lyrics) {
+  std::vector<SyltEntry> entries;
+  auto open = [&](std::string text, std::uint32_t millis) { entries.push_back(SyltEntry{"\n" + text, millis}); };
+  for (const WordLine& line : NormalizedWordLyrics(lyrics).lines) {
+    std::size_t s = 0;
+    if (!line.spans.empty() && !line.spans[0].millis) {
+      open(line.spans[0].text, line.start);
+      s = 1;
+    } else {
+      open("", line.start);
+    }
+    for (; s < line.spans.size(); ++s) {
+      // A word's text never begins with a break: the reader would take it for a new line.
+      std::string text = line.spans[s].text;
+      if (!text.empty() && IsBreak(text[0])) entries.back().text.push_back('\n'), text.erase(0, 1);
+      entries.push_back(SyltEntry{std::move(text), *line.spans[s].millis});
+    }
+    if (line.end) entries.push_back(SyltEntry{"\n", *line.end});
+  }
+  return entries;
+}
+
+}  // namespace
+
+std::string BuildSyltBody(std::string_view editorText, const LyricsFrameKey& key) {
+  const WordLyrics words = ReadWordLyrics(editorText);
+  const std::vector<SyltEntry> entries = words.HasWordTimes() ? SyllableEntries(words) : GroupEntries(editorText);
+  std::vector<std::string> strings;
+  strings.reserve(entries.size() + 1);
+  strings.push_back(key.description);
+  for (const SyltEntry& entry : entries) strings.push_back(entry.text);
   const FrameStrings encoded = EncodeStrings(strings);
   const std::string end = Terminator(encoded.encoding);
 
@@ -206,9 +242,9 @@ std::string BuildSyltBody(std::string_view editorText, const LyricsFrameKey& key
   body.push_back(static_cast<char>(kSyltMillisFormat));
   body.push_back(static_cast<char>(kSyltLyricsType));
   body += encoded.encoded[0] + end;
-  for (std::size_t k = 0; k < groups.size(); ++k) {
+  for (std::size_t k = 0; k < entries.size(); ++k) {
     body += encoded.encoded[k + 1] + end;
-    const std::uint32_t t = groups[k].millis;
+    const std::uint32_t t = entries[k].millis;
     body.push_back(static_cast<char>(t >> 24));
     body.push_back(static_cast<char>(t >> 16 & 0xFF));
     body.push_back(static_cast<char>(t >> 8 & 0xFF));
@@ -219,7 +255,7 @@ std::string BuildSyltBody(std::string_view editorText, const LyricsFrameKey& key
 
 std::string BuildUsltBody(std::string_view editorText, const LrcTags& tags, const LyricsFrameKey& key) {
   const std::string lrc = EditorFormToLrc(editorText, tags, LrcStyle::kPlain, "\n");
-  const FrameStrings encoded = EncodeStrings({key.description, Cp949ToUtf8Text(lrc)});
+  const FrameStrings encoded = EncodeStrings({key.description, lrc});
   std::string body;
   body.push_back(static_cast<char>(encoded.encoding));
   body += LyricsLanguageOrDefault(key.language);
@@ -334,7 +370,7 @@ bool ParseSyltBody(std::string_view body, ParsedLyricsFrame& out, std::string& w
     while (!text.empty() && IsBreak(text.back())) text.remove_suffix(1);
     const std::uint32_t millis = std::min(entry.millis, kMaxLongTagMillis);
     std::vector<std::string> lines;
-    for (std::string_view line : SplitLines(text).lines) lines.push_back(ToCp949(std::string(line), out));
+    for (std::string_view line : SplitLines(text).lines) lines.emplace_back(line);
     if (startsLine) {
       groups.push_back(Group{millis, std::move(lines)});
       continue;
@@ -360,20 +396,17 @@ bool ParseUsltBody(std::string_view body, ParsedLyricsFrame& out, std::string& w
   std::size_t pos = 0;
   StringReading reading;
   if (!ReadHead(body, 0, out, pos, why, reading)) return false;
-  std::string utf8;
-  ReadString(body, pos, out.encoding, false, utf8, reading);
+  std::string text;
+  ReadString(body, pos, out.encoding, false, text, reading);
   out.utf8InLatin1 = reading.utf8InLatin1;
-  const std::string text = ToCp949(utf8, out);
-  if (HasLrcStamps(text)) {
-    LrcImport imported = LrcToEditorForm(text);
-    out.lrc = true;
-    out.editorText = std::move(imported.editorText);
-    out.tags = std::move(imported.tags);
-    return true;
-  }
-  std::vector<std::string> lines;
-  for (std::string_view line : SplitLines(text).lines) lines.emplace_back(line);
-  out.editorText = JoinLines(lines);
+  // Text without a stamp is read by the LRC reader too, as a stamp-less LRC file is: the text the
+  // writer escaped (a line that would read as a stamp or an ID tag) comes back as it was.
+  LrcImport imported = LrcToEditorForm(text);
+  out.lrc = imported.stampedLines != 0;
+  out.editorText = std::move(imported.editorText);
+  out.tags = std::move(imported.tags);
+  // Plain lyrics end their last line, as lines joined for the editor do.
+  if (!out.lrc && !out.editorText.empty() && out.editorText.back() != '\n') out.editorText += "\r\n";
   return true;
 }
 

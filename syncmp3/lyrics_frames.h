@@ -78,9 +78,8 @@ struct ParsedLyricsFrame {
   unsigned char contentType = 0;  // SYLT only
   std::size_t entries = 0;        // SYLT only
   bool lrc = false;               // USLT only: the text holds LRC stamps
-  std::string editorText;         // the lyrics in editor form (CP949)
+  std::string editorText;         // the lyrics in editor form
   LrcTags tags;                   // USLT holding LRC: its ID tags
-  std::vector<char32_t> unencodable;  // characters CP949 cannot hold ('?' in their place)
   std::size_t cutBytes = 0;  // SYLT only: bytes of a last entry cut short, left out
   bool utf8InLatin1 = false;  // text marked ISO-8859-1 held UTF-8, and was read as such
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/settings.h"
+#include "common/text_chars.h"
 #include "common/text_codec.h"
 #include "common/text_encoding.h"
 #include "tags/id3v2_source.h"
@@ -65,6 +66,7 @@ TagFrameText EncodeTagText(std::string_view utf8, const TagTextOptions& options)
     const std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
     char32_t c = n == 1 ? lead : lead & (0x7F >> n);
     for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(decoded.utf8[i + k]) & 0x3F);
+    if (c == kByteEscapeFirst) c = 0;  // the slot's zero bytes stay zero bytes
     characters.push_back(c);
     i += n;
   }

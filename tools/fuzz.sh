@@ -29,8 +29,8 @@ fi
 # Per harness: the longest input worth trying, and whether the MP3 fixtures seed it.
 options() {
   case $1 in
-    codec) echo "-max_len=2048" ;;
-    sync_text) echo "-max_len=4096" ;;
+    codec | encoding) echo "-max_len=2048" ;;
+    sync_text | lrc | srt | ttml | ass | word_timing) echo "-max_len=4096" ;;
     sync_table) echo "-max_len=30720" ;;
     song_open | tagged_song | song_lyrics) echo "-max_len=65536" ;;
     # The tag library allocates the inflated length a compressed frame declares (up to 4 GB) before

@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libwxgtk3.2-dev libmad0-dev
   zlib1g-dev libsdl2-dev libsoundtouch-dev libgtest-dev fonts-nanum xvfb xauth xdotool imagemagick lame sox mpg123
-  madplay ffmpeg python3-mutagen python3-numpy python3-pil hyperfine ccache libuchardet-dev
+  madplay ffmpeg python3-mutagen libxml2-utils python3-numpy python3-pil hyperfine ccache libuchardet-dev
   clang libclang-rt-14-dev dpkg-dev file libtag1-dev gettext wx3.2-i18n
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev)
 missing=()

@@ -177,10 +177,12 @@ TEST_F(BadInput, ALeadingFrameCutShortIsNotTakenForLyrics) {
 }
 
 TEST_F(BadInput, BadLyricsFilesAreRefused) {
-  Expect({"block", P("random.bin"), "-o", P("out.bin")}, "Text Data Error 000 !!!");
-  Expect({"embed", song, P("random.bin"), "-o", P("out.mp3")}, "Text Data Error 000 !!!");
-  Expect({"block", P("sparse.bin"), "-o", P("out.bin")}, "File size Over");
-  Expect({"embed", song, P("sparse.bin"), "-o", P("out.mp3")}, "File size Over");
+  // Random bytes hold zero bytes, which the SyncText form cannot carry.
+  Expect({"block", P("random.bin"), "-o", P("out.bin")}, "characters have no CP949 form, the first byte 0x00");
+  Expect({"embed", song, P("random.bin"), "-o", P("out.mp3")}, "characters have no CP949 form, the first byte 0x00");
+  // Refused on its size, before anything is read.
+  Expect({"block", P("sparse.bin"), "-o", P("out.bin")}, "1073741824 bytes, more than a lyrics file holds");
+  Expect({"embed", song, P("sparse.bin"), "-o", P("out.mp3")}, "1073741824 bytes, more than a lyrics file holds");
 }
 
 TEST_F(BadInput, OutputsThatAreNotRegularFilesAreRefusedAndKept) {

@@ -78,12 +78,17 @@ TEST_F(ConvertEncodingsCli, WhatTheTargetCannotHoldIsRefusedWithNothingWritten) 
     std::string said;  // part of standard error
   } cases[] = {
       {"an emoji has no CP949 form", kLyrics + "\xEC\x9B\x83\xEC\x96\xB4 \xF0\x9F\x98\x80 ok \xF0\x9F\x98\x80\r\n",
-       {"--to", "cp949"}, "2 characters have no CP949 form, the first U+1F600 at line 3, column 4; nothing was written"},
+       {"--to", "cp949"},
+       "2 characters have no CP949 form, the first '\xF0\x9F\x98\x80' on line 3, column 4: save as LRC, or change "
+       "them; nothing was written"},
       // Bytes that are not CP949 would have to become characters in UTF-8.
       {"stray CP949 bytes", samples::Cp949("\xEB\x85\xB8\xEB\x9E\x98\r\n") + "\x80" + samples::Cp949(" ok"),
-       {"--to", "utf-8"}, "1 bytes are no CP949 character and have no UTF-8 form; nothing was written"},
-      {"a UTF-16 surrogate alone", std::string("\xFF\xFEo\0\x00\xD8k\0", 8), {"--to", "utf-8"},
-       "1 characters have no CP949 form, the first U+FFFD at line 1, column 2; nothing was written"},
+       {"--to", "utf-8"}, "1 bytes are no character and have no UTF-8 form, the first at line 2, column 1"},
+      // A zero byte is kept in the editor, but no file form carries it.
+      {"a zero byte", std::string("before\0after", 12), {},
+       "1 characters have no CP949 form, the first byte 0x00 on line 1, column 7"},
+      {"a zero byte to UTF-8", std::string("before\0after", 12), {"--to", "utf-8"},
+       "1 bytes are no character and have no UTF-8 form"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -98,6 +103,15 @@ TEST_F(ConvertEncodingsCli, WhatTheTargetCannotHoldIsRefusedWithNothingWritten) 
     EXPECT_EQ(Get(out), kept);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2) << "nothing left beside";
   }
+}
+
+TEST_F(ConvertEncodingsCli, AUtf16UnitThatIsNoCharacterIsReadAsTheReplacementCharacterAndTold) {
+  const std::string in = Put("in.txt", std::string("\xFF\xFEo\0\x00\xD8k\0", 8));
+  const ToolResult r = RunSyncTool({"convert", in, "-o", P("out.txt"), "--to", "utf-8"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "Read as UTF-16LE: " + in +
+                       "\n1 places are not UTF-16LE, the first at line 1, column 2; they are read as U+FFFD\n");
+  EXPECT_EQ(Get(P("out.txt")), "o\xEF\xBF\xBDk");
 }
 
 TEST_F(ConvertEncodingsCli, BytesNotInTheEncodingReadAreKeptInCp949AndTold) {

@@ -97,11 +97,16 @@ TEST_F(ConvertFormatsCli, SrtIsReadBackIntoTimedLyrics) {
   EXPECT_EQ(Get(P("back.lrc")), kPlainLrc.substr(kPlainLrc.find("[00:01")));
   EXPECT_NE(r.err.find("Read as UTF-8"), std::string::npos) << r.err;
 
-  Put("bad.srt", "1\n00:00:01,000 --> 00:00:02,000\none\n\n2\n00:00:03 --> 00:00:04\ntwo\n");
-  const auto bad = RunSyncTool({"convert", P("bad.srt"), "-o", P("bad.lrc")});
-  EXPECT_EQ(bad.status, 1);
-  EXPECT_NE(bad.err.find("line 6: \"00:00:03 --> 00:00:04\" is no cue time"), std::string::npos) << bad.err;
-  EXPECT_FALSE(fs::exists(P("bad.lrc")));
+  // Forms of other programs: no milliseconds, one-digit fields, no number, dots, UTF-16; a block
+  // whose time line is no cue time stays lyrics of the cue before it, told by its line.
+  Put("odd.srt", "1\n00:00:01,000 --> 00:00:02,000\none\n\n2\n00:00:03 --> 00:00:04\ntwo\n\n"
+                 "0:0:5.5 --> 0:0:6\nthree\n\n4\n00:00:60,000 --> 00:01:01,000\nfour\n");
+  const auto odd = RunSyncTool({"convert", P("odd.srt"), "-o", P("odd.lrc")});
+  ASSERT_EQ(odd.status, 0) << odd.err;
+  EXPECT_EQ(Get(P("odd.lrc")), "[00:01.00]one\r\n[00:02.00]\r\n[00:03.00]two\r\n[00:04.00]\r\n[00:05.50]three\r\n\r\n4\r\n"
+                               "00:00:60,000 --> 00:01:01,000\r\nfour\r\n[00:06.00]\r\n");
+  EXPECT_NE(odd.err.find(P("odd.srt") + ": line 13: \"00:00:60,000 --> 00:01:01,000\" is no cue time"), std::string::npos)
+      << odd.err;
 }
 
 std::string WithoutCr(std::string s) {
@@ -154,12 +159,23 @@ TEST_F(ConvertFormatsCli, LyricsPastTheEditorsSizeConvertBetweenLrcAndSrt) {
   // SyncText is what the editor and the players read: past its size it is refused, not cut.
   const auto snc = RunSyncTool({"convert", P("big.lrc"), "-o", P("big.snc")});
   EXPECT_EQ(snc.status, 1);
-  EXPECT_NE(snc.err.find("30,719"), std::string::npos) << snc.err;
+  EXPECT_NE(snc.err.find("SyncText form, which holds 30719"), std::string::npos) << snc.err;
   EXPECT_FALSE(fs::exists(P("big.snc")));
 }
 
+TEST_F(ConvertFormatsCli, OddLinesAreToldByNumberAndTheRestIsConverted) {
+  Put("odd.lrc", "[00:01.00]one\n[00:02.00]two\n[1:2:3]three\n[00:04.00]four\n[00:75.00]five\n");
+  const auto r = RunSyncTool({"convert", P("odd.lrc"), "-o", P("odd.srt")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "Read as CP949: " + P("odd.lrc") + "\n" + P("odd.lrc") +
+                       ": line 3: \"[1:2:3]\" is not a time (mm:ss.xx); the line is kept as lyrics\n" + P("odd.lrc") +
+                       ": line 5: \"[00:75.00]\" has 75 seconds; it is read as 01:15.00\n");
+  EXPECT_EQ(Get(P("odd.srt")), "1\r\n00:00:01,000 --> 00:00:02,000\r\none\r\n\r\n2\r\n00:00:02,000 --> 00:00:04,000\r\ntwo\r\n"
+                               "[1:2:3]three\r\n\r\n3\r\n00:00:04,000 --> 00:01:15,000\r\nfour\r\n\r\n4\r\n"
+                               "00:01:15,000 --> 00:01:20,000\r\nfive\r\n");
+}
+
 TEST_F(ConvertFormatsCli, BadInputIsRefusedAndNothingIsWritten) {
-  Put("bad.lrc", "[00:01.00]one\n[00:02.00]two\n[99:99.99]three\n[00:04.00]four\n");
   Put("emoji.lrc", "[00:01.00]smile \xF0\x9F\x98\x80\n");
   Put("taken.srt", "mine");
   struct Case {
@@ -170,10 +186,10 @@ TEST_F(ConvertFormatsCli, BadInputIsRefusedAndNothingIsWritten) {
     std::string untouched;  // an output that must not exist ("") or must keep "mine"
   };
   const std::vector<Case> cases = {
-      {"broken stamp", {"convert", P("bad.lrc"), "-o", P("bad.srt")}, 1,
-       "line 3: \"[99:99.99]\" has more than 59 seconds", P("bad.srt")},
-      {"character without a CP949 form", {"convert", P("emoji.lrc"), "-o", P("emoji.srt")}, 1, "1 characters",
-       P("emoji.srt")},
+      {"character without a CP949 form in a CP949 output", {"convert", P("emoji.lrc"), "-o", P("emoji.snc")}, 1,
+       "1 characters have no CP949 form, the first '\xF0\x9F\x98\x80' on line 2, column 7", P("emoji.snc")},
+      {"the same as CP949 LRC", {"convert", P("emoji.lrc"), "-o", P("emoji.lrc.lrc"), "--to", "cp949"}, 1,
+       "1 characters have no CP949 form", P("emoji.lrc.lrc")},
       {"existing output", {"convert", P("song.lrc"), "-o", P("taken.srt")}, 1, "give --force", P("taken.srt")},
       {"unknown output format", {"convert", P("song.lrc"), "-o", P("song.doc")}, 2, "'.doc'", P("song.doc")},
       {"unknown input format", {"convert", P("taken.srt") + ".x", "-o", P("x.lrc")}, 2, "'.x'", P("x.lrc")},

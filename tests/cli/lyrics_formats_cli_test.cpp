@@ -92,7 +92,7 @@ TEST_F(LyricsFormatsCli, ExtractFallsBackToSyltThenUslt) {
     vexalo::ReadWholeFile(FixturePath("stereo_44k.mp3"), audio);
     return Put(name, tag + frames + audio);
   };
-  const std::string editor = "\xA7" "00000100\xBB\r\none\r\n\xA7" "00000250\xBB\r\ntwo\r\n";
+  const std::string editor = "\u00A7" "00000100\u00BB\r\none\r\n\u00A7" "00000250\u00BB\r\ntwo\r\n";
   const std::string sylt = tagged("sylt.mp3", vexalo::BuildId3Frame("SYLT", vexalo::BuildSyltBody(editor)));
   auto r = RunSyncTool({"extract", sylt, "--format", "lrc"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -108,12 +108,14 @@ TEST_F(LyricsFormatsCli, ExtractFallsBackToSyltThenUslt) {
   EXPECT_NE(none.err.find("no embedded lyrics"), std::string::npos) << none.err;
 }
 
-TEST_F(LyricsFormatsCli, BadLrcIsRefusedNamingItsFirstBadLineAndNothingIsWritten) {
-  Put("bad.lrc", "[00:01.00]one\n[00:02.00]two\n[1:2:3]three\n");
-  auto r = RunSyncTool({"embed", FixturePath("stereo_44k.mp3"), P("bad.lrc"), "-o", P("out.mp3")});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("line 3: \"[1:2:3]\" is not a time (mm:ss.xx)"), std::string::npos) << r.err;
-  EXPECT_FALSE(fs::exists(P("out.mp3")));
+TEST_F(LyricsFormatsCli, AnOddLrcLineIsToldAndTheLyricsAreEmbeddedWithIt) {
+  Put("odd.lrc", "[00:01.00]one\n[00:02.00]two\n[1:2:3]three\n");
+  auto r = RunSyncTool({"embed", FixturePath("stereo_44k.mp3"), P("odd.lrc"), "-o", P("out.mp3")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, P("odd.lrc") + ": line 3: \"[1:2:3]\" is not a time (mm:ss.xx); the line is kept as lyrics\n");
+  auto back = RunSyncTool({"extract", P("out.mp3"), "--format", "lrc"});
+  ASSERT_EQ(back.status, 0) << back.err;
+  EXPECT_EQ(back.out, "[00:01.00]one\r\n[00:02.00]two\r\n[1:2:3]three\r\n");
 
   auto format = RunSyncTool({"extract", FixturePath("stereo_44k.mp3"), "--format", "wav"});
   EXPECT_EQ(format.status, 2);
@@ -137,7 +139,7 @@ TEST_F(LyricsFormatsCli, PeersReadTheFramesAndSetTagsKeepsThem) {
        "t = mutagen.id3.ID3(sys.argv[1])\n"
        "s = t.getall('SYLT')[0]\n"
        "assert (s.format, s.type, s.lang) == (2, 1, 'eng'), s\n"
-       "assert s.text == [('\\uc0ac\\ub791 you', 1000), ('\\nbye', 4200)], s.text\n"
+       "assert s.text == [('\\n\\uc0ac\\ub791 ', 1000), ('you', 1500), ('\\nbye', 4200)], s.text\n"
        "assert t.getall('USLT')[0].text.endswith('[00:04.20]bye\\n'), t.getall('USLT')\n"
        "assert str(t['TIT2']) == 'New Title'\n",
        P("song.mp3")});

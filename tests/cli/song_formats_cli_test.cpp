@@ -153,8 +153,9 @@ const char kEnhancedField[] =
     "[ar:Someone]\\n[00:01.00]Hello <00:01.50>world\\n[00:02.50]Second line\\n[00:03.00]\xEC\x95\x88\xEB\x85\x95 "
     "\xED\x95\x98\xEC\x84\xB8\xEC\x9A\x94\\n";
 const char kPlainField[] = "Hello world\\nSecond line\\n\xEC\x95\x88\xEB\x85\x95 \xED\x95\x98\xEC\x84\xB8\xEC\x9A\x94";
+// SYLT has an entry per word of a line with word marks, each line opened with a line break.
 const char kSyltEntries[] =
-    "[[\"Hello world\", 1000], [\"\\nSecond line\", 2500], [\"\\n\xEC\x95\x88\xEB\x85\x95 "
+    "[[\"\\nHello \", 1000], [\"world\", 1500], [\"\\nSecond line\", 2500], [\"\\n\xEC\x95\x88\xEB\x85\x95 "
     "\xED\x95\x98\xEC\x84\xB8\xEC\x9A\x94\", 3000]]";
 
 class SongFormatsCli : public vexalo::test::TempFolderTest {
@@ -255,7 +256,7 @@ TEST_F(SongFormatsCli, EmbedWritesTheLyricsWhereEachFormatKeepsThemAndNothingEls
         EXPECT_NE(tags.find(std::string("\"lyrics\": \"") + kEnhancedField + "\""), std::string::npos) << tags;
         break;
       case Keeps::kId3Chunk:
-        // As for MP3: SYLT of the lines, USLT of the LRC text without word marks, in an ID3v2.3 tag.
+        // As for MP3: SYLT of the words, USLT of the LRC text without word marks, in an ID3v2.3 tag.
         EXPECT_EQ(lyrics.out, std::string("[3, ") + kSyltEntries + ", \"" + kLrcField + "\"]\n");
         EXPECT_NE(tags.find(std::string("\"lyrics-Vexalo Caption Editor-eng\": \"") + kLrcField + "\""),
                   std::string::npos) << tags;
@@ -265,7 +266,8 @@ TEST_F(SongFormatsCli, EmbedWritesTheLyricsWhereEachFormatKeepsThemAndNothingEls
     // Opened again, the song gives the lyrics back.
     const ToolResult back = RunSyncTool({"extract", out, "--format", "lrc"});
     ASSERT_EQ(back.status, 0) << back.err;
-    std::string expected = f.keeps == Keeps::kId3Chunk ? kLrcField : kEnhancedField;
+    // The SYLT of the ID3 chunk gives the word marks back too.
+    std::string expected = kEnhancedField;
     for (std::size_t at; (at = expected.find("\\n")) != std::string::npos;) expected.replace(at, 2, "\r\n");
     // SYLT holds no ID tags.
     if (f.keeps == Keeps::kId3Chunk) expected.erase(0, expected.find("\r\n") + 2);

@@ -84,17 +84,9 @@ TEST_F(SyncCommands, BlockErrorsUseTheProductsMessages) {
     std::string lyrics;
     std::string message;
   };
-  std::string big(30720, 'a');
-  std::string almost = kTag010203;
-  while (almost.size() + 100 + 14 < 30719) almost += std::string(98, 'b') + "\r\n" + kTag010203;
-  almost += std::string(30719 - almost.size(), 'c');
-  ASSERT_EQ(almost.size(), 30719u);
   const std::vector<Case> cases = {
       {"no leading tag", "just words\r\n", "Text Data Error 000 !!!"},
       {"group over 512 bytes", kTag010203 + std::string(600, 'x'), "Text Data Error 000 !!!"},
-      {"30,720 bytes", big, "File size Over => (30720 bytes > File Size)!!!"},
-      // Loaded, but its block (14 bytes more than the text) cannot fit the block buffer.
-      {"30,719 bytes", almost, "Text Data Error 999 !!!"},
   };
   for (const auto& c : cases) {
     const std::string lyrics = Put("l.snc", c.lyrics);
@@ -103,6 +95,12 @@ TEST_F(SyncCommands, BlockErrorsUseTheProductsMessages) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
     EXPECT_FALSE(fs::exists(P("b.bin"))) << c.name;
   }
+  // LRC is read as Text Open reads it; its table holds CP949, which has no é.
+  auto r = RunSyncTool({"block", Put("c.lrc", "[00:01.00]caf\xC3\xA9\n"), "-o", P("b.bin")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("1 characters have no CP949 form, the first '\xC3\xA9' on line 2, column 4"), std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(P("b.bin")));
   for (const std::string& bad : {P("missing.snc"), dir.string()}) {
     auto r = RunSyncTool({"block", bad, "-o", P("b.bin")});
     EXPECT_EQ(r.status, 1) << bad;
@@ -267,7 +265,7 @@ TEST_F(SyncCommands, PanelShowsTheLyricAtItsTime) {
   // The short tag inside the second lyric is left out.
   auto r = RunSyncTool({"panel", P("b.bin"), "--at", "1:10.000"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "      01:10:00\r\n\xC7\xD1\xB1\xDB  line\r\n");
+  EXPECT_EQ(r.out, "      01:10:00\r\n한글  line\r\n");  // the panel is UTF-8, as the window shows it
 }
 
 TEST_F(SyncCommands, PanelRefusesDamagedBlocks) {

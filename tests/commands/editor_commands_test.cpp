@@ -29,10 +29,10 @@ TEST_F(InsertTimeInfo, StampsTheCaretLineWithThePlayTime) {
   WindowStart.Store({9, 9, 900});
   Editor(kFiveLines, 3, 2);
   OnInsertTimeInfo();
-  const std::string tag = "\xA7" "00010570" "\xBB\r\n";
+  const std::string tag = "\u00A7" "00010570" "\u00BB\r\n";
   EXPECT_EQ(view.editorText, "l0\r\nl1\r\nl2\r\n" + tag + "l3\r\nl4");
   EXPECT_EQ(LyricsTextBuffer, view.editorText);
-  EXPECT_EQ(view.EditorLineIndex(4), view.EditorLineIndex(3) + 12);  // the old line 3 is line 4
+  EXPECT_EQ(view.EditorLineIndex(4), view.EditorLineIndex(3) + 14);  // the old line 3 is line 4
   EXPECT_EQ(CaretLineText(view), "l3");  // the caret at the stamped lyric, nothing selected
   EXPECT_EQ(CaretLine, 4);
   EXPECT_EQ(view.firstVisibleLine, 2);
@@ -102,10 +102,10 @@ TEST_F(InsertTimeInfo, StampingALyricLineRightUnderItsTagReplacesThatTag) {
   OnInsertTimeInfo();
   EXPECT_EQ(view.editorText, text.substr(0, text.size() - 1) + LongTag("00000450") + "c");
   // A tag with lyric bytes after it on its line is no tag line: the line under it gets its own.
-  const std::string sameLine = "\xA7" "00010000" "\xBB" "a\r\nb";
+  const std::string sameLine = "\u00A7" "00010000" "\u00BB" "a\r\nb";
   Editor(sameLine, 1);
   OnInsertTimeInfo();
-  EXPECT_EQ(view.editorText, "\xA7" "00010000" "\xBB" "a\r\n" + LongTag("00000450") + "b");
+  EXPECT_EQ(view.editorText, "\u00A7" "00010000" "\u00BB" "a\r\n" + LongTag("00000450") + "b");
 }
 
 TEST_F(InsertTimeInfo, AutoAdvanceAfterAReStampMovesOneLine) {
@@ -134,7 +134,7 @@ TEST_F(InsertTimeInfo, ReplacesATagAndItsLineBreakWhateverItIs) {
   const std::pair<const char*, const char*> cases[] = {
       {"CR LF", "\r\n"}, {"LF", "\n"}, {"CR", "\r"}, {"no line break", ""}};
   for (const auto& [name, lineBreak] : cases) {
-    Editor("\xA7" "00000000" "\xBB" + std::string(lineBreak) + "ab\r\ncd", 0);
+    Editor("\u00A7" "00000000" "\u00BB" + std::string(lineBreak) + "ab\r\ncd", 0);
     OnInsertTimeInfo();
     EXPECT_EQ(view.editorText, LongTag("00000100") + "ab\r\ncd") << name;
   }
@@ -206,7 +206,7 @@ TEST_F(InsertTimeInfo, AutoAdvanceWalksATaggedTextFromTagToTag) {
 
 TEST_F(InsertTimeInfo, RefusesAStampThatWouldOverfillTheBuffer) {
   PlayerState.store(kStateWholeView);
-  const std::string text(kMaxLyricsTextBytes - kEditorLongTagBytes + 1, 'x');
+  const std::string text(kMaxEditorTextBytes - kEditorLongTagBytes + 1, 'x');
   Editor(text, 0, 0);
   OnInsertTimeInfo();
   EXPECT_EQ(view.editorText, text);
@@ -219,16 +219,16 @@ TEST_F(InsertTimeInfo, RefusesAStampThatWouldOverfillTheBuffer) {
 
 TEST_F(InsertTimeInfo, AStampThatJustFillsTheBufferIsTaken) {
   PlayerState.store(kStateWholeView);
-  Editor(std::string(kMaxLyricsTextBytes - kEditorLongTagBytes, 'x'));
+  Editor(std::string(kMaxEditorTextBytes - kEditorLongTagBytes, 'x'));
   OnInsertTimeInfo();
-  EXPECT_EQ(view.editorText.size(), kMaxLyricsTextBytes);
+  EXPECT_EQ(view.editorText.size(), kMaxEditorTextBytes);
   EXPECT_TRUE(view.messages.empty());
 }
 
 TEST_F(InsertTimeInfo, ReplacingATagInAFullBufferIsTaken) {
   PlayerState.store(kStateWholeView);
   PlayTime.Store({0, 7, 0});
-  const std::string text = LongTag("00000100") + std::string(kMaxLyricsTextBytes - kEditorLongTagBytes, 'x');
+  const std::string text = LongTag("00000100") + std::string(kMaxEditorTextBytes - kEditorLongTagBytes, 'x');
   Editor(text);
   OnInsertTimeInfo();
   EXPECT_EQ(view.editorText, LongTag("00000700") + text.substr(kEditorLongTagBytes));
@@ -237,7 +237,7 @@ TEST_F(InsertTimeInfo, ReplacingATagInAFullBufferIsTaken) {
 
 TEST_F(InsertTimeInfo, AnEditorHoldingMoreThanTheBufferIsNotRewritten) {
   PlayerState.store(kStateWholeView);
-  const std::string text = LongTag("00000100") + std::string(kMaxLyricsTextBytes - kEditorLongTagBytes + 1, 'x');
+  const std::string text = LongTag("00000100") + std::string(kMaxEditorTextBytes - kEditorLongTagBytes + 1, 'x');
   Editor(text);
   OnInsertTimeInfo();
   EXPECT_EQ(view.editorText, text);

@@ -23,7 +23,7 @@ namespace {
 std::string EditorTag(TimeMark t) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%02d%02d%02d%02d", 0, t.minutes, t.seconds, (t.millis / 100) * 10);
-  return "\xA7" + std::string(buf) + "\xBB\r\n";
+  return "\u00A7" + std::string(buf) + "\u00BB\r\n";
 }
 
 int Millis(TimeMark t) { return (t.minutes * 60 + t.seconds) * 1000 + t.millis; }
@@ -108,11 +108,11 @@ TEST_F(EndToEnd, StampedLyricsSurviveASyncMp3SaveAndOpen) {
   EXPECT_EQ(CurrentMp3Name, "stamped.mp3");
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{" Text File Save ? "});
 
-  std::string stored = stamped;
-  ASSERT_TRUE(EditorToStoredForm(stored));
+  const SyncTextBytes stored = EncodeSyncText(stamped);
+  ASSERT_TRUE(stored.Ok());
   ToolResult extracted = RunSyncTool({"extract", saved});
   EXPECT_EQ(extracted.status, 0) << extracted.err;
-  EXPECT_EQ(extracted.out, stored);
+  EXPECT_EQ(extracted.out, stored.bytes);
 }
 
 }  // namespace

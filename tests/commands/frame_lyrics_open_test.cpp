@@ -18,8 +18,7 @@
 namespace vexalo::test {
 namespace {
 
-std::string L(const char* digits) { return "\xA7" + std::string(digits) + "\xBB\r\n"; }
-std::string K(const std::string& utf8) { return EncodeCp949(utf8).bytes; }
+std::string L(const char* digits) { return "\u00A7" + std::string(digits) + "\u00BB\r\n"; }
 
 void NoDraw(Canvas&) {}
 
@@ -60,7 +59,7 @@ class FrameLyricsOpenTest : public CommandTest {
   }
 };
 
-const std::string kLyrics = L("00000150") + K("사랑해") + "\r\n" + L("00000420") + "bye\r\n";
+const std::string kLyrics = L("00000150") + "사랑해 café\r\n" + L("00000420") + "bye 🎵\r\n";
 
 TEST_F(FrameLyricsOpenTest, SyltLyricsGoIntoTheEditorAndThePanelFollowsThem) {
   Open(WithFrames("sylt.mp3", BuildId3Frame("SYLT", BuildSyltBody(kLyrics))));
@@ -68,7 +67,7 @@ TEST_F(FrameLyricsOpenTest, SyltLyricsGoIntoTheEditorAndThePanelFollowsThem) {
   EXPECT_EQ(LyricsTextBuffer, kLyrics);
   EXPECT_EQ(view.statusTexts[kPanePrompt], " Lyrics read from the SYLT frame ");
   EXPECT_EQ(SharedSyncTable.Count(), 2);
-  EXPECT_EQ(PanelTextAt(4), "20\xA2\xD0\r\nbye\r\n");
+  EXPECT_EQ(PanelTextAt(4), "20\xA2\xD0\r\nbye 🎵\r\n");
   EXPECT_TRUE(view.messages.empty());
 }
 
@@ -95,7 +94,7 @@ TEST_F(FrameLyricsOpenTest, TheSyncTableOfTheLeadingTxxxFrameComesFirst) {
 
 TEST_F(FrameLyricsOpenTest, LyricsTooLongForTheEditorAreRefusedWhole) {
   std::string many;
-  for (int i = 0; many.size() < 40'000; ++i) many += L("00000100") + "line " + std::to_string(i) + "\r\n";
+  for (int i = 0; many.size() <= kMaxEditorTextBytes; ++i) many += L("00000100") + "line " + std::to_string(i) + "\r\n";
   Open(WithFrames("long.mp3", BuildId3Frame("SYLT", BuildSyltBody(many))));
   ASSERT_EQ(view.messages.size(), 1u);
   EXPECT_EQ(view.messages[0].text.rfind(" SYLT Lyrics Size Over: they need ", 0), 0u) << view.messages[0].text;

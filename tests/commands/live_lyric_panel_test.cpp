@@ -17,7 +17,7 @@
 namespace vexalo::test {
 namespace {
 
-std::string LongTag(const std::string& digits) { return "\xA7" + digits + "\xBB\r\n"; }
+std::string LongTag(const std::string& digits) { return "\u00A7" + digits + "\u00BB\r\n"; }
 
 // The text of the entry that starts at `seconds`, or "-" for none.
 std::string EntryAt(std::uint32_t seconds) {

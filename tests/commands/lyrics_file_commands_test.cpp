@@ -3,21 +3,28 @@
 #include <array>
 
 #include "command_test_env.h"
+#include "common/encoding_samples.h"
 #include "commands/editor_commands.h"
 #include "commands/text_commands.h"
 #include "common/control_ids.h"
 #include "common/text_codec.h"
 #include "lyrics/lyrics_editor.h"
+#include "sync/ass_format.h"
 #include "sync/sync_table.h"
+#include "sync/sync_text.h"
+#include "sync/ttml_format.h"
 
 namespace vexalo::test {
 namespace {
 
-std::string L(const char* digits) { return "\xA7" + std::string(digits) + "\xBB\r\n"; }
-std::string W(const char* digits) { return "\xAB" + std::string(digits) + "\xBB"; }
+std::string L(const char* digits) { return "\u00A7" + std::string(digits) + "\u00BB\r\n"; }
+std::string W(const char* digits) { return "\u00AB" + std::string(digits) + "\u00BB"; }
 std::string K(const std::string& utf8) { return EncodeCp949(utf8).bytes; }
 
-enum SaveFilter { kSyncTextFilter, kLrcFilter, kEnhancedFilter, kLrcCp949Filter, kEnhancedCp949Filter, kSrtFilter, kAnyFilter };
+enum SaveFilter {
+  kSyncTextFilter, kLrcFilter, kEnhancedFilter, kLrcCp949Filter, kEnhancedCp949Filter, kSrtFilter, kTtmlFilter, kAssFilter,
+  kAnyFilter
+};
 
 class LyricsFileTest : public CommandTest {
  protected:
@@ -47,7 +54,7 @@ class LyricsFileTest : public CommandTest {
 const std::string kSong =
     "\xEF\xBB\xBF[ar:\xEC\x95\x84\xEC\x9D\xB4\xEC\x9C\xA0]\r\n[ti:Day]\r\n[offset:+100]\r\n"
     "[00:01.10]<00:01.10>\xEC\x82\xAC\xEB\x9E\x91 <00:01.60>you\r\n[00:03.10][00:05.10]chorus\r\n";
-const std::string kSongEditor = L("00000100") + W("000100") + K("사랑 ") + W("000150") + "you\r\n" +
+const std::string kSongEditor = L("00000100") + W("000100") + "사랑 " + W("000150") + "you\r\n" +
                                 L("00000300") + "chorus\r\n" + L("00000500") + "chorus\r\n";
 
 TEST_F(LyricsFileTest, TextOpenOffersLrcFilesAndReadsThemIntoEditorForm) {
@@ -56,8 +63,9 @@ TEST_F(LyricsFileTest, TextOpenOffersLrcFilesAndReadsThemIntoEditorForm) {
   Open(path);
   ASSERT_EQ(view.dialogs.size(), 1u);
   EXPECT_EQ(view.dialogs[0].filter,
-            "Lyrics files (*.snc;*.lrc;*.txt)|*.snc;*.lrc;*.txt|SyncText Files (*.snc)|*.snc|LRC Files (*.lrc)|*.lrc|"
-            "Text Files (*.txt)|*.txt|All files (*.*)|*.*|");
+            "Lyrics files (*.snc;*.lrc;*.srt;*.ttml;*.ass;*.txt)|*.snc;*.lrc;*.srt;*.ttml;*.ass;*.txt|"
+            "SyncText Files (*.snc)|*.snc|LRC Files (*.lrc)|*.lrc|SRT Subtitles (*.srt)|*.srt|TTML Lyrics (*.ttml)|*.ttml|"
+            "ASS Subtitles (*.ass)|*.ass|Text Files (*.txt)|*.txt|All files (*.*)|*.*|");
   EXPECT_EQ(view.editorText, kSongEditor);
   EXPECT_EQ(LyricsTextBuffer, kSongEditor);
   EXPECT_EQ(TextFilePath, path);
@@ -84,7 +92,8 @@ TEST_F(LyricsFileTest, TheEncodingChosenInTheDialogReadsTheLrcFile) {
   OnTextOpen();
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{
                                 " LRC File Code Error: 4 bytes are not in the encoding chosen; they are kept as they are !!! "});
-  EXPECT_EQ(view.editorText, L("00000100") + K("사랑") + "\r\n");
+  // The bytes are kept as they are: the SyncText form gives them back.
+  EXPECT_EQ(EncodeSyncText(view.editorText).bytes, "\xA2\xE2" "00000100\xA2\xD0\r\n" + K("사랑") + "\r\n");
   // The next open keeps that choice; Automatic reads the file as CP949 again.
   choice.choice = static_cast<int>(EncodingChoice::Automatic);
   view.QueueFile(choice);
@@ -107,14 +116,42 @@ TEST_F(LyricsFileTest, ATextFileHoldingLrcStampsIsReadAsLrcAndSyncTextStaysSyncT
   EXPECT_EQ(LastLrcTags, LrcTags{});
 }
 
-TEST_F(LyricsFileTest, BadLinesAreToldByNumberAndKeptInTheEditor) {
-  const std::string path = PathIn("bad.lrc");
+TEST_F(LyricsFileTest, OddLinesAreToldByNumberInTheStatusBarAndTheFileIsRead) {
+  const std::string path = PathIn("odd.lrc");
   Put(path, "[00:01.00]one\n[1:2:3]two\n[99:99.99]three\n[00:04.00]four\n");
   Open(path);
-  EXPECT_EQ(view.editorText, L("00000100") + "one\r\n[1:2:3]two\r\n[99:99.99]three\r\n" + L("00000400") + "four\r\n");
-  EXPECT_EQ(MessageTexts(),
-            std::vector<std::string>{" LRC Time Error: line 2: \"[1:2:3]\" is not a time (mm:ss.xx); the line is "
-                                     "kept as lyrics (1 more line has a problem) !!! "});
+  EXPECT_EQ(view.editorText,
+            L("00000100") + "one\r\n[1:2:3]two\r\n" + L("00000400") + "four\r\n" + L("01403999") + "three\r\n");
+  EXPECT_TRUE(view.messages.empty());
+  EXPECT_EQ(view.statusTexts[kPanePrompt],
+            " LRC file read, with a warning: line 2: \"[1:2:3]\" is not a time (mm:ss.xx); the line is kept as lyrics "
+            "(1 more line has a problem) ");
+}
+
+TEST_F(LyricsFileTest, SrtFilesOpenAsGroupsWithTheirOddBlocksTold) {
+  const std::string path = PathIn("clip.srt");
+  Put(path, samples::Utf16("1\n00:00:01 --> 00:00:02\ncafé\n\n2\n00:00:60,000 --> 00:01:01,000\nodd\n\n"
+                           "00:00:05.5 --> 00:00:07\n🎵\n", true, true));
+  Open(path);
+  EXPECT_EQ(view.editorText, L("00000100") + "café\r\n\r\n2\r\n00:00:60,000 --> 00:01:01,000\r\nodd\r\n" + L("00000200") +
+                                 L("00000550") + "🎵\r\n" + L("00000700"));
+  EXPECT_EQ(view.statusTexts[kPanePrompt],
+            " SRT file read as UTF-16, with a warning: line 6: \"00:00:60,000 --> 00:01:01,000\" is no cue time "
+            "(hh:mm:ss,mmm --> hh:mm:ss,mmm); the block is kept as lyrics ");
+  EXPECT_TRUE(view.messages.empty());
+}
+
+TEST_F(LyricsFileTest, LyricsCp949CannotHoldAreRefusedForACp949LrcAndNothingIsWritten) {
+  view.editorText = L("00000100") + "one\r\n" + L("00000200") + "the big café is open" + "\u00E9\u00E8\r\n";
+  SaveAs(PathIn("cp.lrc"), kLrcCp949Filter);
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"3 characters have no CP949 form, the first 'é' on line 4, "
+                                                     "column 12: save as LRC, or change them"});
+  EXPECT_FALSE(FileExists(PathIn("cp.lrc")));
+  // As UTF-8 every character is written.
+  view.messages.clear();
+  SaveAs(PathIn("utf8.lrc"), kLrcFilter);
+  EXPECT_TRUE(view.messages.empty());
+  EXPECT_EQ(Get(PathIn("utf8.lrc")), "[00:01.00]one\r\n[00:02.00]the big café is openéè\r\n");
 }
 
 TEST_F(LyricsFileTest, LyricsTooLongForTheEditorAreRefusedAndTheEditorKept) {
@@ -126,7 +163,7 @@ TEST_F(LyricsFileTest, LyricsTooLongForTheEditorAreRefusedAndTheEditorKept) {
   Open(path);
   ASSERT_EQ(view.messages.size(), 1u);
   EXPECT_EQ(view.messages[0].text.rfind(" LRC Size Over: the lyrics need ", 0), 0u) << view.messages[0].text;
-  EXPECT_NE(view.messages[0].text.find("the editor holds 30719 !!! "), std::string::npos);
+  EXPECT_NE(view.messages[0].text.find("the editor holds 2097151 !!! "), std::string::npos);
   EXPECT_EQ(view.editorText, "");
   EXPECT_EQ(LyricsTextBuffer, "");
 }
@@ -157,6 +194,8 @@ TEST_F(LyricsFileTest, TextSaveWritesTheChosenType) {
       {"SRT", kSrtFilter, "video", "video.srt",
        "1\r\n00:00:01,000 --> 00:00:03,000\r\n" + korean + "you\r\n\r\n2\r\n00:00:03,000 --> 00:00:05,000\r\n"
        "chorus\r\n\r\n3\r\n00:00:05,000 --> 00:00:10,000\r\nchorus\r\n"},
+      {"TTML", kTtmlFilter, "words", "words.ttml", EditorFormToTtml(kSongEditor)},
+      {"ASS", kAssFilter, "karaoke", "karaoke.ass", EditorFormToAss(kSongEditor)},
       {"any type, by the name's extension", kAnyFilter, "named.srt", "named.srt",
        "1\r\n00:00:01,000 --> 00:00:03,000\r\n" + korean + "you\r\n\r\n2\r\n00:00:03,000 --> 00:00:05,000\r\n"
        "chorus\r\n\r\n3\r\n00:00:05,000 --> 00:00:10,000\r\nchorus\r\n"},
@@ -175,6 +214,24 @@ TEST_F(LyricsFileTest, TextSaveWritesTheChosenType) {
   }
   EXPECT_EQ(view.statusTexts[kPanePrompt], " SRT file saved ");
   EXPECT_EQ(view.editorText, kSongEditor);
+  // The word formats open again with their word times.
+  for (const char* name : {"words.ttml", "karaoke.ass"}) {
+    view.editorText.clear();
+    Open(PathIn(name));
+    EXPECT_EQ(view.editorText, kSongEditor) << name;
+    EXPECT_TRUE(view.messages.empty()) << name;
+  }
+  EXPECT_EQ(view.statusTexts[kPanePrompt], " ASS file read as UTF-8 ");
+}
+
+TEST_F(LyricsFileTest, AFileThatIsNoTtmlIsRefusedAndTheEditorKeepsItsText) {
+  view.editorText = L("00000100") + "kept\r\n";
+  Put(PathIn("page.ttml"), "<html><body>no lyrics</body></html>");
+  Open(PathIn("page.ttml"), {Answer::No});
+  EXPECT_EQ(view.editorText, L("00000100") + "kept\r\n");
+  ASSERT_FALSE(view.messages.empty());  // the save question, then why the file is refused
+  EXPECT_NE(view.messages.back().reason.find("the document's root is not <tt>"), std::string::npos)
+      << view.messages.back().reason;
 }
 
 TEST_F(LyricsFileTest, AnExistingFileIsOverwrittenOnlyAfterYes) {

@@ -125,7 +125,7 @@ TEST_F(Mp3OpenTest, OpensATaggedFileStepByStep) {
 
 TEST_F(Mp3OpenTest, EmbeddedLyricsAreInTheEditorBeforeDecodingEnds) {
   const std::string stored = "\xA2\xE2" "00010500" "\xA2\xD0\r\nfirst line\r\n\xA2\xE2" "00020040" "\xA2\xD0\r\nsecond";
-  const std::string editor = "\xA7" "00010500" "\xBB\r\nfirst line\r\n\xA7" "00020040" "\xBB\r\nsecond";
+  const std::string editor = "\u00A7" "00010500" "\u00BB\r\nfirst line\r\n\u00A7" "00020040" "\u00BB\r\nsecond";
   std::array<unsigned char, kSyncBlockBytes> block{};
   std::string error;
   ASSERT_TRUE(BuildSyncBlock(stored, block, error));
@@ -143,9 +143,9 @@ TEST_F(Mp3OpenTest, EmbeddedLyricsAreInTheEditorBeforeDecodingEnds) {
   EXPECT_TRUE(Messages().empty());
 }
 
-TEST_F(Mp3OpenTest, EmbeddedLyricsPastTheBufferAreCutAtAWholeLineAndTheUserIsTold) {
-  // 1,900 one-letter entries: each becomes a 14-byte tag, the letter and CR LF (17 bytes), so
-  // only 1,807 fit the 30,719 bytes of the lyrics.
+TEST_F(Mp3OpenTest, EmbeddedLyricsPastTheSyncTextFormComeIntoTheEditorWhole) {
+  // 1,900 one-letter entries: each becomes a tag, the letter and CR LF, more than the 30,719
+  // bytes of the SyncText form; the editor takes them all, and says nothing.
   constexpr int kEntries = 1900;
   std::array<unsigned char, kSyncBlockBytes> block{};
   block[0] = 'S';
@@ -164,13 +164,13 @@ TEST_F(Mp3OpenTest, EmbeddedLyricsPastTheBufferAreCutAtAWholeLineAndTheUserIsTol
 
   Open(path);
   std::string text = view.GetEditorText();
-  EXPECT_LE(text.size(), kMaxLyricsTextBytes);
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\xA7'), 1807);
-  EXPECT_EQ(text.substr(text.size() - 3), "x\r\n");
-  std::string stored = text;
-  EXPECT_TRUE(EditorToStoredForm(stored));  // it can be saved again
+  EXPECT_GT(EncodeSyncText(text).bytes.size(), kMaxLyricsTextBytes);
+  std::size_t tags = 0;
+  for (std::size_t at = text.find("\u00A7"); at != std::string::npos; at = text.find("\u00A7", at + 1)) ++tags;
+  EXPECT_EQ(tags, 1900u);
+  EXPECT_EQ(text.substr(text.size() - 1), "x");
   WaitForWorker();
-  EXPECT_EQ(Messages(), std::vector<std::string>{" Embedded Lyrics Size Over: cut at 30719 bytes !!! "});
+  EXPECT_TRUE(Messages().empty());
 }
 
 // A file that will not open is refused before anything changes: the song, its read-outs and

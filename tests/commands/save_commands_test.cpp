@@ -12,7 +12,7 @@
 namespace vexalo::test {
 namespace {
 
-const std::string kEditorLyrics = "\xA7" "00010500" "\xBB\r\nfirst line\r\n\xA7" "00020040" "\xBB\r\nsecond";
+const std::string kEditorLyrics = "\u00A7" "00010500" "\u00BB\r\nfirst line\r\n\u00A7" "00020040" "\u00BB\r\nsecond";
 const std::string kStoredLyrics = "\xA2\xE2" "00010500" "\xA2\xD0\r\nfirst line\r\n\xA2\xE2" "00020040" "\xA2\xD0\r\nsecond";
 
 std::uint32_t BigEndian32(const std::string& s, std::size_t at) {
@@ -24,8 +24,8 @@ std::uint32_t BigEndian32(const std::string& s, std::size_t at) {
 // and 498 letters, then one shorter group.
 std::string LongTimedLyrics(std::size_t storedBytes) {
   std::string text;
-  for (int g = 0; g < 59; ++g) text += "\xA7" "00010500" "\xBB\r\n" + std::string(498, 'a') + "\r\n";
-  return text + "\xA7" "00020000" "\xBB\r\n" + std::string(storedBytes - 59 * 514 - 14, 'z');
+  for (int g = 0; g < 59; ++g) text += "\u00A7" "00010500" "\u00BB\r\n" + std::string(498, 'a') + "\r\n";
+  return text + "\u00A7" "00020000" "\u00BB\r\n" + std::string(storedBytes - 59 * 514 - 14, 'z');
 }
 
 class SyncMp3SaveTest : public CommandTest {
@@ -238,7 +238,7 @@ TEST_F(SyncMp3SaveTest, EmptyEditorGivesAnEmptyTxxxFrame) {
 
 TEST_F(SyncMp3SaveTest, LyricsThatCannotBecomeABlockAreShownAndNothingIsWritten) {
   OpenedFile(CopyFixture("stereo_44k.mp3", "song.mp3"));
-  view.editorText = "words before any time tag\r\n\xA7" "00010500" "\xBB\r\nlyric";
+  view.editorText = "words before any time tag\r\n\u00A7" "00010500" "\u00BB\r\nlyric";
   SaveAs(PathIn("out.mp3"));
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Text Data Error 000 !!!"});
   EXPECT_FALSE(fs::exists(PathIn("out.mp3")));
@@ -246,9 +246,25 @@ TEST_F(SyncMp3SaveTest, LyricsThatCannotBecomeABlockAreShownAndNothingIsWritten)
 
 TEST_F(SyncMp3SaveTest, LyricsTooLongForTheBufferAreNotSavedCut) {
   OpenedFile(CopyFixture("stereo_44k.mp3", "song.mp3"));
-  view.editorText = "\xA7" "00010500" "\xBB\r\n" + std::string(30720, 'a');
+  view.editorText = "\u00A7" "00010500" "\u00BB\r\n" + std::string(kEditorCapacity, 'a');
   SaveAs(PathIn("out.mp3"));
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{" Song Text Size Over !!! "});
+  EXPECT_FALSE(fs::exists(PathIn("out.mp3")));
+  // The editor holds it, but the SyncText form of the table does not.
+  view.messages.clear();
+  view.editorText = "\u00A7" "00010500" "\u00BB\r\n" + std::string(30720, 'a');
+  SaveAs(PathIn("out.mp3"));
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{" Text Size Over 30719 bytes !!! "});
+  EXPECT_FALSE(fs::exists(PathIn("out.mp3")));
+}
+
+TEST_F(SyncMp3SaveTest, CharactersCp949CannotHoldAreRefusedNamedAndNothingIsWritten) {
+  OpenedFile(CopyFixture("stereo_44k.mp3", "song.mp3"));
+  view.editorText = "\u00A7" "00010500" "\u00BB\r\nПривет 你好吗 \U0001F3B5\r\n";
+  SaveAs(PathIn("out.mp3"));
+  // Cyrillic and 好 have CP949 forms; 你, 吗 and the note have not.
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"3 characters have no CP949 form, the first '你' on line 2, "
+                                                     "column 8: save as LRC, or change them"});
   EXPECT_FALSE(fs::exists(PathIn("out.mp3")));
 }
 

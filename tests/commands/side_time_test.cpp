@@ -16,7 +16,7 @@ TEST_F(SideTime, PutsWindowStartAsShortTagIntoFieldClipboardAndEditor) {
   view.caretIndex = view.selectionEnd = 5;  // between c and d
   OnSideTime();
   // The hundredths the window's Start Time read-out shows (" Start Time = 00:12:34 "), not tenths.
-  const std::string tag = "\xAB" "001234" "\xBB";
+  const std::string tag = "\u00AB" "001234" "\u00BB";
   EXPECT_EQ(view.controlTexts[kIdcSideTime], tag);
   EXPECT_EQ(view.clipboard, tag);
   EXPECT_EQ(view.focus, kIdcSideTime);

@@ -19,7 +19,8 @@
 namespace vexalo::test {
 namespace {
 
-std::string L(const char* digits) { return "\xA7" + std::string(digits) + "\xBB\r\n"; }
+// An editor long tag (§, eight digits, ») and its line break.
+std::string L(const char* digits) { return "\xC2\xA7" + std::string(digits) + "\xC2\xBB\r\n"; }
 
 void NoDraw(Canvas&) {}
 
@@ -194,8 +195,12 @@ TEST_F(SongFormatsCommandsTest, SavingIntoTheOpenSongWritesWhereItsFormatKeepsLy
     EXPECT_EQ(MessageTexts(), (std::vector<std::string>{" Same MP3 File Save ? ", " MP3 File OverWrite ? "}));
 
     EXPECT_EQ(Mutagen(path, c.lyricsField), "[00:01.05]first line\n[00:02.50]second line");
-    if (std::string(c.kind) != "aac" && !id3) EXPECT_EQ(Mutagen(path, "f['UNSYNCEDLYRICS'][0]"), "first line\nsecond line");
-    if (id3) EXPECT_EQ(Mutagen(path, "[t for t, _ in f.tags.getall('SYLT')[0].text]"), "['first line', '\\nsecond line']");
+    if (std::string(c.kind) != "aac" && !id3) {
+      EXPECT_EQ(Mutagen(path, "f['UNSYNCEDLYRICS'][0]"), "first line\nsecond line");
+    }
+    if (id3) {
+      EXPECT_EQ(Mutagen(path, "[t for t, _ in f.tags.getall('SYLT')[0].text]"), "['first line', '\\nsecond line']");
+    }
     EXPECT_EQ(Mutagen(path, c.titleField), "Kept Title");
     std::string soundAfter;
     ASSERT_TRUE(Shell("ffmpeg -v quiet -i '" + path + "' -map 0:a -c:a copy -f md5 -", &soundAfter));
@@ -205,6 +210,39 @@ TEST_F(SongFormatsCommandsTest, SavingIntoTheOpenSongWritesWhereItsFormatKeepsLy
     // Lines read back from SYLT end with a line break, as an MP3's do.
     EXPECT_EQ(view.GetEditorText(), id3 ? kEditorLyrics + "\r\n" : kEditorLyrics);
   }
+}
+
+// Lyrics in a FLAC's LYRICS comment are UTF-8 and go into the editor as they are, characters that
+// CP949 has no form for too; saved back into the song they come out byte for byte the same.
+TEST_F(SongFormatsCommandsTest, LyricsWithoutACp949FormOpenAndSaveBackUnchanged) {
+  const std::string path = Song("flac16", "world.flac");
+  const std::string lrc = "[00:01.05]caf\xC3\xA9 \xE4\xBD\xA0\xE5\xA5\xBD\n[00:02.50]second line";
+  const ToolResult put = RunProgram("/usr/bin/python3", {"-c",
+                                                         "import sys, mutagen\n"
+                                                         "f = mutagen.File(sys.argv[1])\n"
+                                                         "f['LYRICS'] = sys.argv[2]\n"
+                                                         "f.save()\n",
+                                                         path, lrc});
+  ASSERT_EQ(put.status, 0) << put.err;
+  Open(path);
+  EXPECT_TRUE(MessageTexts().empty());
+  EXPECT_EQ(view.statusTexts[kPanePrompt], " Lyrics read from the LYRICS comment ");
+  EXPECT_EQ(view.GetEditorText(),
+            L("00000105") + "caf\xC3\xA9 \xE4\xBD\xA0\xE5\xA5\xBD\r\n" + L("00000250") + "second line");
+
+  Stamped(view.GetEditorText());
+  view.messages.clear();
+  SaveAs(path, {Answer::Yes, Answer::Yes});
+  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{" Same MP3 File Save ? ", " MP3 File OverWrite ? "}));
+  const ToolResult back = RunProgram("/usr/bin/python3", {"-c",
+                                                          "import sys, mutagen\n"
+                                                          "f = mutagen.File(sys.argv[1])\n"
+                                                          "sys.stdout.buffer.write(f['LYRICS'][0].encode('utf-8'))\n"
+                                                          "sys.stdout.buffer.write(b'|')\n"
+                                                          "sys.stdout.buffer.write(f['UNSYNCEDLYRICS'][0].encode('utf-8'))\n",
+                                                          path});
+  ASSERT_EQ(back.status, 0) << back.err;
+  EXPECT_EQ(back.out, lrc + "|caf\xC3\xA9 \xE4\xBD\xA0\xE5\xA5\xBD\nsecond line");
 }
 
 // A name typed without an extension gets the song's own; the open song is not touched.

@@ -12,7 +12,7 @@
 namespace vexalo::test {
 namespace {
 
-const std::string kEditor = "\xA7" "00010500" "\xBB\r\nfirst line\r\n\xA7" "00020040" "\xBB\r\nsecond";
+const std::string kEditor = "\u00A7" "00010500" "\u00BB\r\nfirst line\r\n\u00A7" "00020040" "\u00BB\r\nsecond";
 
 // The identifiers of the frames of a file's ID3v2.3 tag, in order.
 std::string FrameIds(const std::string& file) {

@@ -14,9 +14,9 @@ namespace {
 
 // Stored and editor forms of the long tag 00:01:05.00 (one lyric group opener).
 const std::string kStoredTag = "\xA2\xE2" "00010500" "\xA2\xD0\r\n";
-const std::string kEditorTag = "\xA7" "00010500" "\xBB\r\n";
+const std::string kEditorTag = "\u00A7" "00010500" "\u00BB\r\n";
 const std::string kStoredTag2 = "\xA2\xE2" "00020040" "\xA2\xD0\r\n";
-const std::string kEditorTag2 = "\xA7" "00020040" "\xBB\r\n";
+const std::string kEditorTag2 = "\u00A7" "00020040" "\u00BB\r\n";
 // "가사" (lyrics) in CP949 and in UTF-8.
 const std::string kHangulCp949 = "\xB0\xA1\xBB\xE7";
 const std::string kHangulUtf8 = "\xEA\xB0\x80\xEC\x82\xAC";
@@ -25,8 +25,8 @@ const std::string kHangulUtf8 = "\xEA\xB0\x80\xEC\x82\xAC";
 // and 498 letters, then one shorter group.
 std::string LongTimedLyrics(std::size_t storedBytes) {
   std::string text;
-  for (int g = 0; g < 59; ++g) text += "\xA7" "00010500" "\xBB\r\n" + std::string(498, 'a') + "\r\n";
-  return text + "\xA7" "00020000" "\xBB\r\n" + std::string(storedBytes - 59 * 514 - 14, 'z');
+  for (int g = 0; g < 59; ++g) text += "\u00A7" "00010500" "\u00BB\r\n" + std::string(498, 'a') + "\r\n";
+  return text + "\u00A7" "00020000" "\u00BB\r\n" + std::string(storedBytes - 59 * 514 - 14, 'z');
 }
 
 class TextOpenTest : public CommandTest {};
@@ -42,14 +42,15 @@ TEST_F(TextOpenTest, LoadsAStoredFileInEditorFormAndNamesIt) {
   EXPECT_FALSE(view.dialogs[0].save);
   EXPECT_EQ(view.dialogs[0].title, "Text File Open");
   EXPECT_EQ(view.dialogs[0].filter,
-            "Lyrics files (*.snc;*.lrc;*.txt)|*.snc;*.lrc;*.txt|SyncText Files (*.snc)|*.snc|LRC Files (*.lrc)|*.lrc|"
-            "Text Files (*.txt)|*.txt|All files (*.*)|*.*|");
+            "Lyrics files (*.snc;*.lrc;*.srt;*.ttml;*.ass;*.txt)|*.snc;*.lrc;*.srt;*.ttml;*.ass;*.txt|"
+            "SyncText Files (*.snc)|*.snc|LRC Files (*.lrc)|*.lrc|SRT Subtitles (*.srt)|*.srt|TTML Lyrics (*.ttml)|*.ttml|"
+            "ASS Subtitles (*.ass)|*.ass|Text Files (*.txt)|*.txt|All files (*.*)|*.*|");
   EXPECT_EQ(view.dialogs[0].folder, CurrentMp3Folder);
   EXPECT_EQ(view.commandAtDialog, kCmdPlay);  // a running playback ends before the dialog
   EXPECT_EQ(TextFilePath, path);
   EXPECT_EQ(TextFileName, "song.snc");
   EXPECT_EQ(view.controlTexts[kIdcGroupFrame], "< song.snc >");
-  EXPECT_EQ(view.editorText, kEditorTag + "first line\r\n" + kEditorTag2 + kHangulCp949 + "\r\n");
+  EXPECT_EQ(view.editorText, kEditorTag + "first line\r\n" + kEditorTag2 + kHangulUtf8 + "\r\n");
   EXPECT_EQ(LyricsTextBuffer, view.editorText);
   EXPECT_TRUE(view.messages.empty());
 }
@@ -66,8 +67,8 @@ TEST_F(TextOpenTest, SixDigitTagGetsHundredthsZero) {
 // remembered names stay, so the next save does not propose the refused file.
 TEST_F(TextOpenTest, FileOfTheEditorsLimitIsRefusedOneByteLessLoads) {
   std::string big = PathIn("big.txt"), fits = PathIn("fits.txt");
-  Put(big, std::string(30720, 'a'));
-  Put(fits, std::string(30719, 'b'));
+  Put(big, std::string(kEditorCapacity, 'a'));
+  Put(fits, std::string(kEditorCapacity - 1, 'b'));
   TextFilePath = PathIn("earlier.snc");
   TextFileName = "earlier.snc";
   Put(TextFilePath, "kept");
@@ -75,7 +76,7 @@ TEST_F(TextOpenTest, FileOfTheEditorsLimitIsRefusedOneByteLessLoads) {
 
   view.QueueFile(Choose(big));
   OnTextOpen();
-  ASSERT_EQ(MessageTexts(), std::vector<std::string>{" File size Over => (30720 bytes > File Size)!!! "});
+  ASSERT_EQ(MessageTexts(), std::vector<std::string>{" File size Over => (2097152 bytes > File Size)!!! "});
   EXPECT_EQ(view.messages[0].style, MessageStyle::Ok);
   EXPECT_NE(view.messages[0].reason.find("'big.txt'"), std::string::npos) << view.messages[0].reason;
   EXPECT_EQ(view.editorText, "kept");
@@ -85,7 +86,7 @@ TEST_F(TextOpenTest, FileOfTheEditorsLimitIsRefusedOneByteLessLoads) {
 
   view.QueueFile(Choose(fits));
   OnTextOpen();
-  EXPECT_EQ(view.editorText, std::string(30719, 'b'));
+  EXPECT_EQ(view.editorText, std::string(kEditorCapacity - 1, 'b'));
   EXPECT_EQ(TextFilePath, fits);
 }
 
@@ -148,7 +149,8 @@ TEST_F(TextOpenTest, InvalidCp949BytesAreKeptAndTheUserIsTold) {
   Put(path, bytes);
   view.QueueFile(Choose(path));
   OnTextOpen();
-  EXPECT_EQ(view.editorText, bytes);  // nothing lost: the codec keeps each bad byte as a mark
+  // Nothing lost: each bad byte is kept as its escape, and the SyncText form gives it back.
+  EXPECT_EQ(EncodeSyncText(view.editorText).bytes, bytes);
   ASSERT_EQ(view.messages.size(), 1u);
   EXPECT_EQ(view.messages[0].text,
             " Text File Code Error: 2 bytes are not CP949, the first at line 1, column 6; they are kept as they are !!! ");
@@ -159,7 +161,7 @@ TEST_F(TextOpenTest, Utf8LyricsAreReadAsUtf8) {
   Put(path, "\xEF\xBB\xBF" + kHangulUtf8 + "\r\nsecond\r\n");
   view.QueueFile(Choose(path));
   OnTextOpen();
-  EXPECT_EQ(view.editorText, kHangulCp949 + "\r\nsecond\r\n");
+  EXPECT_EQ(view.editorText, kHangulUtf8 + "\r\nsecond\r\n");
   EXPECT_TRUE(view.messages.empty());
   EXPECT_EQ(view.statusTexts[kPanePrompt], " Read as UTF-8 ");
 
@@ -168,18 +170,16 @@ TEST_F(TextOpenTest, Utf8LyricsAreReadAsUtf8) {
   view.QueueAnswer(Answer::No);
   view.QueueFile(Choose(path));
   OnTextOpen();
-  EXPECT_EQ(view.editorText, kHangulCp949);
+  EXPECT_EQ(view.editorText, kHangulUtf8);
 }
 
-TEST_F(TextOpenTest, Utf8CharactersWithoutCp949FormAreCounted) {
+TEST_F(TextOpenTest, EveryCharacterOfAUtf8FileIsKept) {
   std::string path = PathIn("emoji.txt");
-  Put(path, "sing \xF0\x9F\x8E\xB5 " + kHangulUtf8);
+  Put(path, "sing \xF0\x9F\x8E\xB5 café " + kHangulUtf8);
   view.QueueFile(Choose(path));
   OnTextOpen();
-  ASSERT_EQ(view.messages.size(), 1u);
-  EXPECT_EQ(view.messages[0].text,
-            " 1 characters have no CP949 form and show as ?; the first, U+1F3B5, is at line 1, column 6 !!! ");
-  EXPECT_EQ(view.editorText, "sing ? " + kHangulCp949);
+  EXPECT_TRUE(view.messages.empty());
+  EXPECT_EQ(view.editorText, "sing 🎵 café " + kHangulUtf8);
 }
 
 TEST_F(TextOpenTest, TheDialogOffersTheEncodingsAndRemembersTheOneChosen) {
@@ -194,33 +194,31 @@ TEST_F(TextOpenTest, TheDialogOffersTheEncodingsAndRemembersTheOneChosen) {
   EXPECT_EQ(view.dialogs[0].choiceLabel, "Encoding:");
   EXPECT_EQ(view.dialogs[0].choices, (std::vector<std::string>{"Automatic", "CP949", "UTF-8", "UTF-16"}));
   EXPECT_EQ(view.dialogs[0].choice, 0);
-  EXPECT_EQ(view.editorText, EncodeCp949("\u00E2\u00F5 \u0128").bytes);  // as chosen, though wrong
+  EXPECT_EQ(view.editorText, "\u00E2\u00F5 \u0128");  // as chosen, though wrong
   EXPECT_EQ(view.statusTexts[kPanePrompt], " Read as UTF-8 ");
-  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{
-                                " 3 characters have no CP949 form and show as ?; the first, U+00E2, is at line 1, column 1 !!! "}));
+  EXPECT_TRUE(view.messages.empty());
 
   // The save prompt reads the file back the same way: the text is unchanged, so no question.
   view.QueueFile(Choose(path));
   OnTextOpen();
   ASSERT_EQ(view.dialogs.size(), 2u);
   EXPECT_EQ(view.dialogs[1].choice, 2);
-  EXPECT_EQ(view.messages.size(), 1u);
+  EXPECT_TRUE(view.messages.empty());
   // Automatic reads the short CP949 title as CP949, byte for byte.
-  EXPECT_EQ(view.editorText, cp949);
+  EXPECT_EQ(view.editorText, "창천 칩");
+  EXPECT_EQ(EncodeSyncText(view.editorText).bytes, cp949);
   EXPECT_EQ(view.statusTexts[kPanePrompt], " Read as CP949 ");
 }
 
-TEST_F(TextOpenTest, Utf16LyricsAreConvertedAndWhatCp949CannotHoldIsPlaced) {
+TEST_F(TextOpenTest, Utf16LyricsAreReadWhole) {
   std::string path = PathIn("utf16.txt");
-  // "가사\n♪ 🎵" in UTF-16LE with its mark: the note U+266A has a CP949 form, U+1F3B5 has not.
+  // "가사\n♪ 🎵" in UTF-16LE with its mark.
   Put(path, std::string("\xFF\xFE\x00\xAC\xAC\xC0\x0A\x00\x6A\x26\x20\x00\x3C\xD8\xB5\xDF", 16));
   view.QueueFile(Choose(path));
   OnTextOpen();
-  EXPECT_EQ(view.editorText, kHangulCp949 + "\n" + EncodeCp949("\u266A").bytes + " ?");
+  EXPECT_EQ(view.editorText, kHangulUtf8 + "\n\u266A \U0001F3B5");
   EXPECT_EQ(view.statusTexts[kPanePrompt], " Read as UTF-16LE ");
-  ASSERT_EQ(view.messages.size(), 1u);
-  EXPECT_EQ(view.messages[0].text,
-            " 1 characters have no CP949 form and show as ?; the first, U+1F3B5, is at line 2, column 3 !!! ");
+  EXPECT_TRUE(view.messages.empty());
 }
 
 TEST_F(TextOpenTest, AFileNameInHangulIsShownAsTheFileSystemSpellsIt) {
@@ -317,7 +315,7 @@ TEST_F(TextSaveTest, WritesTheStoredFormAndRebuildsTheTable) {
   EXPECT_EQ(view.dialogs[0].filter,
             "SyncText Files (*.snc)|*.snc|LRC Files (*.lrc)|*.lrc|Enhanced LRC Files (*.lrc)|*.lrc|"
             "LRC Files, CP949 (*.lrc)|*.lrc|Enhanced LRC Files, CP949 (*.lrc)|*.lrc|SRT Subtitles (*.srt)|*.srt|"
-            "Text Files (*.*)|*.*|");
+            "TTML Lyrics (*.ttml)|*.ttml|ASS Subtitles (*.ass)|*.ass|Text Files (*.*)|*.*|");
   EXPECT_EQ(view.dialogs[0].filterIndex, 0);
   EXPECT_EQ(view.dialogs[0].folder, CurrentMp3Folder);
   EXPECT_EQ(view.dialogs[0].proposedName, "proposed.snc");
@@ -339,10 +337,10 @@ TEST_F(TextSaveTest, WritesTheStoredFormAndRebuildsTheTable) {
 }
 
 TEST_F(TextSaveTest, SavedFileOpensToTheSameEditorText) {
-  std::string text = kEditorTag + "one\r\n" + kEditorTag2 + kHangulCp949 + "\r\n";
+  std::string text = kEditorTag + "one\r\n" + kEditorTag2 + kHangulUtf8 + "\r\n";
   view.editorText = text;
   SaveAs(PathIn("round.snc"));
-  EXPECT_EQ(Get(PathIn("round.snc")).size(), text.size() + 4);  // two bytes more per tag
+  EXPECT_EQ(Get(PathIn("round.snc")), kStoredTag + "one\r\n" + kStoredTag2 + kHangulCp949 + "\r\n");
 
   view.editorText.clear();
   view.QueueFile(Choose(PathIn("round.snc")));
@@ -417,18 +415,40 @@ TEST_F(TextSaveTest, UntimedLyricsAreSavedAndTheStatusBarSaysThePanelWillNotFoll
 }
 
 TEST_F(TextSaveTest, LyricsTooLongForTheBufferAreNotSavedCut) {
-  // More than the buffer holds: a save would lose the end.
-  view.editorText = kEditorTag + std::string(30720, 'a');
+  // More than the editor's buffer holds: a save would lose the end.
+  view.editorText = kEditorTag + std::string(kEditorCapacity, 'a');
   SaveAs(PathIn("too long"));
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{" Song Text Size Over !!! "});
   EXPECT_FALSE(fs::exists(PathIn("too long.snc")));
 
-  // Fits in editor form, but the stored form has two bytes more per tag.
+  // The editor holds it, but its SyncText form passes 30,719 bytes: refused, nothing written.
   view.messages.clear();
-  view.editorText = kEditorTag + std::string(30719 - kEditorTag.size(), 'b');
+  view.editorText = kEditorTag + std::string(30720 - kStoredTag.size(), 'b');
   SaveAs(PathIn("stored too long"));
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{" Text Size Over 30719 bytes !!! "});
   EXPECT_FALSE(fs::exists(PathIn("stored too long.snc")));
+
+  // One byte less is saved. The limit counts CP949 bytes: a Hangul syllable takes two there,
+  // though three in the editor.
+  view.messages.clear();
+  view.editorText = kEditorTag + std::string(30719 - kStoredTag.size() - 2, 'b') + "가";
+  ASSERT_GT(view.editorText.size(), 30719u);
+  SaveAs(PathIn("fits"));
+  EXPECT_TRUE(view.messages.empty());
+  EXPECT_EQ(Get(PathIn("fits.snc")).size(), 30719u);
+}
+
+TEST_F(TextSaveTest, CharactersCp949CannotHoldAreRefusedNamedAndNothingIsWritten) {
+  const std::string path = PathIn("accents.snc");
+  Put(path, "earlier file");
+  view.editorText = kEditorTag + "one\r\ntwo\r\nthe big café is openéè\r\n";
+  SaveAs(path);
+  // Refused before the overwrite question: the file is left as it was.
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"3 characters have no CP949 form, the first 'é' on line 4, "
+                                                     "column 12: save as LRC, or change them"});
+  EXPECT_EQ(Get(path), "earlier file");
+  SaveAs(PathIn("new"));
+  EXPECT_FALSE(fs::exists(PathIn("new.snc")));
 }
 
 TEST_F(TextSaveTest, LyricsTooLongForABlockAreSavedAndTheStatusBarSaysSo) {

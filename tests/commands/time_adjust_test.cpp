@@ -26,19 +26,19 @@ TEST(ShiftLongTags, MovesTagsByTheExactDigitArithmetic) {
       {"00000000", 359'999'990, "99595999"},
   };
   for (const Case& c : cases) {
-    std::string text = "\xA7" + c.before + "\xBB\r\nwords";
+    std::string text = "\u00A7" + c.before + "\u00BB\r\nwords";
     ShiftLongTags(text, c.shiftMillis);
-    EXPECT_EQ(text, "\xA7" + c.after + "\xBB\r\nwords") << c.before << " " << c.shiftMillis;
+    EXPECT_EQ(text, "\u00A7" + c.after + "\u00BB\r\nwords") << c.before << " " << c.shiftMillis;
   }
 }
 
 TEST(ShiftLongTags, LeavesShortTagsAndMalformedTagsAlone) {
   const std::string text = LongTag("00000100") + "a" + ShortTag("000150") + "b\r\n" + LongTag("00000200") +
-                           "\xA7" "00 0a300" "\xBB" + "\xA7" "short\xBB" + "\xA7";
+                           "\u00A7" "00 0a300" "\u00BB" + "\u00A7" "short\xBB" + "\u00A7";
   std::string shifted = text;
   ShiftLongTags(shifted, 1000);
   EXPECT_EQ(shifted, LongTag("00000200") + "a" + ShortTag("000150") + "b\r\n" + LongTag("00000300") +
-                         "\xA7" "00 0a300" "\xBB" + "\xA7" "short\xBB" + "\xA7");
+                         "\u00A7" "00 0a300" "\u00BB" + "\u00A7" "short\xBB" + "\u00A7");
 }
 
 TEST(AdjustFields, ValuesAndFilters) {
@@ -158,7 +158,7 @@ TEST_F(Adjust, AFieldWithoutAValueIsRefused) {
 }
 
 TEST_F(Adjust, AnEditorHoldingMoreThanTheBufferIsNotRewritten) {
-  const std::string text = LongTag("00010000") + std::string(kMaxLyricsTextBytes, 'x');
+  const std::string text = LongTag("00010000") + std::string(kMaxEditorTextBytes, 'x');
   Editor(text);
   Fields("1", "0");
   OnAdjust();

@@ -15,7 +15,7 @@
 namespace vexalo::test {
 namespace {
 
-std::string LongTag(const std::string& digits) { return "\xA7" + digits + "\xBB\r\n"; }
+std::string LongTag(const std::string& digits) { return "\u00A7" + digits + "\u00BB\r\n"; }
 
 class TimingTest : public CommandTest {
  protected:
@@ -121,11 +121,11 @@ TEST_F(TimingTest, GroupTagsAreFoundUpwardsThroughEveryLineBreak) {
   const std::string text = LongTag("00010000") + "a\nb\r" + LongTag("00020000") + "c\r\nd";
   EXPECT_EQ(GroupTagBefore(text, 0), 0u);
   EXPECT_EQ(GroupTagBefore(text, text.find('b')), 0u);
-  EXPECT_EQ(GroupTagBefore(text, text.find('d')), text.find('\xA7', 1));
+  EXPECT_EQ(GroupTagBefore(text, text.find('d')), text.find("\u00A7", 1));
   EXPECT_EQ(GroupTagBefore("x\r\ny", 3), std::nullopt);
   EXPECT_EQ(LongTagMillis(text, 0), 60'000);
   EXPECT_EQ(LongTagMillis(LongTag("01020304"), 0), 3'723'040);
-  EXPECT_EQ(LongTagMillis("\xA7" "0001x000" "\xBB", 0), std::nullopt);
+  EXPECT_EQ(LongTagMillis("\u00A7" "0001x000" "\u00BB", 0), std::nullopt);
 }
 
 TEST_F(TimingTest, ReplayStartsThePreRollBeforeTheGroupOnAFrameStart) {
@@ -181,7 +181,7 @@ TEST_F(TimingTest, ADoubleClickReplaysOnlyFromATagLine) {
   Editor(text, 1);
   ReplayGroupAtLine(view, text.find('a'));  // a lyric line: nothing
   EXPECT_EQ(TransportCommand.load(), kCmdNone);
-  ReplayGroupAtLine(view, text.find('\xA7', 1));
+  ReplayGroupAtLine(view, text.find("\u00A7", 1));
   EXPECT_EQ(TransportCommand.load(), kCmdStop);
   EXPECT_TRUE(ReplayPending());
   WorkerBusy = 0;

@@ -20,7 +20,7 @@
 namespace vexalo::test {
 namespace {
 
-std::string LongTag(const std::string& digits) { return "\xA7" + digits + "\xBB\r\n"; }
+std::string LongTag(const std::string& digits) { return "\u00A7" + digits + "\u00BB\r\n"; }
 
 // The window raises a change notification for every edit the user makes; so does its paste.
 class TypingView : public LoggingView {
@@ -124,7 +124,7 @@ TEST_F(UndoTest, EveryCommandThatChangesTheLyricsIsOneStepBackAndForth) {
   typing.EditorSelect(15, 15);
   Run(kIdcSideTimeButton);
   std::string side = texts.back();
-  side.insert(15, "\xAB" "001234" "\xBB");
+  side.insert(15, "\u00AB" "001234" "\u00BB");
   texts.push_back(side);
   ASSERT_EQ(typing.editorText, texts.back());
 
@@ -135,7 +135,7 @@ TEST_F(UndoTest, EveryCommandThatChangesTheLyricsIsOneStepBackAndForth) {
   Run(kIdcAdjust);
   EXPECT_EQ(typing.firstVisibleLine, 0);  // Adjust shows the text from its top
   std::string adjusted = side;
-  adjusted.replace(1, 8, "00000700");
+  adjusted.replace(2, 8, "00000700");
   adjusted.replace(adjusted.find("00000910"), 8, "00001110");
   texts.push_back(adjusted);
   ASSERT_EQ(typing.editorText, texts.back());

@@ -104,10 +104,10 @@ inline std::vector<EncodingSample> Table() {
   for (const char* text : {"café crème", "Beyoncé", "naïve", "Grüße aus Köln", "corazón, mañana", "да, любовь",
                            "Ελλάδα", "さくら さくら", "사랑", "사랑해 \u2764\uFE0F \U0001F3B5"})
     add(std::string("short UTF-8 ") + text, text, E::Utf8, text);
-  // Valid in neither: a CP949 lyric with a stray byte and a lead byte cut off at the end, and a
-  // Latin-1 line.
+  // Valid in neither: a CP949 lyric with a stray byte and a lead byte cut off at the end (kept as
+  // CP949, the bad bytes told), and a Latin-1 line, which Windows-1252 reads.
   add("neither: CP949 with stray bytes", Cp949("노래해\r\n") + "\x80" + Cp949(" 함께") + "\xB0", E::Cp949, "");
-  add("neither: Latin-1", "caf\xE9 cr\xE8me\n", E::Cp949, "");
+  add("neither: Latin-1", "caf\xE9 cr\xE8me\n", E::Windows1252, "caf\u00e9 cr\u00e8me\n");
   return t;
 }
 

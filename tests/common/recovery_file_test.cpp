@@ -17,7 +17,7 @@ TEST(RecoveryFile, ARecordIsReadBackWholeLyricsOfAnyBytesIncluded) {
   r.caret = 7;
   r.savedAt = 1'700'000'000;
   r.declined = 1;
-  r.lyrics = std::string("line one\r\nline\0two\n", 20) + "\xA7" "00010000" "\xBB";
+  r.lyrics = std::string("line one\r\nline\0two\n", 20) + "\u00A7" "00010000" "\u00BB" "caf\u00E9 \U0001F3B5";
   const std::optional<RecoveryRecord> back = ParseRecovery(FormatRecovery(r));
   ASSERT_TRUE(back.has_value());
   EXPECT_EQ(back->songPath, r.songPath);

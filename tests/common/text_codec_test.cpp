@@ -19,12 +19,8 @@ TEST(TextCodec, DecodesAndEncodesBothWays) {
       {"hangul", "\xC7\xD1\xB1\xDB \xB0\xA1\xBB\xE7", "한글 가사"},
       {"stored tag marks are CP949 characters", "\xA2\xE2" "01020340" "\xA2\xD0\r\n",
        "™01020340☜\r\n"},
-      {"editor long tag", "\xA7" "00010540" "\xBB\r\nla", "§00010540»\r\nla"},
-      {"editor short tag", "ab\xAB" "010203" "\xBB" "cd", "ab«010203»cd"},
-      // 0xBB 0xB0 alone would be one Hangul character: the tag's mark must stay a mark.
-      {"short tag closed right before hangul", "\xAB" "000102" "\xBB\xB0\xA1", "«000102»가"},
-      {"long tag right after hangul", "\xB0\xA1\xA7" "00000100" "\xBB\r\n", "가§00000100»\r\n"},
-      {"two tags in a row", "\xA7" "00000100" "\xBB\xAB" "000200" "\xBB", "§00000100»«000200»"},
+      {"short stored tag inside hangul", "\xB0\xA1\xA2\xD1" "000102" "\xA2\xD0\xB3\xAA", "가☞000102☜나"},
+      {"section sign, Greek and Cyrillic letters CP949 holds", "\xA1\xD7 \xA5\xE1 \xAC\xA1", "§ α А"},
   };
   for (const auto& c : cases) {
     Cp949Decoded d = DecodeCp949(c.cp949);
@@ -36,14 +32,21 @@ TEST(TextCodec, DecodesAndEncodesBothWays) {
   }
 }
 
-TEST(TextCodec, SectionSignOutsideATagIsTheCp949Character) {
+TEST(TextCodec, SectionSignIsACp949CharacterGuillemetsAreNot) {
   Cp949Encoded e = EncodeCp949("§1 and §1234567.");
   EXPECT_TRUE(e.Ok());
   EXPECT_EQ(e.bytes.substr(0, 2), "\xA1\xD7");
-  // « and » have no CP949 form of their own: outside a tag they cannot be held.
+  // « and » have no CP949 form: the editor's tags are written in the stored marks instead.
   Cp949Encoded g = EncodeCp949("«quote»");
   EXPECT_EQ(g.unencodable, (std::vector<char32_t>{0xAB, 0xBB}));
   EXPECT_EQ(g.bytes, "?quote?");
+  EXPECT_EQ(g.firstUnencodableOffset, 0u);
+  EXPECT_TRUE(HasCp949Form(U'\u00A7'));
+  EXPECT_TRUE(HasCp949Form(U'\uAC00'));
+  EXPECT_TRUE(HasCp949Form(U'a'));
+  EXPECT_FALSE(HasCp949Form(U'\u00AB'));
+  EXPECT_FALSE(HasCp949Form(U'\u00E9'));
+  EXPECT_FALSE(HasCp949Form(U'\U0001F600'));
 }
 
 TEST(TextCodec, ReportsCharactersCp949CannotHold) {
@@ -51,6 +54,7 @@ TEST(TextCodec, ReportsCharactersCp949CannotHold) {
   // The euro sign has a CP949 form; the emoji has not.
   EXPECT_FALSE(e.Ok());
   EXPECT_EQ(e.unencodable, std::vector<char32_t>{0x1F600});
+  EXPECT_EQ(e.firstUnencodableOffset, 1u);
   EXPECT_EQ(e.bytes.front(), 'a');
   EXPECT_NE(e.bytes.find("?b"), std::string::npos);
   EXPECT_EQ(e.bytes.back(), 'c');
@@ -71,14 +75,17 @@ TEST(TextCodec, BytesThatAreNotCp949SurviveARoundTrip) {
   const std::vector<Case> cases = {
       {"UTF-8 text read as CP949", "\xED\x95\x9C\xEA\xB8\x80", 0},  // may partly decode
       {"lone lead byte at the end", "abc\xB0", 1},
-      {"editor mark with too few digits", "\xA7" "123\xBB", 0},
+      {"a byte of an old editor mark", "\xA7" "123\xBB", 0},
       {"0xFF", "x\xFFy", 1},
+      {"a zero byte", std::string("a\0b", 3), 1},
   };
   for (const auto& c : cases) {
     Cp949Decoded d = DecodeCp949(c.bytes);
     if (c.invalid) {
       EXPECT_EQ(d.invalidBytes, c.invalid) << c.name;
     }
+    // The core's text never holds a zero byte or a byte that begins no character.
+    EXPECT_EQ(d.utf8.find('\0'), std::string::npos) << c.name;
     Cp949Encoded e = EncodeCp949(d.utf8);
     EXPECT_TRUE(e.Ok()) << c.name;
     EXPECT_EQ(e.bytes, c.bytes) << c.name;
@@ -88,8 +95,8 @@ TEST(TextCodec, BytesThatAreNotCp949SurviveARoundTrip) {
 TEST(TextCodec, LongTextConvertsWhole) {
   std::string cp949, utf8;
   for (int i = 0; i < 3000; ++i) {
-    cp949 += "\xA7" "00000100" "\xBB\r\n\xC7\xD1\xB1\xDB line\r\n";
-    utf8 += "§00000100»\r\n한글 line\r\n";
+    cp949 += "\xA2\xE2" "00000100" "\xA2\xD0\r\n\xC7\xD1\xB1\xDB line\r\n";
+    utf8 += "™00000100☜\r\n한글 line\r\n";
   }
   EXPECT_EQ(DecodeCp949(cp949).utf8, utf8);
   EXPECT_EQ(EncodeCp949(utf8).bytes, cp949);
@@ -125,14 +132,14 @@ TEST(TextCodec, PairThatGlibcConsumesWithAnErrorIsKept) {
       {"alone", "\xA2\xE8", 2},
       {"between letters", "a\xA2\xE8z", 2},
       {"before hangul", "\xA2\xE8\xB0\xA1", 2},
-      {"after a tag", "\xA7" "00000100" "\xBB\xA2\xE8", 2},
+      {"after a tag", "\xA2\xE2" "00000100" "\xA2\xD0\xA2\xE8", 2},
   };
   for (const auto& c : cases) {
     const Cp949Decoded d = DecodeCp949(c.bytes);
     EXPECT_EQ(d.invalidBytes, c.invalid) << c.name;
     EXPECT_EQ(EncodeCp949(d.utf8).bytes, c.bytes) << c.name;
   }
-  // The letters around it decode as themselves.
-  EXPECT_EQ(DecodeCp949("a\xA2\xE8z").utf8, "a\xEF\x9E\xA2\xEF\x9F\xA8z");
+  // The letters around it decode as themselves; each byte is an escape (U+DC00 + byte).
+  EXPECT_EQ(DecodeCp949("a\xA2\xE8z").utf8, "a\xED\xB2\xA2\xED\xB3\xA8z");
   EXPECT_EQ(DecodeCp949("\xA2\xE8\xB0\xA1").utf8.substr(6), "가");
 }

@@ -119,7 +119,7 @@ TEST_F(FormTest, InitialUpdateSetsUpTheViewAndInstallsItsDrawRoutine) {
   EXPECT_EQ(port.controlTexts[1017], "0");
   EXPECT_TRUE(port.checks[1041]);
   EXPECT_FALSE(port.checks[1042]);
-  EXPECT_EQ(port.editorLimit, 30'720);
+  EXPECT_EQ(port.editorLimit, static_cast<int>(kMaxEditorTextBytes));
   EXPECT_EQ(port.focus, 1001);
   EXPECT_EQ(port.statusTexts[kPaneSpeed], "Speed 1x") << "the speed pane shows from the start";
 

@@ -61,7 +61,11 @@ TEST(MenuTable, ItemsInOrderWithTheirIdsAndEveryItemHasAPrompt) {
       {"Caret's group 100 ms later\tAlt+Shift+Down", kIdNudgeLaterMore, "", false}, {nullptr, 0, "", false},
       {"Replay the caret's group\tF5", kIdReplayGroup, "", false},
       {"Replay the group before\tF6", kIdReplayPreviousGroup, "", false}, {nullptr, 0, "", false},
-      {"Adjust from caret", kIdAdjustFromCaret, "", false},
+      {"Adjust from caret", kIdAdjustFromCaret, "", false}, {nullptr, 0, "", false},
+      {"Word mode", kIdWordMode, "", true}, {"Hangul, kana and han by syllable", kIdWordSyllables, "", true},
+      {nullptr, 0, "", false},
+      {"Stamp the next word", kIdStampWord, "", false}, {"Stamp the line's end", kIdStampLineEnd, "", false},
+      {"Unstamp the last word", kIdUnstampLast, "", false},
       {"User View", 32776, "", false}, {"1:1 View", 32774, "", false}, {nullptr, 0, "", false},
       {"MP3+Txt", 32777, "", false}, {nullptr, 0, "", false},
       {"ID3 Tag Editor", 32781, "", false}, {nullptr, 0, "", false},
@@ -98,10 +102,10 @@ TEST(MenuTable, ItemsInOrderWithTheirIdsAndEveryItemHasAPrompt) {
   EXPECT_EQ(menu[8].menu, "Edit(&E)");
   EXPECT_EQ(menu[9].menu, "Edit(&E)");
   EXPECT_EQ(menu[10].menu, "Timing(&I)");
-  EXPECT_EQ(menu[18].menu, "Timing(&I)");
-  EXPECT_EQ(menu[19].menu, "Tools(&T)");
-  EXPECT_EQ(menu[46].menu, "Tools(&T)");
-  EXPECT_EQ(menu[47].menu, "Help(&H)");
+  EXPECT_EQ(menu[25].menu, "Timing(&I)");
+  EXPECT_EQ(menu[26].menu, "Tools(&T)");
+  EXPECT_EQ(menu[53].menu, "Tools(&T)");
+  EXPECT_EQ(menu[54].menu, "Help(&H)");
 }
 
 TEST(MenuTable, AcceleratorsAreTheWindowKeysOfTheTableInOrder) {

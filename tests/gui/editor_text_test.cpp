@@ -4,61 +4,57 @@
 
 #include "app/back_buffer.h"
 #include "app/editor_text.h"
-#include "common/text_codec.h"
 
 namespace vexalo::app {
 namespace {
 
-std::u32string Chars(const std::string& utf8) {
-  std::u32string out;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const unsigned char c = static_cast<unsigned char>(utf8[i]);
-    const int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    char32_t v = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-    for (int k = 1; k < n; ++k) v = (v << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    out.push_back(v);
-    i += static_cast<std::size_t>(n);
-  }
-  return out;
-}
-
 TEST(EditorText, CrLfBecomesOneLineEndAndComesBackAsCrLf) {
-  const std::string cp949 = "ab\r\n\xC7\xD1\xB1\xDB\r\nz";  // ab / 한글 / z
-  const std::string shown = EditorTextFromCp949(cp949);
-  EXPECT_EQ(shown, "ab\n\xED\x95\x9C\xEA\xB8\x80\nz");
-  EXPECT_EQ(EditorTextToCp949(Chars(shown)).cp949, cp949);
+  const std::string core = "ab\r\n\xED\x95\x9C\xEA\xB8\x80\r\nz\rq";  // ab / 한글 / z / q
+  const std::u32string shown = EditorCharsFromCore(core, 0);
+  EXPECT_EQ(shown, U"ab\n한글\nz\nq");
+  EXPECT_EQ(CoreFromEditorChars(shown, 0), "ab\r\n한글\r\nz\r\nq");
 }
 
-TEST(EditorText, OffsetsCountCp949BytesAndCrLf) {
-  // "§00012345»" is an editor long tag: single-byte marks; Hangul takes two bytes.
-  const std::string cp949 = "\xA7" "00012345" "\xBB\r\n\xC7\xD1" "a";
-  const std::u32string chars = Chars(EditorTextFromCp949(cp949));
-  ASSERT_EQ(chars.size(), 13u);  // mark, 8 digits, mark, line end, 한, a
-  const EditorOffsets offsets(chars);
-  EXPECT_EQ(offsets.ByteCount(), cp949.size());
-  EXPECT_EQ(offsets.ByteOfChar(10), 10);  // the line end
-  EXPECT_EQ(offsets.ByteOfChar(11), 12);  // 한 after CR LF
-  EXPECT_EQ(offsets.ByteOfChar(12), 14);
-  EXPECT_EQ(offsets.CharOfByte(13), 11);  // inside 한
+TEST(EditorText, OffsetsCountTheCoresUtf8BytesAndCrLf) {
+  // "§00012345»" is an editor long tag: each mark two bytes of UTF-8; Hangul takes three, an
+  // emoji four.
+  const std::string core = "\u00A7" "00012345" "\u00BB\r\n한a\U0001F3B5b";
+  const std::u32string chars = EditorCharsFromCore(core, 0);
+  ASSERT_EQ(chars.size(), 15u);  // mark, 8 digits, mark, line end, 한, a, note, b
+  const EditorOffsets offsets(chars, 0);
+  EXPECT_EQ(offsets.ByteCount(), core.size());
+  EXPECT_EQ(offsets.ByteOfChar(10), 12);  // the line end
+  EXPECT_EQ(offsets.ByteOfChar(11), 14);  // 한 after CR LF
+  EXPECT_EQ(offsets.ByteOfChar(12), 17);
+  EXPECT_EQ(offsets.ByteOfChar(14), 22);
+  EXPECT_EQ(offsets.CharOfByte(15), 11);  // inside 한
+  EXPECT_EQ(offsets.CharOfByte(20), 13);  // inside the note
   EXPECT_EQ(offsets.LineIndex(0), 0);
-  EXPECT_EQ(offsets.LineIndex(1), 12);
+  EXPECT_EQ(offsets.LineIndex(1), 14);
   EXPECT_EQ(offsets.LineIndex(2), -1);
   EXPECT_EQ(offsets.LineOfChar(12), 1);
 }
 
-TEST(EditorText, MarksOutsideATagTakeTheirCp949Form) {
-  // A lone "§" is not a tag mark: CP949 holds it as two bytes, and the offsets agree.
-  for (const std::string utf8 : {std::string("\xC2\xA7" "12"), std::string("x\xC2\xBB"), std::string("\xC2\xAB" "123456\xC2\xBB"),
-                                 std::string("\xC2\xAB" "12345\xC2\xBB"), std::string("\xC2\xA7" "12345678\xC2\xBB\xC2\xBB")}) {
-    const std::u32string chars = Chars(utf8);
-    EXPECT_EQ(EditorOffsets(chars).ByteCount(), EditorTextToCp949(chars).cp949.size()) << utf8;
-  }
-}
-
-TEST(EditorText, ReportsCharactersCp949CannotHold) {
-  const EditorBytes bytes = EditorTextToCp949(U"a\U0001F600b");
-  ASSERT_EQ(bytes.unencodable.size(), 1u);
-  EXPECT_EQ(bytes.unencodable[0], U'\U0001F600');
+TEST(EditorText, ByteEscapesShowAsPrivateUseCharactersTheTextDoesNotHold) {
+  const std::string escapeFF = "\xED\xB3\xBF";  // the byte 0xFF of a file, kept
+  EXPECT_EQ(EscapeBaseFor("no escape \uF7FF"), 0u);
+  const std::string core = "a" + escapeFF + "b";
+  const char32_t base = EscapeBaseFor(core);
+  ASSERT_EQ(base, 0xF700u);
+  const std::u32string shown = EditorCharsFromCore(core, base);
+  EXPECT_EQ(shown, U"a\uF7FFb");
+  EXPECT_EQ(CoreFromEditorChars(shown, base), core);
+  EXPECT_EQ(EditorOffsets(shown, base).ByteCount(), core.size());
+  // A text that holds a real character of that range shows its escapes elsewhere, so the real
+  // one stays a character and is never taken back as a byte.
+  const std::string both = core + "\uF7FF";
+  const char32_t other = EscapeBaseFor(both);
+  ASSERT_NE(other, 0xF700u);
+  const std::u32string shownBoth = EditorCharsFromCore(both, other);
+  EXPECT_EQ(shownBoth.back(), U'\uF7FF');
+  EXPECT_EQ(CoreFromEditorChars(shownBoth, other), both);
+  // Without escapes nothing is mapped back: a typed private-use character stays one.
+  EXPECT_EQ(CoreFromEditorChars(U"x\uF7FF", 0), "x\uF7FF");
 }
 
 TEST(BackBuffer, LineLeavesItsEndPointAndTracksTheChangedRegion) {

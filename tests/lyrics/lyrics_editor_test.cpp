@@ -21,10 +21,10 @@ TEST(TagToEditorForm, TurnsStoredTagsIntoEditorTags) {
     std::string stored;
     std::string editor;
   } cases[] = {
-      {1, "\xA2\xE2" "00010570" "\xA2\xD0\r\n", "\xA7" "00010570" "\xBB\r\n"},
-      {0, "\xA2\xD1" "001230" "\xA2\xD0", "\xAB" "001230" "\xBB"},
+      {1, "\xA2\xE2" "00010570" "\xA2\xD0\r\n", "\u00A7" "00010570" "\u00BB\r\n"},
+      {0, "\xA2\xD1" "001230" "\xA2\xD0", "\u00AB" "001230" "\u00BB"},
       // The two bytes after the closing mark come along whatever they are.
-      {1, "\xA2\xE2" "12345678" "\xA2\xD0" "ab", "\xA7" "12345678" "\xBB" "ab"},
+      {1, "\xA2\xE2" "12345678" "\xA2\xD0" "ab", "\u00A7" "12345678" "\u00BB" "ab"},
   };
   for (const Case& c : cases) {
     auto tag = TagText(c.stored);
@@ -64,18 +64,20 @@ TEST_F(CaptureEditorTextTest, TakesTextCaretLineAndScrollPosition) {
 }
 
 TEST_F(CaptureEditorTextTest, AFullBufferHoldsTheWholeText) {
-  Editor(std::string(kMaxLyricsTextBytes, 'x'));
+  Editor(std::string(kMaxEditorTextBytes, 'x'));
   EXPECT_TRUE(CaptureEditorText());
-  EXPECT_EQ(LyricsTextBuffer.size(), kMaxLyricsTextBytes);
+  EXPECT_EQ(LyricsTextBuffer.size(), kMaxEditorTextBytes);
+  // The editor takes far more than the 30,720 bytes of the SyncText form.
+  EXPECT_GE(kMaxEditorTextBytes, 1'000'000u);
 }
 
 TEST_F(CaptureEditorTextTest, ALongerTextIsCutBeforeASplitCharacterAndReported) {
-  // A two-byte character at 30,718..30,719 would be split by the buffer's end.
-  std::string text(kMaxLyricsTextBytes - 1, 'x');
-  text += "\xC7\xD1";
+  // A three-byte character whose last byte would be the buffer's last but one.
+  std::string text(kMaxEditorTextBytes - 2, 'x');
+  text += "\xED\x95\x9C";  // 한
   Editor(text);
   EXPECT_FALSE(CaptureEditorText());
-  EXPECT_EQ(LyricsTextBuffer, std::string(kMaxLyricsTextBytes - 1, 'x'));
+  EXPECT_EQ(LyricsTextBuffer, std::string(kMaxEditorTextBytes - 2, 'x'));
 }
 
 TEST_F(CaptureEditorTextTest, RunsOnEditsAndOnClicksIntoTheFocusedEditor) {

@@ -13,8 +13,8 @@
 namespace vexalo::test {
 
 // The editor long tag HHMMSSCC with its line break, and the short tag MMSSCC.
-inline std::string LongTag(const std::string& digits) { return "\xA7" + digits + "\xBB\r\n"; }
-inline std::string ShortTag(const std::string& digits) { return "\xAB" + digits + "\xBB"; }
+inline std::string LongTag(const std::string& digits) { return "\u00A7" + digits + "\u00BB\r\n"; }
+inline std::string ShortTag(const std::string& digits) { return "\u00AB" + digits + "\u00BB"; }
 
 class LyricsTest : public ::testing::Test {
  protected:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -42,14 +43,35 @@ TEST(LyricsHistory, TypingMergesIntoWordsWithTheirTrailingBlanks) {
   EXPECT_EQ(UndoAll(h), (std::vector<std::string>{"one two  ", "one ", ""}));
 }
 
-TEST(LyricsHistory, ALineBreakEndsAWordAndHangulCharactersAreOneEach) {
+TEST(LyricsHistory, ALineBreakEndsAWordAndHangulCharactersAndEmojiAreOneEach) {
   LyricsHistory h;
   std::string now;
-  for (const std::string c : {"a", "b", "\r\n", "\xC7\xD1", "\xB1\xDB"}) {
+  for (const std::string c : {"a", "b", "\r\n", "\xED\x95\x9C", "\xEA\xB8\x80", "\xF0\x9F\x8E\xB5"}) {
     now += c;
     h.Record(now, LyricsChangeKind::Typing, kNowhere, kNowhere);
   }
   EXPECT_EQ(UndoAll(h), (std::vector<std::string>{"ab\r\n", ""}));
+}
+
+TEST(LyricsHistory, AChangedCharacterIsAStepOfWholeCharacters) {
+  // 가 (EA B0 80) and 각 (EA B0 81) differ in their last byte only: the step still takes and
+  // gives back the whole character, and the caret stands after it, never inside it.
+  LyricsHistory h;
+  h.Reset("a가b");
+  ASSERT_TRUE(h.Record("a각b", LyricsChangeKind::Typing, kNowhere, kNowhere));
+  const std::optional<EditorPlace> before = h.Undo();
+  ASSERT_TRUE(before);
+  EXPECT_EQ(h.Current(), "a가b");
+  EXPECT_EQ(before->from, 1);
+  EXPECT_EQ(before->to, 4);
+  const std::optional<EditorPlace> after = h.Redo();
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->from, 4);
+  // Two emoji sharing three of their four bytes: the same.
+  h.Reset("\U0001F600\U0001F600");
+  ASSERT_TRUE(h.Record("\U0001F600\U0001F601", LyricsChangeKind::Typing, kNowhere, kNowhere));
+  ASSERT_TRUE(h.Undo());
+  EXPECT_EQ(h.Redo()->from, 8);
 }
 
 TEST(LyricsHistory, ACaretMovedElsewhereOrAPasteStartsANewStep) {
@@ -110,21 +132,21 @@ TEST(LyricsHistory, CommandsAreStepsOfTheirOwnAndBringBackTheirPlaces) {
 
 TEST(LyricsHistory, NudgesOfOneGroupMergeAndPressesThatCancelOutLeaveNoStep) {
   LyricsHistory h;
-  h.Reset("\xA7" "00001000" "\xBB");
-  h.Record("\xA7" "00001010" "\xBB", LyricsChangeKind::Nudge, kNowhere, kNowhere, 0);
-  h.Record("\xA7" "00001020" "\xBB", LyricsChangeKind::Nudge, kNowhere, kNowhere, 0);
+  h.Reset("\u00A7" "00001000" "\u00BB");
+  h.Record("\u00A7" "00001010" "\u00BB", LyricsChangeKind::Nudge, kNowhere, kNowhere, 0);
+  h.Record("\u00A7" "00001020" "\u00BB", LyricsChangeKind::Nudge, kNowhere, kNowhere, 0);
   EXPECT_EQ(h.UndoCount(), 1u);
-  h.Record("\xA7" "00001030" "\xBB", LyricsChangeKind::Nudge, kNowhere, kNowhere, 7);  // another group
+  h.Record("\u00A7" "00001030" "\u00BB", LyricsChangeKind::Nudge, kNowhere, kNowhere, 7);  // another group
   EXPECT_EQ(h.UndoCount(), 2u);
-  h.Record("\xA7" "00001020" "\xBB", LyricsChangeKind::Nudge, kNowhere, kNowhere, 7);
+  h.Record("\u00A7" "00001020" "\u00BB", LyricsChangeKind::Nudge, kNowhere, kNowhere, 7);
   EXPECT_EQ(h.UndoCount(), 1u);
   h.Undo();
-  EXPECT_EQ(h.Current(), "\xA7" "00001000" "\xBB");
+  EXPECT_EQ(h.Current(), "\u00A7" "00001000" "\u00BB");
 }
 
 TEST(LyricsHistory, ASameLengthChangeKeepsOnlyTheChangedRuns) {
   std::string text;
-  for (int i = 0; i < 400; ++i) text += "\xA7" "00010000" "\xBB\r\nsome words of a lyric line\r\n";
+  for (int i = 0; i < 400; ++i) text += "\u00A7" "00010000" "\u00BB\r\nsome words of a lyric line\r\n";
   std::string shifted = text;
   for (std::size_t at = 0; (at = shifted.find("00010000", at)) != std::string::npos; at += 8) shifted.replace(at, 8, "00010200");
   LyricsHistory h;
@@ -165,7 +187,7 @@ TEST(LyricsHistory, HoldsFiveHundredStampsAndUndoesEveryOne) {
   const std::string original = text;
   for (int i = 0; i < 500; ++i) {
     const std::size_t at = text.find("lyric line number " + std::to_string(i) + "\r\n");
-    text.insert(at, "\xA7" "00001000" "\xBB\r\n");
+    text.insert(at, "\u00A7" "00001000" "\u00BB\r\n");
     ASSERT_TRUE(h.Record(text, LyricsChangeKind::Command, kNowhere, kNowhere));
   }
   EXPECT_EQ(h.UndoCount(), 500u);

@@ -97,7 +97,7 @@ TEST_F(LyricPanel, ALineStampedDuringThePlaybackShowsAtOnceAndGoesWithItsUndo) {
   ScriptedViewPort view;
   ActiveView.store(&view);
   PlayerState.store(kStateWholeView);
-  view.editorText = "\xA7" "00000100" "\xBB\r\nfirst\r\nsecond";
+  view.editorText = "\u00A7" "00000100" "\u00BB\r\nfirst\r\nsecond";
   TheLyricsHistory().Reset(view.editorText);
   TheLivePanel().LyricsChanged(view, LyricsChangeKind::Command);
   ShowAt(1'100);  // first chunk of a playback that began at 1.0 s

@@ -328,14 +328,17 @@ TEST_F(Pointing, ALetGoThePlayerMissedIsCarriedOutWhenIdle) {
   EXPECT_EQ(view.sliderPos, 32768);
 }
 
-TEST(LineReadout, CountsBytesWithoutEditorShortTags) {
+TEST(LineReadout, CountsColumnsAsCp949WouldWithoutEditorShortTags) {
   struct Case {
     std::string line;
     int columns;
   };
-  const std::string shortTag = "\xAB" "000510\xBB";
-  for (const Case& c : {Case{shortTag + "ABCDE", 5}, Case{"AB" + shortTag + "CD", 4}, Case{"\xAB" "xyz\xBB" "Q", 1},
-                        Case{"\xAB" "12", 3}, Case{"", 0}, Case{"\xB0\xA1\xB0\xA2", 4}, Case{"\xAB" "123456\xBA", 8}}) {
+  // A character CP949 holds takes two columns, one it does not hold its display width; a « that
+  // opens no tag is a character.
+  const std::string shortTag = "\u00AB" "000510\u00BB";
+  for (const Case& c : {Case{shortTag + "ABCDE", 5}, Case{"AB" + shortTag + "CD", 4}, Case{"\u00AB" "xyz\u00BB" "Q", 1},
+                        Case{"\u00AB" "12", 3}, Case{"", 0}, Case{"가각", 4}, Case{"\u00AB" "123456\xBA", 8},
+                        Case{"café \U0001F3B5", 7}}) {
     EXPECT_EQ(CountLineColumns(reinterpret_cast<const unsigned char*>(c.line.data()), static_cast<int>(c.line.size())),
               c.columns)
         << c.line;
@@ -343,7 +346,7 @@ TEST(LineReadout, CountsBytesWithoutEditorShortTags) {
 }
 
 TEST_F(Pointing, TimerShowsTheCaretLineAndItsColumns) {
-  view.editorText = "first\r\n\xAB" "000510\xBB" "ABCDE\r\nlast";
+  view.editorText = "first\r\n\u00AB" "000510\u00BB" "ABCDE\r\nlast";
   view.PutCaretOnLine(1);
   OnTimer(1);
   EXPECT_TRUE(view.statusTexts.empty());

@@ -9,7 +9,7 @@
 namespace vexalo::test {
 namespace {
 
-std::string LongTag(const std::string& digits) { return "\xA7" + digits + "\xBB\r\n"; }
+std::string LongTag(const std::string& digits) { return "\u00A7" + digits + "\u00BB\r\n"; }
 
 class Stamping : public PlaybackTest {
  protected:

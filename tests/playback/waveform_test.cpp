@@ -93,7 +93,7 @@ TEST_F(Waveform, WholeViewOfTenMillionBytesOnFourHundredEightyColumns) {
   // Every sample of a column counts, the one in its middle and its last as much as its first.
   PutSample(20832 + 10000, 32767);
   PutSample(2 * 20832 - 2, -32768);
-  view.controlTexts[kIdcSideTime] = "\xAB" "000510\xBB";
+  view.controlTexts[kIdcSideTime] = "\u00AB" "000510\u00BB";
   canvas.Clear(RGB(1, 2, 3));
   Expected expected(canvas);
   {

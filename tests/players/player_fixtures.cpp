@@ -24,11 +24,11 @@ std::string Mp3WithTag(const std::string& tag) {
 }
 
 std::string SyltFrameOf(const std::string& lrc) {
-  return BuildId3Frame("SYLT", BuildSyltBody(LrcToEditorForm(EncodeCp949(lrc).bytes).editorText));
+  return BuildId3Frame("SYLT", BuildSyltBody(LrcToEditorForm(lrc).editorText));
 }
 
 std::string UsltFrameOf(const std::string& lrc) {
-  const LrcImport imported = LrcToEditorForm(EncodeCp949(lrc).bytes);
+  const LrcImport imported = LrcToEditorForm(lrc);
   return BuildId3Frame("USLT", BuildUsltBody(imported.editorText, imported.tags));
 }
 

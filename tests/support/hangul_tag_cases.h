@@ -1,5 +1,6 @@
-// Lyrics whose two-byte characters hold tag mark bytes (0xA7, 0xAB, 0xBB, 0xA2 0xE2), with digits
-// between them, beside real tags: every scan of the lyrics must step over whole characters.
+// Lyrics whose CP949 two-byte characters hold tag mark bytes (0xA7, 0xAB, 0xBB, 0xA2 0xE2), with
+// digits between them, beside real tags: every scan of the SyncText form must step over whole
+// characters, and the editor form must show them as the characters they are.
 #pragma once
 
 #include <string>
@@ -9,11 +10,10 @@ namespace vexalo::test {
 
 struct HangulTagCase {
   const char* name;
-  std::string editor;   // editor form
-  std::string stored;   // stored form
-  std::string shown;    // what the editor control shows (UTF-8)
+  std::string stored;   // SyncText form (CP949)
+  std::string editor;   // editor form (UTF-8)
   std::string shifted;  // editor form after Adjust by +1.0 s
-  std::string panel;    // the lyric panel's lines under a long tag for 00:01.00 before it
+  std::string panel;    // the lyric panel's lines under a long tag for 00:01.00 before it (UTF-8)
 };
 
 inline const std::vector<HangulTagCase>& HangulTagCases() {
@@ -22,30 +22,22 @@ inline const std::vector<HangulTagCase>& HangulTagCases() {
     const std::string gat = "\xB0\xAB", galm = "\xB0\xA7", sa = "\xBB\xE7", gak = "\xB0\xA2";
     const std::string su = "\xE2\xA1", unit = "\xA7\xA1", a = "\xAB\xA2", close = "\xA2\xD0";
     std::vector<HangulTagCase> c;
-    const std::string shortMark = gat + "123456" + sa + "\r\n";
-    c.push_back({"short mark and closing mark inside characters", shortMark, shortMark,
-                 "갓123456사\r\n", shortMark, shortMark});
-    const std::string longMark = galm + "12345678" + sa + "\r\n";
-    c.push_back({"long mark inside a character", longMark, longMark, "갊12345678사\r\n", longMark, longMark});
-    const std::string leads = unit + "1234567" + sa + "\r\n" + a + "12345" + sa + "\r\n";
-    c.push_back({"marks as lead bytes, no digits after them", leads, leads, "㎕1234567사\r\nア12345사\r\n",
-                 leads, leads});
-    const std::string storedLong = gak + su + "1234567" + close + "\r\n";
-    c.push_back({"stored long tag marks inside characters", storedLong, storedLong, "각戍1234567☜\r\n",
-                 storedLong, storedLong});
-    const std::string storedSix = gak + su + "12345\r\n";
-    c.push_back({"six-digit tag marks inside characters", storedSix, storedSix, "각戍12345\r\n", storedSix,
-                 storedSix});
+    auto same = [&c](const char* name, const std::string& stored, const std::string& editor) {
+      c.push_back({name, stored, editor, editor, editor});
+    };
+    same("short mark and closing mark inside characters", gat + "123456" + sa + "\r\n", "갓123456사\r\n");
+    same("long mark inside a character", galm + "12345678" + sa + "\r\n", "갊12345678사\r\n");
+    same("marks as lead bytes, no digits after them", unit + "1234567" + sa + "\r\n" + a + "12345" + sa + "\r\n",
+         "㎕1234567사\r\nア12345사\r\n");
+    same("stored long tag marks inside characters", gak + su + "1234567" + close + "\r\n", "각戍1234567☜\r\n");
+    same("six-digit tag marks inside characters", gak + su + "12345\r\n", "각戍12345\r\n");
     // The panel drops a short stored mark and three characters after it, never half of one.
-    const std::string lone = "\xA2\xD1\xB0\xA1\xB3\xAA\xB4\xD9\xB6\xF3" "AB\r\n";
-    c.push_back({"short stored mark without its tag before hangul", lone, lone, "☞가나다라AB\r\n", lone,
-                 "\xB6\xF3" "AB\r\n"});
-    c.push_back({"short tag between such characters", gat + "\xAB" "000102" "\xBB" + sa + "\r\n",
-                 gat + "\xA2\xD1" "000102" + close + sa + "\r\n", "갓«000102»사\r\n",
-                 gat + "\xAB" "000102" "\xBB" + sa + "\r\n", gat + sa + "\r\n"});
-    c.push_back({"long tag between such characters", gat + "\r\n\xA7" "00010500" "\xBB\r\n" + sa + "\r\n",
-                 gat + "\r\n\xA2\xE2" "00010500" + close + "\r\n" + sa + "\r\n", "갓\r\n§00010500»\r\n사\r\n",
-                 gat + "\r\n\xA7" "00010600" "\xBB\r\n" + sa + "\r\n", gat + "\r\n"});
+    c.push_back({"short stored mark without its tag before hangul", "\xA2\xD1\xB0\xA1\xB3\xAA\xB4\xD9\xB6\xF3" "AB\r\n",
+                 "☞가나다라AB\r\n", "☞가나다라AB\r\n", "라AB\r\n"});
+    c.push_back({"short tag between such characters", gat + "\xA2\xD1" "000102" + close + sa + "\r\n",
+                 "갓«000102»사\r\n", "갓«000102»사\r\n", "갓사\r\n"});
+    c.push_back({"long tag between such characters", gat + "\r\n\xA2\xE2" "00010500" + close + "\r\n" + sa + "\r\n",
+                 "갓\r\n§00010500»\r\n사\r\n", "갓\r\n§00010600»\r\n사\r\n", "갓\r\n"});
     return c;
   }();
   return cases;

@@ -16,14 +16,14 @@ using namespace vexalo;
 
 namespace {
 
-// An editor long tag line's tag: 0xA7, HHMMSSCC, 0xBB.
-std::string L(const char* digits) { return "\xA7" + std::string(digits) + "\xBB"; }
-// An editor short tag: 0xAB, MMSSCC, 0xBB.
-std::string W(const char* digits) { return "\xAB" + std::string(digits) + "\xBB"; }
+// An editor long tag line's tag: §, HHMMSSCC, ».
+std::string L(const char* digits) { return "\u00A7" + std::string(digits) + "\u00BB"; }
+// An editor short tag: «, MMSSCC, ».
+std::string W(const char* digits) { return "\u00AB" + std::string(digits) + "\u00BB"; }
 // Stored-form tags of a SyncText file.
 std::string StoredLong(const char* digits) { return "\xA2\xE2" + std::string(digits) + "\xA2\xD0\r\n"; }
 std::string StoredShort(const char* digits) { return "\xA2\xD1" + std::string(digits) + "\xA2\xD0"; }
-// UTF-8 source text as the core's CP949 bytes.
+// UTF-8 text as the bytes of a CP949 file.
 std::string K(const std::string& utf8) { return EncodeCp949(utf8).bytes; }
 
 struct ImportCase {
@@ -75,9 +75,17 @@ TEST(LrcImport, TurnsStampsIntoTimeOrderedEditorGroups) {
       {"minutes past 99 become hours", "[100:00.00]x\n[64:00.00]y",
        L("00640000") + "\r\ny\r\n" + L("01400000") + "\r\nx"},
       {"blanks before the first stamp", "  [00:01.00]a", L("00000100") + "\r\na"},
-      {"Hangul lyrics keep their bytes", K("[00:01.00]사랑해\n[00:02.00]가나다 <00:02.50>라"),
-       L("00000100") + "\r\n" + K("사랑해") + "\r\n" + L("00000200") + "\r\n" + K("가나다 ") +
-           W("000250") + K("라")},
+      {"Hangul lyrics keep their characters", "[00:01.00]사랑해\n[00:02.00]가나다 <00:02.50>라",
+       L("00000100") + "\r\n사랑해\r\n" + L("00000200") + "\r\n가나다 " + W("000250") + "라"},
+      {"stamp forms of other programs: [mm:ss:xx], [hh:mm:ss.xx], blanks inside, a comma",
+       "[00:12:34]a\n[1:02:03.45]b\n[ 00 : 13.5 ]c\n[00:14,25]d\n",
+       L("00001234") + "\r\na\r\n" + L("00001350") + "\r\nc\r\n" + L("00001425") + "\r\nd\r\n" +
+           L("00620345") + "\r\nb\r\n"},
+      {"blanks between stamps belong to neither, blanks before a lyric to the lyric",
+       "[00:01.00]  [00:02.00] two\n[00:03.00] [Chorus]", L("00000100") + "\r\n two\r\n" + L("00000200") +
+                                                           "\r\n two\r\n" + L("00000300") + "\r\n [Chorus]"},
+      {"Unicode of every script", "[00:01.00]café niño Straße\n[00:02.00]Привет Γειά 你好吗 こんにちは مرحبا 🎵",
+       L("00000100") + "\r\ncafé niño Straße\r\n" + L("00000200") + "\r\nПривет Γειά 你好吗 こんにちは مرحبا 🎵"},
   };
   for (const ImportCase& c : cases) {
     const LrcImport imported = LrcToEditorForm(c.lrc);
@@ -118,15 +126,19 @@ TEST(LrcImport, BadStampsAreNamedByLineAndLoseNothing) {
   const std::vector<BadCase> cases = {
       {"three numbers", "[00:01.00]a\n[1:2:3]b\n[00:03.00]c", 2, "\"[1:2:3]\" is not a time (mm:ss.xx)",
        L("00000100") + "\r\na\r\n[1:2:3]b\r\n" + L("00000300") + "\r\nc"},
-      {"99 seconds", "[99:99.99]x\n[00:01.00]a", 1, "\"[99:99.99]\" has more than 59 seconds",
-       "[99:99.99]x\r\n" + L("00000100") + "\r\na"},
-      {"a bad stamp after good ones keeps the whole line", "[00:01.00][00:61.00]x", 1,
-       "\"[00:61.00]\" has more than 59 seconds", "[00:01.00][00:61.00]x"},
+      {"99 seconds are carried into the minutes", "[99:99.99]x\n[00:01.00]a", 1,
+       "\"[99:99.99]\" has 99 seconds; it is read as 100:39.99", L("00000100") + "\r\na\r\n" + L("01403999") + "\r\nx"},
+      {"61 seconds in a word mark too", "[00:01.00]a <00:61.50>b", 1, "\"<00:61.50>\" has 61 seconds; it is read as 01:01.50",
+       L("00000100") + "\r\na " + W("010150") + "b"},
+      {"minutes past 59 under hours", "[1:75:00.00]x", 1, "\"[1:75:00.00]\" has 75 minutes; it is read as 135:00.00",
+       L("02150000") + "\r\nx"},
+      {"a bad stamp after good ones keeps the whole line", "[00:01.00][1:2:3]x", 1,
+       "\"[1:2:3]\" is not a time (mm:ss.xx); the line is kept as lyrics", "[00:01.00][1:2:3]x"},
       {"negative time after the offset", "[offset:+2000]\n[00:01.00]a\n[00:03.00]b", 2,
        "\"[00:01.00]\" comes before the song's start after the offset of +2000 ms; it is set to 00:00.00",
        L("00000000") + "\r\na\r\n" + L("00000100") + "\r\nb"},
-      {"a sign is no time", "[-00:01.00]a", 1, "\"[-00:01.00]\" is not a time",
-       "[-00:01.00]a"},
+      {"a negative time is the song's start", "[-00:01.00]a", 1,
+       "\"[-00:01.00]\" is before the song's start; it is set to 00:00.00", L("00000000") + "\r\na"},
       {"past the longest editor time", "[6000:00.00]a", 1,
        "is past 99:59:59.99, the latest time the editor holds", "[6000:00.00]a"},
       {"five minute digits", "[10000:00.00]a", 1, "is not a time", "[10000:00.00]a"},
@@ -159,7 +171,7 @@ TEST(LrcImport, SummaryNamesTheFirstBadLineAndCountsTheRest) {
   EXPECT_EQ(LrcProblemSummary({}), "");
 }
 
-TEST(LrcFile, TenThousandLinesWithABadOneAreRefusedWholeNamingIt) {
+TEST(LrcFile, TenThousandLinesTooLongForTheLimitAreRefusedWholeAndTheBadLineNamed) {
   std::string lrc;
   for (int n = 1; n <= 10'000; ++n) {
     char line[48];
@@ -169,53 +181,55 @@ TEST(LrcFile, TenThousandLinesWithABadOneAreRefusedWholeNamingIt) {
       std::snprintf(line, sizeof line, "[%02d:%02d.%02d]line %d\n", n / 6000, n / 100 % 60, n % 100, n);
     lrc += line;
   }
-  const LrcFileImport imported = ImportLrcFile(lrc, kMaxLyricsTextBytes);
+  const LrcFileImport imported = ImportLrcFile(lrc, 30'719);
   EXPECT_FALSE(imported.fits);
   EXPECT_NE(imported.message.find(" LRC Size Over: the lyrics need "), std::string::npos) << imported.message;
   EXPECT_NE(imported.message.find("the editor holds 30719 !!! "), std::string::npos) << imported.message;
-  EXPECT_NE(imported.message.find("line 7000: \"[1:2:3]\""), std::string::npos) << imported.message;
+  EXPECT_EQ(imported.warnings.rfind("line 7000: \"[1:2:3]\"", 0), 0u) << imported.warnings;
   // Nothing of the rest is lost: every good line is a group, the bad one a lyric line.
   EXPECT_EQ(imported.lrc.stampedLines, 9'999u);
   EXPECT_NE(imported.lrc.editorText.find("\r\n[1:2:3]bad line\r\n"), std::string::npos);
   EXPECT_NE(imported.lrc.editorText.find("line 10000\r\n"), std::string::npos);
+  // The editor takes them all.
+  EXPECT_TRUE(ImportLrcFile(lrc, kMaxEditorTextBytes).fits);
 }
 
-TEST(LrcFile, AFiveMegabyteFileIsRefusedNeverCut) {
+TEST(LrcFile, AFileTooLongForTheEditorIsRefusedNeverCut) {
   std::string lrc = "\xEF\xBB\xBF[ar:Big]\r\n";
   const std::string hangul = "\xEC\x82\xAC\xEB\x9E\x91";  // UTF-8 for two Hangul syllables
   int n = 0;
-  while (lrc.size() < 5u * 1024 * 1024) {
+  while (lrc.size() < 3u * 1024 * 1024) {
     char stamp[24];
     std::snprintf(stamp, sizeof stamp, "[%02d:%02d.%02d]", n / 6000 % 100, n / 100 % 60, n % 100);
     lrc += stamp + hangul + " " + std::to_string(n) + "\r\n";
     ++n;
   }
-  const LrcFileImport imported = ImportLrcFile(lrc, kMaxLyricsTextBytes);
+  const LrcFileImport imported = ImportLrcFile(lrc, kMaxEditorTextBytes);
   EXPECT_FALSE(imported.fits);
-  EXPECT_EQ(imported.encoding, LyricsEncoding::kUtf8);
+  EXPECT_EQ(imported.encoding, TextEncoding::Utf8);
   EXPECT_EQ(imported.lrc.stampedLines, static_cast<std::size_t>(n));
-  EXPECT_GT(imported.lrc.editorText.size(), kMaxLyricsTextBytes);
+  EXPECT_GT(imported.lrc.editorText.size(), kMaxEditorTextBytes);
   char needed[96];
-  std::snprintf(needed, sizeof needed, " LRC Size Over: the lyrics need %zu bytes, the editor holds 30719 !!! ",
+  std::snprintf(needed, sizeof needed, " LRC Size Over: the lyrics need %zu bytes, the editor holds 2097151 !!! ",
                 imported.lrc.editorText.size());
   EXPECT_EQ(imported.message, needed);
 }
 
 TEST(LrcFile, ALyricsTextThatFitsIsTakenWithNothingToSay) {
-  const LrcFileImport imported = ImportLrcFile("[ti:x]\n[00:01.00]a\n", kMaxLyricsTextBytes);
+  const LrcFileImport imported = ImportLrcFile("[ti:x]\n[00:01.00]a\n", kMaxEditorTextBytes);
   EXPECT_TRUE(imported.fits);
   EXPECT_EQ(imported.message, "");
-  const LrcFileImport tooLong = ImportLrcFile("[00:01.00]abcdef", 15);
+  EXPECT_EQ(imported.warnings, "");
+  const LrcFileImport tooLong = ImportLrcFile("[00:01.00]abcdef", 19);
   EXPECT_FALSE(tooLong.fits);
-  EXPECT_EQ(tooLong.message, " LRC Size Over: the lyrics need 18 bytes, the editor holds 15 !!! ");
+  EXPECT_EQ(tooLong.message, " LRC Size Over: the lyrics need 20 bytes, the editor holds 19 !!! ");
 }
 
-TEST(LrcFile, CharactersWithoutCp949FormAreCounted) {
-  const LrcFileImport imported = ImportLrcFile("[00:01.00]\xE0\xB8\x81\xE0\xB8\x82 ok\n", kMaxLyricsTextBytes);
+TEST(LrcFile, EveryCharacterIsKept) {
+  const LrcFileImport imported = ImportLrcFile("[00:01.00]\xE0\xB8\x81\xE0\xB8\x82 ok \xF0\x9F\x8E\xB5\n", kMaxEditorTextBytes);
   EXPECT_TRUE(imported.fits);
-  EXPECT_EQ(imported.unencodable, 2u);
-  EXPECT_EQ(imported.message, " UTF-8 Text: 2 characters have no CP949 form and show as ? !!! ");
-  EXPECT_EQ(imported.lrc.editorText, L("00000100") + "\r\n?? ok\r\n");
+  EXPECT_EQ(imported.message, "");
+  EXPECT_EQ(imported.lrc.editorText, L("00000100") + "\r\nกข ok 🎵\r\n");
 }
 
 TEST(LrcExport, WritesOneStampPerGroupWithTheLyricOnItsLine) {
@@ -224,8 +238,9 @@ TEST(LrcExport, WritesOneStampPerGroupWithTheLyricOnItsLine) {
   const std::string editor = "Intro\r\n" + L("00000050") + "\r\nfirst " + W("000075") + "word\r\n\r\n" +
                              L("00000100") + "\r\n" + L("00000200") + "\r\n\r\nafter blank\r\n" +
                              L("00640000") + "\r\nlate\r\n" + L("01400000") + "\r\nlater";
+  // Enhanced: the group without lyric after a word-timed line is that line's end mark.
   EXPECT_EQ(EditorFormToLrc(editor, tags, LrcStyle::kEnhanced, "\n"),
-            "[ar:A]\n[offset:0]\n[ti:T]\nIntro\n[00:00.50]first <00:00.75>word\n\n[00:01.00]\n[00:02.00]\n"
+            "[ar:A]\n[offset:0]\n[ti:T]\nIntro\n[00:00.50]first <00:00.75>word<00:01.00>\n\n[00:02.00]\n"
             "\nafter blank\n[64:00.00]late\n[100:00.00]later");
   EXPECT_EQ(EditorFormToLrc(editor, {}, LrcStyle::kPlain, "\r\n"),
             "Intro\r\n[00:00.50]first word\r\n\r\n[00:01.00]\r\n[00:02.00]\r\n\r\nafter blank\r\n"
@@ -312,15 +327,14 @@ TEST(LrcRoundTrip, SyncTextThroughLrcComesBackByteForByte) {
        StoredLong("00000010") + K("첫째 줄\r\n둘째 줄\r\n셋째 줄\r\n") + StoredLong("00000520") + K("끝\r\n")},
   };
   for (const auto& [name, stored] : cases) {
-    std::string editor = stored;
-    StoredToEditorForm(editor);
+    const std::string editor = EditorFromSyncText(stored);
     const std::string lrc = EditorFormToLrc(editor, {}, LrcStyle::kEnhanced);
     const std::string file = LyricsFileBytesOf(lrc, LyricsEncoding::kUtf8).bytes;
-    const LrcFileImport back = ImportLrcFile(file, kMaxLyricsTextBytes);
+    const LrcFileImport back = ImportLrcFile(file, kMaxEditorTextBytes);
     EXPECT_TRUE(back.lrc.problems.empty()) << name;
-    std::string again = back.lrc.editorText;
-    ASSERT_TRUE(EditorToStoredForm(again)) << name;
-    EXPECT_EQ(again, stored) << name << "\nLRC was:\n" << file;
+    const SyncTextBytes again = EncodeSyncText(back.lrc.editorText);
+    ASSERT_TRUE(again.Ok()) << name;
+    EXPECT_EQ(again.bytes, stored) << name << "\nLRC was:\n" << file;
   }
 }
 
@@ -345,11 +359,9 @@ TEST(LrcRoundTrip, MarkBytesInsideHangulCharactersAreNoTags) {
     EXPECT_TRUE(back.problems.empty()) << c.name;
   }
   // A short tag between two such characters is a word mark; written plain it is left out.
-  const std::string gat = "\xB0\xAB", sa = "\xBB\xE7";
-  EXPECT_EQ(EditorFormToLrc(gat + W("000102") + sa, {}, LrcStyle::kEnhanced), gat + "<00:01.02>" + sa);
-  EXPECT_EQ(EditorFormToLrc(gat + W("000102") + sa, {}, LrcStyle::kPlain), gat + sa);
-  // Mark bytes inside characters are kept by every writer that leaves short tags out.
-  EXPECT_EQ(WithoutShortTags(gat + "123456" + sa), gat + "123456" + sa);
+  EXPECT_EQ(EditorFormToLrc("갓" + W("000102") + "사", {}, LrcStyle::kEnhanced), "갓<00:01.02>사");
+  EXPECT_EQ(EditorFormToLrc("갓" + W("000102") + "사", {}, LrcStyle::kPlain), "갓사");
+  EXPECT_EQ(WithoutShortTags("갓123456사"), "갓123456사");
 }
 
 TEST(LrcFile, TheSidecarReplacesTheSongsExtension) {
@@ -360,12 +372,72 @@ TEST(LrcFile, TheSidecarReplacesTheSongsExtension) {
 
 TEST(LrcFile, TheEncodingChosenIsTheOneRead) {
   const std::string cp949 = K("[00:01.00]사랑\n");
-  const LrcFileImport automatic = ImportLrcFile(cp949, kMaxLyricsTextBytes);
-  EXPECT_EQ(automatic.lrc.editorText, L("00000100") + "\r\n" + K("사랑") + "\r\n");
+  const LrcFileImport automatic = ImportLrcFile(cp949, kMaxEditorTextBytes);
+  EXPECT_EQ(automatic.lrc.editorText, L("00000100") + "\r\n사랑\r\n");
   EXPECT_EQ(automatic.message, "");
-  const LrcFileImport asUtf8 = ImportLrcFile(cp949, kMaxLyricsTextBytes, EncodingChoice::Utf8);
+  const LrcFileImport asUtf8 = ImportLrcFile(cp949, kMaxEditorTextBytes, EncodingChoice::Utf8);
   EXPECT_EQ(asUtf8.invalid, 4u);
   EXPECT_EQ(asUtf8.message,
             " LRC File Code Error: 4 bytes are not in the encoding chosen; they are kept as they are !!! ");
-  EXPECT_EQ(asUtf8.lrc.editorText, automatic.lrc.editorText);  // the bytes are kept
+  // The bytes are kept: the SyncText form gives them back.
+  EXPECT_EQ(EncodeSyncText(asUtf8.lrc.editorText).bytes, EncodeSyncText(automatic.lrc.editorText).bytes);
+}
+
+TEST(LrcRoundTrip, LyricTextThatLooksLikeAStampAnIdTagOrAWordMarkStaysText) {
+  // Written with a zero-width space (U+200B) before it, read back without: the editor text comes
+  // back as it was, in either style.
+  const std::string zw = "\u200B";
+  struct Case {
+    const char* name;
+    std::string editor;
+    std::string enhanced;  // the LRC written
+  };
+  const std::vector<Case> cases = {
+      {"a stamp at the start of a group's lyric", L("00000100") + "\r\n[00:05.00]later", "[00:01.00]" + zw + "[00:05.00]later"},
+      {"a bad stamp there would make the whole line text", L("00000100") + "\r\n[1:2:3]x", "[00:01.00]" + zw + "[1:2:3]x"},
+      {"blanks and a stamp", L("00000100") + "\r\n  [00:05.00]x", "[00:01.00]" + zw + "  [00:05.00]x"},
+      {"a stamp on an untimed line", "[00:02.00]title\r\n" + L("00000100") + "\r\na",
+       zw + "[00:02.00]title\r\n[00:01.00]a"},
+      {"an ID tag on an untimed line", L("00000100") + "\r\na\r\n[ar:not a tag]", "[00:01.00]a\r\n" + zw + "[ar:not a tag]"},
+      {"a word mark in the text", L("00000100") + "\r\nsay <00:02.00> now", "[00:01.00]say " + zw + "<00:02.00> now"},
+      {"a word mark after a real one", L("00000100") + "\r\n" + W("000150") + "<00:02.00>",
+       "[00:01.00]<00:01.50>" + zw + "<00:02.00>"},
+      {"zero-width spaces of the text itself", L("00000100") + "\r\n" + zw + zw + "[00:05.00]x " + zw + "<00:02.00>",
+       "[00:01.00]" + zw + zw + zw + "[00:05.00]x " + zw + zw + zw + "<00:02.00>"},
+      {"a zero-width space before a real word mark", L("00000100") + "\r\na" + zw + W("000150") + "b",
+       "[00:01.00]a" + zw + zw + "<00:01.50>b"},
+      {"a bad word mark needs nothing", L("00000100") + "\r\n<00:01a50>x", "[00:01.00]<00:01a50>x"},
+      // Written plain, the line of word marks is blank: it stays a line of its own.
+      {"a line of word marks only", L("00000100") + "\r\n" + W("000150") + "\r\nnext", "[00:01.00]<00:01.50>\r\nnext"},
+      {"a bad stamp on an untimed line needs nothing", "[1:2:3]x\r\n" + L("00000100") + "\r\na", "[1:2:3]x\r\n[00:01.00]a"},
+  };
+  for (const Case& c : cases) {
+    const std::string enhanced = EditorFormToLrc(c.editor, {}, LrcStyle::kEnhanced);
+    EXPECT_EQ(enhanced, c.enhanced) << c.name;
+    const LrcImport back = LrcToEditorForm(enhanced);
+    EXPECT_EQ(back.editorText, c.editor) << c.name << "\nLRC was:\n" << enhanced;
+    // Written plain, the short tags go and the rest stays.
+    const std::string plain = EditorFormToLrc(c.editor, {}, LrcStyle::kPlain);
+    EXPECT_EQ(LrcToEditorForm(plain).editorText, WithoutShortTags(c.editor)) << c.name << "\nLRC was:\n" << plain;
+  }
+}
+
+TEST(LrcRoundTrip, ReadingAndWritingAgainIsStableAfterTheFirstTime) {
+  // Files whose lyrics look like stamps: once read and written, the LRC reads and writes the same
+  // again. A bad stamp kept as text under a stamped line used to become part of that line and
+  // take its stamp away on the next reading.
+  const std::vector<std::string> files = {
+      "[00:01.00]\n[1:2:3]x\n",
+      "[00:01.00]\n[00:05.00]y\n[00:02.00]\n  [9:9:9]z",
+      "[ar:A]\n[00:01.00]a\n[ti:B]\n[00:01.00][00:01.00]b",
+      "[00:01.00]<00:01.50>\u200B<1:00.00>w",
+      "untimed [00:01.00]\n[00:03.00]three\n[offset:x]\n",
+  };
+  for (const std::string& file : files) {
+    const LrcImport first = LrcToEditorForm(file);
+    const std::string once = EditorFormToLrc(first.editorText, first.tags, LrcStyle::kEnhanced);
+    const LrcImport second = LrcToEditorForm(once);
+    EXPECT_EQ(second.editorText, first.editorText) << file;
+    EXPECT_EQ(EditorFormToLrc(second.editorText, second.tags, LrcStyle::kEnhanced), once) << file;
+  }
 }

@@ -27,23 +27,19 @@ void LoadShortEntries(int entries) {
   ASSERT_EQ(ParseSyncBlock(kSyncMagic, block), 1);
 }
 
-TEST(RebuildSyncText, StopsAtTheLastWholeEntryThatFitsTheLyricsBuffer) {
-  // Each entry rebuilds to a 14-byte tag line and "x" CR LF: 2,400 of them pass 30,719 bytes by far,
-  // though their block is only 21,614 bytes.
+TEST(RebuildSyncText, EveryEntryComesBackThoughTheTextPassesTheSyncTextForm) {
+  // Each entry rebuilds to a 14-byte tag line and "x" CR LF: 2,400 of them pass 30,719 bytes by
+  // far, though their block is only 21,614 bytes. The editor holds them all.
   LoadShortEntries(2400);
-  bool cut = false;
-  const std::string text = RebuildSyncText(&cut);
-  EXPECT_TRUE(cut);
-  EXPECT_EQ(text.size(), kMaxLyricsTextBytes / 17 * 17);
-  EXPECT_EQ(text.substr(text.size() - 3), "x\r\n");
-  EXPECT_EQ(RebuildSyncText(), text);
+  const std::string text = RebuildSyncText();
+  EXPECT_EQ(std::count(text.begin(), text.end(), 'x'), 2400);
+  EXPECT_EQ(text.size(), 2400u * 17 - 2);
+  EXPECT_EQ(text.substr(text.size() - 1), "x");
 }
 
-TEST(RebuildSyncText, AWholeTableIsNotCut) {
+TEST(RebuildSyncText, AWholeSmallTable) {
   LoadShortEntries(3);
-  bool cut = true;
-  const std::string text = RebuildSyncText(&cut);
-  EXPECT_FALSE(cut);
+  const std::string text = RebuildSyncText();
   EXPECT_EQ(std::count(text.begin(), text.end(), 'x'), 3);
   EXPECT_EQ(text.substr(text.size() - 1), "x");
 }

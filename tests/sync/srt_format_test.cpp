@@ -10,8 +10,8 @@ using namespace vexalo;
 
 namespace {
 
-std::string L(const char* digits) { return "\xA7" + std::string(digits) + "\xBB\r\n"; }
-std::string W(const char* digits) { return "\xAB" + std::string(digits) + "\xBB"; }
+std::string L(const char* digits) { return "\u00A7" + std::string(digits) + "\u00BB\r\n"; }
+std::string W(const char* digits) { return "\u00AB" + std::string(digits) + "\u00BB"; }
 
 struct SrtCase {
   const char* name;
@@ -44,8 +44,54 @@ TEST(SrtExport, OneCuePerGroupEndingWhereTheNextBegins) {
        "Title\r\n" + L("01000000") + "late\r\n" + L("00000100") + "early\r\n", std::nullopt,
        "1\r\n00:00:01,000 --> 01:00:00,000\r\nearly\r\n\r\n2\r\n01:00:00,000 --> 01:00:05,000\r\nlate\r\n"},
       {"no groups, no cues", "just text\r\n", std::nullopt, ""},
+      // The last cue's 5 s would carry its end past 99:59:59,999 and wrap it to the start.
+      {"a last cue near the latest time ends at 99:59:59,999", L("99595899") + "end\r\n", std::nullopt,
+       "1\r\n99:59:58,990 --> 99:59:59,999\r\nend\r\n"},
+      {"a last cue at the latest time still ends after it starts", L("00000100") + "a\r\n" + L("99595999") + "z\r\n",
+       std::nullopt,
+       "1\r\n00:00:01,000 --> 99:59:59,990\r\na\r\n\r\n2\r\n99:59:59,990 --> 99:59:59,999\r\nz\r\n"},
+      {"any script", L("00000100") + "café Привет 你好吗 🎵\r\n", std::nullopt,
+       "1\r\n00:00:01,000 --> 00:00:06,000\r\ncafé Привет 你好吗 🎵\r\n"},
+      {"a group without lyric right after a group of the same time ends its cue there: a cue of no length",
+       L("00000450") + "Hidden\r\n" + L("00000450") + L("00000450") + "shown\r\n" + L("00000750"), std::nullopt,
+       "1\r\n00:00:04,500 --> 00:00:04,500\r\nHidden\r\n\r\n2\r\n00:00:04,500 --> 00:00:07,500\r\nshown\r\n"},
   };
   for (const SrtCase& c : cases) EXPECT_EQ(EditorFormToSrt(c.editor, c.songMillis), c.srt) << c.name;
+}
+
+TEST(SrtImport, TheFormsOfOtherProgramsAreRead) {
+  struct Case {
+    const char* name;
+    std::string srt;
+    std::string editor;
+  };
+  const std::vector<Case> cases = {
+      {"times without milliseconds", "1\n00:00:01 --> 00:00:10\nx\n", L("00000100") + "x\r\n" + L("00001000")},
+      {"one-digit fields", "1\n0:0:1,5 --> 0:0:6,5\nx\n", L("00000150") + "x\r\n"},
+      {"a one-digit second with milliseconds", "00:00:0,000 --> 00:00:05,000\nx\n", L("00000000") + "x\r\n"},
+      {"no index, dots for commas", "00:01:02.345 --> 00:01:07.345\nx\n", L("00010235") + "x\r\n"},
+  };
+  for (const Case& c : cases) {
+    const SrtImport read = SrtToEditorForm(c.srt);
+    EXPECT_EQ(read.editorText, c.editor) << c.name;
+    EXPECT_TRUE(read.problems.empty()) << c.name;
+  }
+  // A position after the end time is read past, and told: the editor does not keep it.
+  const SrtImport positioned = SrtToEditorForm("1\n00:00:01,000 --> 00:00:06,000  X1:10 X2:20 \nx\n");
+  EXPECT_EQ(positioned.editorText, L("00000100") + "x\r\n");
+  EXPECT_EQ(LrcProblemSummary(positioned.problems), "line 2: \"X1:10 X2:20\" after the cue time is a position; it is not kept");
+}
+
+TEST(SrtImport, SixtySecondsOrMinutesAreNoCueTime) {
+  for (const char* times : {"00:00:60,000 --> 00:00:61,000", "00:60:00,000 --> 00:60:01,000",
+                            "00:00:01,000 --> 00:00:60,000", "00:00:1,0000 --> 00:00:02,000"}) {
+    const SrtImport read = SrtToEditorForm(std::string("1\n") + times + "\nwords\n");
+    ASSERT_EQ(read.problems.size(), 1u) << times;
+    EXPECT_EQ(read.problems[0].text,
+              "\"" + std::string(times) + "\" is no cue time (hh:mm:ss,mmm --> hh:mm:ss,mmm); the block is kept as lyrics")
+        << times;
+    EXPECT_EQ(read.editorText, std::string("1\r\n") + times + "\r\nwords\r\n") << times;
+  }
 }
 
 TEST(SrtExport, TimeTexts) {
@@ -61,18 +107,25 @@ TEST(SrtImport, CuesBecomeGroupsAndGapsBecomeGroupsWithoutLyric) {
   };
   const std::vector<Case> cases = {
       {"what the export writes comes back",
-       "1\r\n00:00:01,500 --> 00:00:04,000\r\nfirst\r\n\r\n2\r\n00:00:04,000 --> 00:01:02,300\r\nsecond\r\nline two\r\n",
+       "1\r\n00:00:01,500 --> 00:00:04,000\r\nfirst\r\n\r\n2\r\n00:00:04,000 --> 00:00:09,000\r\nsecond\r\nline two\r\n",
        L("00000150") + "first\r\n" + L("00000400") + "second\r\nline two\r\n"},
+      {"a last cue of another length than 5 s ends with a group without lyric",
+       "1\r\n00:00:01,500 --> 00:00:04,000\r\nfirst\r\n", L("00000150") + "first\r\n" + L("00000400")},
       {"a gap between two cues clears the lyric there",
        "1\n00:00:01,000 --> 00:00:02,000\na\n\n2\n00:00:09,000 --> 00:00:14,000\nb\n",
        L("00000100") + "a\r\n" + L("00000200") + L("00000900") + "b\r\n"},
       {"no numbers, dots for commas, milliseconds rounded, extra blank lines, CR line ends",
-       "\r\r00:00:01.004 --> 00:00:02.000 X1:10 X2:20\rone\r\r\r00:01:00.996 --> 00:02:00.000\rtwo\r",
-       L("00000100") + "one\r\n" + L("00000200") + L("00010100") + "two\r\n"},
+       "\r\r00:00:01.004 --> 00:00:02.000\rone\r\r\r00:01:00.996 --> 00:02:00.000\rtwo\r",
+       L("00000100") + "one\r\n" + L("00000200") + L("00010100") + "two\r\n" + L("00020000")},
       {"cues out of order are sorted; times past an hour keep their hours",
        "1\n02:00:00,000 --> 02:00:05,000\nlate\n\n2\n00:00:01,000 --> 02:00:00,000\nearly\n",
        L("00000100") + "early\r\n" + L("02000000") + "late\r\n"},
+      {"a cue that ends before it starts ends with the next", "1\n00:00:03,000 --> 00:00:02,000\nodd\n",
+       L("00000300") + "odd\r\n"},
       {"no cues, no lyrics", "", ""},
+      {"a cue of no length (a hidden text) ends at once, even with the next cue in the same 10 ms",
+       "1\n00:00:04,500 --> 00:00:04,500\nHidden\n\n2\n00:00:04,501 --> 00:00:07,500\nshown\n",
+       L("00000450") + "Hidden\r\n" + L("00000450") + L("00000450") + "shown\r\n" + L("00000750")},
   };
   for (const Case& c : cases) {
     const SrtImport read = SrtToEditorForm(c.srt);
@@ -90,5 +143,6 @@ TEST(SrtImport, ABlockWithoutCueTimesIsNamedByLineAndKeptAsLyrics) {
   EXPECT_NE(read.problems[0].text.find("hh:mm:ss,mmm --> hh:mm:ss,mmm"), std::string::npos) << read.problems[0].text;
   EXPECT_EQ(read.problems[1].line, 14u);
   EXPECT_EQ(read.editorText, L("00000100") + "one\r\n\r\n2\r\n00:00:03,000 -> 00:00:04,000\r\ntwo\r\n" + L("00000200") +
-                                 L("00000500") + "three\r\n\r\n4\r\n00:61:00,000 --> 00:62:00,000\r\nfour\r\n");
+                                 L("00000500") + "three\r\n\r\n4\r\n00:61:00,000 --> 00:62:00,000\r\nfour\r\n" +
+                                 L("00000600"));
 }

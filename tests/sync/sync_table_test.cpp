@@ -257,16 +257,18 @@ TEST(SyncTable, PanelLineBreaking) {
     std::string lyric;  // after "00", the closing mark and CR LF
     std::string shown;  // panel bytes from 16 up to the zeros
   };
-  const std::string ga = "\xB0\xA1";  // one two-byte character
+  const std::string ga = "\xB0\xA1";  // one two-byte character of CP949: "가", shown in UTF-8
+  const std::string gaShown = "가";
   const std::vector<Case> cases = {
       {"four short lines show three, the third with its CR LF", "a\r\nb\r\nc\r\nd\r\n", "a\r\nb\r\nc\r\n"},
       {"short stored tag is skipped and takes no columns",
        "AB\xA2\xD1" "012345\xA2\xD0" "CDEFGHIJKLMNOPQRS", "ABCDEFGHIJKLMNOP\r\nQRS"},
       {"short tag of three characters", "A\xA2\xD1" "123\xA2\xD0" "B", "AB"},
       {"unclosed short tag skips five bytes", "A\xA2\xD1" "xyzB", "AB"},
-      {"two-byte characters never split", "ABCDEFGHIJKLMNO" + ga + "Z", "ABCDEFGHIJKLMNO\r\n" + ga + "Z"},
+      {"two-byte characters never split", "ABCDEFGHIJKLMNO" + ga + "Z", "ABCDEFGHIJKLMNO\r\n" + gaShown + "Z"},
       {"eight two-byte characters fill a line", std::string() + ga + ga + ga + ga + ga + ga + ga + ga + ga,
-       ga + ga + ga + ga + ga + ga + ga + ga + "\r\n" + ga},
+       gaShown + gaShown + gaShown + gaShown + gaShown + gaShown + gaShown + gaShown + "\r\n" + gaShown},
+      {"a byte that is no character shows as one replacement character", "A\xFF" "B", "A\uFFFD" "B"},
       {"long text stops after the third break", std::string(60, 'x'),
        std::string(16, 'x') + "\r\n" + std::string(16, 'x') + "\r\n" + std::string(16, 'x') + "\r\n"},
       {"a word that would run past the line goes whole onto the next", "walking in the city lights",
@@ -275,7 +277,7 @@ TEST(SyncTable, PanelLineBreaking) {
       {"a word longer than a line is broken inside", "a supercalifragilistic word",
        "a\r\nsupercalifragili\r\nstic word"},
       {"a two-byte character that would run past the line takes its word along",
-       "ABCDEFGHIJKLM " + ga + ga, "ABCDEFGHIJKLM\r\n" + ga + ga},
+       "ABCDEFGHIJKLM " + ga + ga, "ABCDEFGHIJKLM\r\n" + gaShown + gaShown},
   };
   for (const auto& c : cases) {
     SyncTable t;
@@ -287,6 +289,55 @@ TEST(SyncTable, PanelLineBreaking) {
     expected.resize(496, '\0');
     EXPECT_EQ(PanelBytes(panel).substr(16), expected) << c.name;
   }
+}
+
+TEST(SyncTable, PanelOfUnicodeLyricsCountsColumnsAsTheirCp949FormWould) {
+  struct Case {
+    const char* name;
+    std::string lyric;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      // Characters CP949 holds take two columns, Hangul, Greek and Cyrillic alike.
+      {"Cyrillic", "ПриветПриветПривет", "ПриветПр\r\nиветПрив\r\nет"},
+      // A character CP949 does not hold takes its display width: é one column, an emoji two,
+      // a combining mark none. CP949 holds ß: two columns, so "Straße" would run past the line
+      // and goes whole onto the next.
+      {"Latin with diacritics", "café niño Straße ok", "café niño\r\nStraße ok"},
+      {"a word of wide characters goes whole onto the next line", "мир мир мир", "мир мир\r\nмир"},
+      {"emoji", "\U0001F3B5\U0001F3B5\U0001F3B5\U0001F3B5\U0001F3B5\U0001F3B5\U0001F3B5\U0001F3B5\U0001F3B5",
+       "\U0001F3B5\U0001F3B5\U0001F3B5\U0001F3B5\U0001F3B5\U0001F3B5\U0001F3B5\U0001F3B5\r\n\U0001F3B5"},
+      {"combining marks", "e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301x",
+       "e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301\r\nx"},
+      {"Arabic and Chinese", "مرحبا 你好吗 ok", "مرحبا 你好吗 ok"},
+      {"a short tag shows nothing", "a\xA2\xD1" "000150\xA2\xD0" "b", "ab"},
+  };
+  for (const auto& c : cases) {
+    SyncTable t;
+    ASSERT_EQ(t.Parse(kSyncMagic, MakeBlock("SO", {{0, "", std::string("00\xA2\xD0\r\n") + c.lyric}}),
+                      SyncTextCoding::kUtf8),
+              1)
+        << c.name;
+    std::array<unsigned char, 512> panel{};
+    ASSERT_GE(t.FormatPanel(0, 0, 0, 50, panel), 0) << c.name;
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(panel.data()) + 16), c.shown) << c.name;
+  }
+}
+
+TEST(SyncTable, APanelOfWideTextNeverPassesItsLastByte) {
+  // Zero-width characters take no columns: the panel fills up by bytes first, and still ends in
+  // a zero byte, never in half a character.
+  std::string marks;
+  for (int i = 0; i < 200; ++i) marks += "\u0301";
+  SyncTable t;
+  ASSERT_EQ(t.Parse(kSyncMagic, MakeBlock("SO", {{0, "", "00\xA2\xD0\r\n" + marks}}), SyncTextCoding::kUtf8), 1);
+  std::array<unsigned char, 512> panel;
+  panel.fill('z');
+  ASSERT_GE(t.FormatPanel(0, 0, 0, 50, panel), 0);
+  EXPECT_EQ(panel[511], 0);
+  const std::string shown(reinterpret_cast<char*>(panel.data()) + 16);
+  EXPECT_EQ(shown.size() % 2, 0u);
+  EXPECT_LE(shown.size(), 495u);
 }
 
 TEST(SyncTable, PanelWithoutCrLfAfterTheMarkStartsAtByteFour) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/text_codec.h"
+
 using namespace vexalo;
 
 namespace {
@@ -13,9 +15,9 @@ namespace {
 const std::string kLongOpen = "\xA2\xE2";
 const std::string kShortOpen = "\xA2\xD1";
 const std::string kClose = "\xA2\xD0";
-const std::string kEdLong = "\xA7";
-const std::string kEdShort = "\xAB";
-const std::string kEdClose = "\xBB";
+const std::string kEdLong = "\u00A7";
+const std::string kEdShort = "\u00AB";
+const std::string kEdClose = "\u00BB";
 
 std::string LongTag(const std::string& digits8) { return kLongOpen + digits8 + kClose + "\r\n"; }
 
@@ -55,11 +57,11 @@ void LoadTable(const std::string& stored) {
 
 }  // namespace
 
-TEST(SyncTextForms, StoredAndEditorFormsConvertBothWays) {
+TEST(SyncTextForms, SyncTextAndEditorFormsConvertBothWays) {
   struct Case {
     const char* name;
-    std::string stored;
-    std::string editor;
+    std::string stored;  // CP949
+    std::string editor;  // UTF-8
   };
   const std::vector<Case> cases = {
       {"plain text", "no tags here\r\n", "no tags here\r\n"},
@@ -68,44 +70,84 @@ TEST(SyncTextForms, StoredAndEditorFormsConvertBothWays) {
        "ab" + kEdShort + "010203" + kEdClose + "cd"},
       {"long tag at the very end", kLongOpen + "00000000" + kClose, kEdLong + "00000000" + kEdClose},
       // The editor shows a mark only before digits, so a tag of other bytes keeps its stored marks.
-      {"tag without digits stays stored", kLongOpen + "ab:cd.ef" + kClose + "\r\n",
-       kLongOpen + "ab:cd.ef" + kClose + "\r\n"},
+      {"tag without digits stays stored", kLongOpen + "ab:cd.ef" + kClose + "\r\n", "™ab:cd.ef☜\r\n"},
       {"hangul next to a short tag", "\xB0\xA1" + kShortOpen + "000102" + kClose + "\xB3\xAA",
-       "\xB0\xA1" + kEdShort + "000102" + kEdClose + "\xB3\xAA"},
+       "가" + kEdShort + "000102" + kEdClose + "나"},
+      {"two tags in a row", kLongOpen + "00000100" + kClose + kLongOpen + "00000200" + kClose + "\r\n",
+       kEdLong + "00000100" + kEdClose + kEdLong + "00000200" + kEdClose + "\r\n"},
+      {"a byte that is no CP949 character", "a\xFF\r\n" + LongTag("00000100"),
+       "a\xED\xB3\xBF\r\n" + kEdLong + "00000100" + kEdClose + "\r\n"},
   };
   for (const auto& c : cases) {
-    std::string text = c.stored;
+    EXPECT_EQ(EditorFromSyncText(c.stored), c.editor) << c.name;
+    const SyncTextBytes back = EncodeSyncText(c.editor);
+    EXPECT_TRUE(back.Ok()) << c.name;
+    EXPECT_EQ(back.bytes, c.stored) << c.name;
+    std::string text = c.editor;
+    EditorToStoredForm(text);
     StoredToEditorForm(text);
     EXPECT_EQ(text, c.editor) << c.name;
-    ASSERT_TRUE(EditorToStoredForm(text)) << c.name;
-    EXPECT_EQ(text, c.stored) << c.name;
   }
 }
 
-TEST(SyncTextForms, TwoBytesAfterAClosingMarkAreCopiedUnexamined) {
-  // The second tag's opening bytes stand where the CR LF would, so it stays in stored form.
-  std::string text = kLongOpen + "00000100" + kClose + kLongOpen + "00000200" + kClose + "\r\n";
-  StoredToEditorForm(text);
-  EXPECT_EQ(text, kEdLong + "00000100" + kEdClose + kLongOpen + "00000200" + kClose + "\r\n");
+TEST(SyncTextForms, WhatCp949CannotHoldIsRefusedNamingTheFirstCharacterAndItsPlace) {
+  struct Case {
+    const char* name;
+    std::string editor;
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {"three accented letters, the first on line 4", "§00000100»\r\none\r\ntwo\r\nthe big caf\u00E9 is open\u00E9\u00E8",
+       "3 characters have no CP949 form, the first 'é' on line 4, column 12: save as LRC, or change them"},
+      // A tag is as many characters in both forms, so columns after it are the editor's.
+      {"after a short tag", "a«000150»b\U0001F600", "1 characters have no CP949 form, the first '\U0001F600' on line 1, "
+                                                         "column 11: save as LRC, or change them"},
+      {"Cyrillic holds, Arabic does not", "Привет \u0645", "1 characters have no CP949 form, the first 'م' on line 1, "
+                                                            "column 8: save as LRC, or change them"},
+      {"a private-use character is no stray byte", "x\uF7E9", "1 characters have no CP949 form, the first U+F7E9 on "
+                                                             "line 1, column 2: save as LRC, or change them"},
+      {"a zero byte read from a file", "a\xED\xB0\x80" "b", "1 characters have no CP949 form, the first byte 0x00 on "
+                                                            "line 1, column 2: save as LRC, or change them"},
+      {"a guillemet outside a tag", "\u00AB" "1\u00BB", "2 characters have no CP949 form, the first '«' on line 1, "
+                                                        "column 1: save as LRC, or change them"},
+  };
+  for (const auto& c : cases) {
+    const SyncTextBytes encoded = EncodeSyncText(c.editor);
+    EXPECT_FALSE(encoded.Ok()) << c.name;
+    EXPECT_EQ(NoCp949FormText(encoded), c.said) << c.name;
+  }
 }
 
-TEST(SyncTextForms, WorksUpToTheFirstZeroByte) {
-  std::string text = std::string("ab\0", 3) + kLongOpen + "00000100" + kClose + "\r\n";
-  StoredToEditorForm(text);
-  EXPECT_EQ(text, "ab");
+TEST(SyncTextForms, APrivateUseCharacterIsRefusedNeverWrittenAsARawByte) {
+  // U+F700..U+F7FF once stood for bytes that were no CP949 character; a real one from a UTF-8
+  // file is a character CP949 does not hold.
+  for (char32_t c : {0xF700u, 0xF780u, 0xF7E9u, 0xF7FFu}) {
+    std::string editor = "a";
+    AppendUtf8(editor, c);
+    const SyncTextBytes encoded = EncodeSyncText(editor);
+    EXPECT_EQ(encoded.unencodable, 1u) << static_cast<unsigned>(c);
+    EXPECT_EQ(static_cast<unsigned>(encoded.firstUnencodable), static_cast<unsigned>(c));
+    EXPECT_EQ(encoded.bytes.find(static_cast<char>(c & 0xFF)), std::string::npos) << static_cast<unsigned>(c);
+  }
+  // The byte 0xE9 of a CP949 file that is no character comes back as that byte.
+  const std::string file = "a\xE9";
+  EXPECT_EQ(EncodeSyncText(EditorFromSyncText(file)).bytes, file);
 }
 
-TEST(SyncTextForms, EditorToStoredRefusesToPassTheLyricsLimit) {
-  // Each editor tag grows by two bytes; 30,719 bytes is the most the lyrics buffer holds.
+TEST(SyncTextForms, TheSyncTextFormHoldsAtMost30719Bytes) {
+  // Each editor tag is as long as its stored form in CP949 (12 bytes each way, the marks two
+  // bytes in CP949); the limit is checked on the CP949 bytes.
   const std::string tag = kEdLong + "00000000" + kEdClose + "\r\n";
-  std::string fits = std::string(30705, 'x') + tag;  // 30,717 bytes, 30,719 stored
-  ASSERT_TRUE(EditorToStoredForm(fits));
-  EXPECT_EQ(fits.size(), kMaxLyricsTextBytes);
-
-  const std::string tooLong = std::string(30706, 'x') + tag;  // 30,718 bytes, 30,720 stored
-  std::string copy = tooLong;
-  EXPECT_FALSE(EditorToStoredForm(copy));
-  EXPECT_EQ(copy, tooLong);
+  const std::string fits = std::string(30705, 'x') + tag;  // 30,719 bytes in SyncText form
+  EXPECT_TRUE(EncodeSyncText(fits).Ok());
+  EXPECT_EQ(EncodeSyncText(fits).bytes.size(), kMaxLyricsTextBytes);
+  const SyncTextBytes tooLong = EncodeSyncText(std::string(30706, 'x') + tag);
+  EXPECT_TRUE(tooLong.tooLong);
+  EXPECT_FALSE(tooLong.Ok());
+  // Hangul counts two bytes, as CP949 writes it, though UTF-8 takes three.
+  const SyncTextBytes hangul = EncodeSyncText(std::string(30717, 'x') + "가");
+  EXPECT_TRUE(hangul.Ok());
+  EXPECT_TRUE(EncodeSyncText(std::string(30718, 'x') + "가").tooLong);
 }
 
 TEST(SyncBlockBuilder, BuildsTheOneLineBlockByteForByte) {
@@ -369,21 +411,30 @@ TEST(SyncLineFormatter, RoundTripOfWellFormedLyrics) {
 }
 
 TEST(TextOpenLoader, SizeLimitCountsTheWholeFile) {
-  EXPECT_EQ(FileSizeOverText(), "File size Over => (30720 bytes > File Size)!!!");
-  LoadedSyncText big = LoadSyncText(std::string(30720, 'a'));
+  EXPECT_EQ(FileSizeOverText(), "File size Over => (2097152 bytes > File Size)!!!");
+  LoadedSyncText big = LoadSyncText(std::string(kEditorCapacity, 'a'));
   EXPECT_FALSE(big.fits);
-  EXPECT_EQ(big.text, "File size Over => (30720 bytes > File Size)!!!");
-  // The file's size counts, not the text before its first zero byte.
-  std::string zeroNearStart(30720, 'a');
-  zeroNearStart[5] = '\0';
-  LoadedSyncText zero = LoadSyncText(zeroNearStart);
-  EXPECT_FALSE(zero.fits);
-  EXPECT_EQ(zero.text, "File size Over => (30720 bytes > File Size)!!!");
-  LoadedSyncText fits = LoadSyncText(std::string(30719, 'a'));
+  EXPECT_EQ(big.text, "File size Over => (2097152 bytes > File Size)!!!");
+  LoadedSyncText fits = LoadSyncText(std::string(kEditorCapacity - 1, 'a'));
   EXPECT_TRUE(fits.fits);
-  EXPECT_EQ(fits.text.size(), 30719u);
-  zeroNearStart.pop_back();
-  EXPECT_EQ(LoadSyncText(zeroNearStart).text, "aaaaa");
+  EXPECT_EQ(fits.text.size(), kEditorCapacity - 1);
+  // A file that the editor's form makes longer (a CP949 Hangul syllable takes three bytes of
+  // UTF-8) is refused too, never cut.
+  std::string hangul;
+  while (hangul.size() + 2 < kEditorCapacity * 2 / 3) hangul += "\xB0\xA1";
+  EXPECT_TRUE(LoadSyncText(hangul).fits);
+  hangul += "\xB0\xA1\xB0\xA1";
+  EXPECT_FALSE(LoadSyncText(hangul).fits);
+}
+
+TEST(TextOpenLoader, AZeroByteKeepsWhatFollowsIt) {
+  std::string withZero = "before";
+  withZero += '\0';
+  withZero += "after";
+  LoadedSyncText loaded = LoadSyncText(withZero);
+  EXPECT_TRUE(loaded.fits);
+  EXPECT_EQ(loaded.text, "before\xED\xB0\x80" "after");
+  EXPECT_EQ(loaded.read.invalid, 1u);
 }
 
 TEST(TextOpenLoader, SixDigitTagsKeepEveryLyricByteWhateverTheLineEnd) {
@@ -401,7 +452,9 @@ TEST(TextOpenLoader, SixDigitTagsKeepEveryLyricByteWhateverTheLineEnd) {
       {"no line break", kLongOpen + "000105lyric", tag + "lyric"},
       {"eight digits stay as they are", LongTag("00010577") + "x", kEdLong + "00010577" + kEdClose + "\r\nx"},
       {"the character without digits is no tag", "Brand" + kLongOpen + " names here\r\n",
-       "Brand" + kLongOpen + " names here\r\n"},
+       "Brand™ names here\r\n"},
+      {"two bytes and a closing mark make a long tag of it", kLongOpen + "000105" + "\xB0\xA1" + kClose + "\r\nx",
+       "™000105가☜\r\nx"},
   };
   for (const auto& c : cases) {
     LoadedSyncText loaded = LoadSyncText(c.file);
@@ -410,16 +463,14 @@ TEST(TextOpenLoader, SixDigitTagsKeepEveryLyricByteWhateverTheLineEnd) {
   }
 }
 
-TEST(TextOpenLoader, ExpansionThatPassesTheLimitIsRefused) {
-  std::string many;
-  while (many.size() + 10 < 30719) many += kLongOpen + "000105\r\n";  // each grows by four
-  LoadedSyncText r = LoadSyncText(many);
-  EXPECT_FALSE(r.fits);
-  EXPECT_EQ(r.text, FileSizeOverText());
+TEST(TextOpenLoader, AUtf8TextWithStoredTagsLoadsAsSyncText) {
+  const LoadedSyncText loaded = LoadSyncText("™00010500☜\r\ncafé ☞000120☜x\r\n", EncodingChoice::Automatic);
+  EXPECT_EQ(loaded.read.encoding, TextEncoding::Utf8);
+  EXPECT_EQ(loaded.text, kEdLong + "00010500" + kEdClose + "\r\ncafé " + kEdShort + "000120" + kEdClose + "x\r\n");
 }
 
 TEST(TextOpenLoader, CutOffTagAtTheEndIsKept) {
-  std::string text = "x" + kLongOpen + "0001";
-  ASSERT_TRUE(ExpandSixDigitTags(text));
-  EXPECT_EQ(text, "x" + kLongOpen + "0001");
+  std::string text = "x™0001";
+  ExpandSixDigitTags(text);
+  EXPECT_EQ(text, "x™0001");
 }

@@ -7,7 +7,7 @@
 using namespace vexalo;
 
 TEST(TimedLyrics, ReadsGroupsUnderLongTagsAndLinesBeforeThem) {
-  const std::string text = "head\r\n\xA7" "00010520\xBB\r\none\r\ntwo\r\n\xA7" "00000100\xBB\r\n\xA7" "0000x100\xBB\r\n";
+  const std::string text = "head\r\n\u00A7" "00010520\u00BB\r\none\r\ntwo\r\n\u00A7" "00000100\u00BB\r\n\u00A7" "0000x100\u00BB\r\n";
   const TimedLyrics lyrics = ReadTimedLyrics(text);
   ASSERT_EQ(lyrics.leading.size(), 1u);
   EXPECT_EQ(lyrics.leading[0], "head");
@@ -21,11 +21,11 @@ TEST(TimedLyrics, ReadsGroupsUnderLongTagsAndLinesBeforeThem) {
 }
 
 TEST(TimedLyrics, TagsForATime) {
-  EXPECT_EQ(EditorLongTag(3'845'678), "\xA7" "00640568\xBB");   // 64 minutes: hours stay 00
-  EXPECT_EQ(EditorLongTag(6'000'000), "\xA7" "01400000\xBB");   // 100 minutes: carried into hours
-  EXPECT_EQ(EditorLongTag(400'000'000), "\xA7" "99595999\xBB"); // bounded
-  EXPECT_EQ(EditorShortTag(12'345), "\xAB" "001235\xBB");
-  EXPECT_EQ(EditorShortTag(7'000'000), "\xAB" "995999\xBB");
+  EXPECT_EQ(EditorLongTag(3'845'678), "\u00A7" "00640568\u00BB");   // 64 minutes: hours stay 00
+  EXPECT_EQ(EditorLongTag(6'000'000), "\u00A7" "01400000\u00BB");   // 100 minutes: carried into hours
+  EXPECT_EQ(EditorLongTag(400'000'000), "\u00A7" "99595999\u00BB"); // bounded
+  EXPECT_EQ(EditorShortTag(12'345), "\u00AB" "001235\u00BB");
+  EXPECT_EQ(EditorShortTag(7'000'000), "\u00AB" "995999\u00BB");
 }
 
 TEST(TimedLyrics, SplitsAtEveryKindOfLineBreak) {
@@ -38,7 +38,7 @@ TEST(TimedLyrics, SplitsAtEveryKindOfLineBreak) {
 }
 
 TEST(TimedLyrics, PlainGroupsDropShortTagsAndTrailingBlankLinesInTimeOrder) {
-  const std::string text = "\xA7" "00000200\xBB\r\nb\r\n\xA7" "00000100\xBB\r\n\xAB" "000100\xBB" "a\r\n\r\nx\r\n\r\n\r\n";
+  const std::string text = "\u00A7" "00000200\u00BB\r\nb\r\n\u00A7" "00000100\u00BB\r\n\u00AB" "000100\u00BB" "a\r\n\r\nx\r\n\r\n\r\n";
   const auto groups = PlainGroupsInTimeOrder(text);
   ASSERT_EQ(groups.size(), 2u);
   EXPECT_EQ(groups[0].millis, 1'000u);

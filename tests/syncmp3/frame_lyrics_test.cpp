@@ -17,8 +17,7 @@ using namespace vexalo;
 
 namespace {
 
-std::string L(const char* digits) { return "\xA7" + std::string(digits) + "\xBB\r\n"; }
-std::string K(const std::string& utf8) { return EncodeCp949(utf8).bytes; }
+std::string L(const char* digits) { return "\u00A7" + std::string(digits) + "\u00BB\r\n"; }
 
 std::string Be32(std::uint32_t v) {
   return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
@@ -50,7 +49,7 @@ class FrameLyricsTest : public ::testing::Test {
   std::string audio;
 };
 
-const std::string kLyrics = L("00000100") + K("사랑해") + "\r\n" + L("00000250") + "two\r\n";
+const std::string kLyrics = L("00000100") + std::string("사랑해") + "\r\n" + L("00000250") + "two\r\n";
 
 }  // namespace
 
@@ -84,12 +83,12 @@ TEST_F(FrameLyricsTest, PrefersLyricsOfTheChosenLanguageAndSkipsUnreadableFrames
   korean.language = "kor";
   const std::string badEncoding = std::string("\x07" "eng" "\x02\x01" "\x00" "x\x00\x00\x00\x00\x01", 13);
   const std::string english = BuildSyltBody(L("00000100") + "english\r\n");
-  const std::string hangul = BuildSyltBody(L("00000100") + K("한국어") + "\r\n", korean);
+  const std::string hangul = BuildSyltBody(L("00000100") + std::string("한국어") + "\r\n", korean);
   const std::string path =
       Write("many.mp3", Tag(3, BuildId3Frame("SYLT", badEncoding) + BuildId3Frame("SYLT", english) +
                                    BuildId3Frame("SYLT", hangul)));
   FrameLyrics chosen = ReadFrameLyrics(path, korean);
-  EXPECT_EQ(chosen.frame.editorText, L("00000100") + K("한국어") + "\r\n");
+  EXPECT_EQ(chosen.frame.editorText, L("00000100") + std::string("한국어") + "\r\n");
   EXPECT_EQ(chosen.frame.key.language, "kor");
   EXPECT_EQ(ReadFrameLyrics(path).frame.editorText, L("00000100") + "english\r\n");
   EXPECT_EQ(ReadFrameLyrics(path).why, "SYLT: the frame names an unknown text encoding");
@@ -121,7 +120,7 @@ TEST_F(FrameLyricsTest, ReadsFramesAnotherProgramWrote) {
   EXPECT_EQ(read.source, FrameLyricsSource::kSylt);
   EXPECT_EQ(read.frame.key.description, "words");
   EXPECT_EQ(read.frame.editorText,
-            L("00000100") + K("사랑") + "\xAB" "000150\xBB you\r\n" + L("00000300") + "next\r\n");
+            L("00000100") + std::string("사랑") + "\u00AB" "000150\u00BB you\r\n" + L("00000300") + "next\r\n");
 }
 
 // Lyrics frames as other programs write them: times in MPEG frames, entries with and without
@@ -159,7 +158,7 @@ TEST_F(FrameLyricsTest, ReadsLyricsFramesOfAnyWriter) {
        FrameLyricsSource::kSylt, L("00000050") + "hi\r\n", ""},
       {"UTF-8 text marked ISO-8859-1",
        Tag(3, BuildId3Frame("USLT", std::string("\0eng\0", 5) + "[00:01.00]\xEC\x82\xAC\xEB\x9E\x91")) + audio,
-       FrameLyricsSource::kUslt, L("00000100") + K("사랑"), "marked ISO-8859-1 but is UTF-8"},
+       FrameLyricsSource::kUslt, L("00000100") + "사랑", "marked ISO-8859-1 but is UTF-8"},
       {"version 2.2 SLT", Tag(2, std::string("SLT") + std::string(1, '\0') + std::string(1, '\0') +
                                      std::string(1, static_cast<char>(plain.size())) + plain) + audio,
        FrameLyricsSource::kSylt, L("00000100") + "one\r\n" + L("00000200") + "two\r\n", ""},

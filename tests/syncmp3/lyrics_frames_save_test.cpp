@@ -24,8 +24,7 @@ namespace {
 
 using Block = std::array<unsigned char, kSyncBlockBytes>;
 
-std::string L(const char* digits) { return "\xA7" + std::string(digits) + "\xBB\r\n"; }
-std::string K(const std::string& utf8) { return EncodeCp949(utf8).bytes; }
+std::string L(const char* digits) { return "\u00A7" + std::string(digits) + "\u00BB\r\n"; }
 
 struct Frame {
   std::string id;
@@ -76,9 +75,10 @@ class LyricsFramesSaveTest : public ::testing::Test {
   static void Write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
   static Block BlockOf(const std::string& editor) {
     Block block{};
-    std::string stored = editor, error;
-    EXPECT_TRUE(EditorToStoredForm(stored));
-    EXPECT_TRUE(BuildSyncBlock(stored, block, error)) << error;
+    std::string error;
+    const SyncTextBytes stored = EncodeSyncText(editor);
+    EXPECT_TRUE(stored.Ok());
+    EXPECT_TRUE(BuildSyncBlock(stored.bytes, block, error)) << error;
     return block;
   }
   // Saves `source` with the editor lyrics as SyncMP3 with both lyrics frames.
@@ -94,7 +94,7 @@ class LyricsFramesSaveTest : public ::testing::Test {
   fs::path dir;
 };
 
-const std::string kFirst = L("00000150") + K("사랑해") + "\r\n" + L("00000420") + "bye\r\n";
+const std::string kFirst = L("00000150") + std::string("사랑해") + "\r\n" + L("00000420") + "bye\r\n";
 const std::string kSecond = L("00000200") + "again\r\n";
 
 TEST_F(LyricsFramesSaveTest, FramesFollowTheTxxxFrameWhichStaysByteExact) {

@@ -17,9 +17,8 @@ using namespace vexalo;
 
 namespace {
 
-std::string L(const char* digits) { return "\xA7" + std::string(digits) + "\xBB\r\n"; }
-std::string W(const char* digits) { return "\xAB" + std::string(digits) + "\xBB"; }
-std::string K(const std::string& utf8) { return EncodeCp949(utf8).bytes; }
+std::string L(const char* digits) { return "\u00A7" + std::string(digits) + "\u00BB\r\n"; }
+std::string W(const char* digits) { return "\u00AB" + std::string(digits) + "\u00BB"; }
 std::string Be32(std::uint32_t v) {
   return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16 & 0xFF),
                      static_cast<char>(v >> 8 & 0xFF), static_cast<char>(v & 0xFF)};
@@ -45,17 +44,25 @@ const std::string kLatinLyrics = L("00000150") + "Hello " + W("000200") + "world
 const std::string kOwn = std::string(kOwnLyricsDescription) + std::string(1, '\0');
 
 TEST(SyltFrame, Latin1BodyHoldsOneEntryPerGroupInTimeOrder) {
-  const std::string expected = std::string("\x00" "eng" "\x02\x01", 6) + kOwn + "Intro" + std::string(1, '\0') +
-                               Be32(500) + "\nHello world\nsecond line" + std::string(1, '\0') + Be32(1'500) +
-                               "\n" + std::string(1, '\0') + Be32(62'300) + "\nend" + std::string(1, '\0') +
-                               Be32(65'000);
+  // Lyrics with a word mark: an entry per word too, the words after a line's first without a
+  // line break. A group without lyric is an entry of a line break alone (the line's end).
+  const std::string z(1, '\0');
+  const std::string expected = std::string("\x00" "eng" "\x02\x01", 6) + kOwn + "\nIntro" + z + Be32(500) +
+                               "\nHello " + z + Be32(1'500) + "world\nsecond line" + z + Be32(2'000) + "\n" + z +
+                               Be32(62'300) + "\nend" + z + Be32(65'000);
   EXPECT_EQ(BuildSyltBody(kLatinLyrics), expected);
+  // Lines only: one entry per group, as the frame always had.
+  std::string lines = kLatinLyrics;
+  lines.erase(lines.find("\u00AB"), W("000200").size());
+  EXPECT_EQ(BuildSyltBody(lines), std::string("\x00" "eng" "\x02\x01", 6) + kOwn + "Intro" + z + Be32(500) +
+                                      "\nHello world\nsecond line" + z + Be32(1'500) + "\n" + z + Be32(62'300) +
+                                      "\nend" + z + Be32(65'000));
 }
 
 TEST(SyltFrame, TextBeyondLatin1IsUtf16WithAByteOrderMarkOnEveryString) {
   LyricsFrameKey key;
   key.language = "KOR";
-  const std::string body = BuildSyltBody(L("00000100") + K("가") + "\r\n" + L("00000200") + "b", key);
+  const std::string body = BuildSyltBody(L("00000100") + std::string("가") + "\r\n" + L("00000200") + "b", key);
   const std::string expected = Bytes({1}) + "kor" + Bytes({2, 1}) + "\xFF\xFE" + Wide(kOwnLyricsDescription) +
                                Bytes({0, 0}) + "\xFF\xFE" +
                                Bytes({0x00, 0xAC}) + Bytes({0, 0}) + Be32(1'000) + "\xFF\xFE" + Wide("\nb") +
@@ -69,7 +76,7 @@ TEST(UsltFrame, HoldsThePlainLrcText) {
   const std::string body = BuildUsltBody(kLatinLyrics, tags);
   EXPECT_EQ(body, std::string("\x00" "eng", 4) + kOwn +
                       "[ti:Song]\n[00:01.50]Hello world\nsecond line\n\n[00:00.50]Intro\n[01:02.30]\n[01:05.00]end");
-  const std::string wide = BuildUsltBody(L("00000100") + K("사랑") + "\r\n", {});
+  const std::string wide = BuildUsltBody(L("00000100") + std::string("사랑") + "\r\n", {});
   const std::string head = Bytes({1}) + "eng" + "\xFF\xFE" + Wide(kOwnLyricsDescription) + Bytes({0, 0});
   EXPECT_EQ(wide.substr(0, head.size()), head);
   EXPECT_EQ(wide.substr(head.size(), 2), "\xFF\xFE");
@@ -89,7 +96,7 @@ TEST(LyricsFrames, LanguageIsThreeLettersOrEng) {
 }
 
 TEST(SyltFrame, ReadsBackWhatItWrote) {
-  const std::string lyrics = L("00000100") + K("첫 줄") + "\r\n" + K("둘째 줄") + "\r\n" + L("00000250") +
+  const std::string lyrics = L("00000100") + std::string("첫 줄") + "\r\n" + std::string("둘째 줄") + "\r\n" + L("00000250") +
                              L("00010000") + "end\r\n";
   ParsedLyricsFrame parsed;
   std::string why;
@@ -120,7 +127,7 @@ TEST(SyltFrame, ReadsWordTimedAndLineTimedFramesOfOtherPrograms) {
        L("00000100") + "one\r\n" + L("00000200") + "two\r\n"},
       {"CR LF inside an entry makes lines", head + entry("a\r\nb", 1'000), L("00000100") + "a\r\nb\r\n"},
       {"UTF-8 of version 2.4", std::string("\x03" "eng" "\x02\x01" "\x00", 7) + entry("\xEC\x82\xAC", 10),
-       L("00000001") + K("사") + "\r\n"},
+       L("00000001") + std::string("사") + "\r\n"},
       {"UTF-16 big-endian of version 2.4",
        std::string("\x02" "eng" "\x02\x01" "\x00\x00", 8) + std::string("\0h\0i", 4) + std::string(2, '\0') +
            Be32(500),
@@ -177,14 +184,14 @@ TEST(UsltFrame, LrcTextBecomesTimedLyricsAndOtherTextStaysUntimed) {
   ASSERT_TRUE(ParseUsltBody(body, parsed, why)) << why;
   EXPECT_FALSE(parsed.lrc);
   EXPECT_EQ(parsed.key.language, "kor");
-  EXPECT_EQ(parsed.editorText, K("가") + "\r\nla\r\n");
+  EXPECT_EQ(parsed.editorText, std::string("가") + "\r\nla\r\n");
 }
 
 TEST(LyricsFrames, OtherProgramsReadTheFrames) {
   if (!fs::exists("/usr/bin/python3") ||
       test::RunProgram("/usr/bin/python3", {"-c", "import mutagen.id3"}).status != 0)
     GTEST_SKIP() << "mutagen is not installed";
-  const std::string lyrics = L("00000150") + K("사랑해 ") + W("000200") + "you\r\n" + L("00010230") + "bye\r\n";
+  const std::string lyrics = L("00000150") + std::string("사랑해 ") + W("000200") + "you\r\n" + L("00010230") + "bye\r\n";
   const std::string frames = BuildId3Frame("SYLT", BuildSyltBody(lyrics)) +
                              BuildId3Frame("USLT", BuildUsltBody(lyrics, {}));
   const std::uint32_t size = static_cast<std::uint32_t>(frames.size());
@@ -206,7 +213,7 @@ TEST(LyricsFrames, OtherProgramsReadTheFrames) {
        "assert len(s) == 1, s\n"
        "s = s[0]\n"
        "assert (s.format, s.type, s.lang, s.desc) == (2, 1, 'eng', 'Vexalo Caption Editor'), (s.format, s.type, s.lang, s.desc)\n"
-       "assert s.text == [('\\uc0ac\\ub791\\ud574 you', 1500), ('\\nbye', 62300)], s.text\n"
+       "assert s.text == [('\\n\\uc0ac\\ub791\\ud574 ', 1500), ('you', 2000), ('\\nbye', 62300)], s.text\n"
        "u = t.getall('USLT')\n"
        "assert len(u) == 1 and u[0].lang == 'eng', u\n"
        "assert u[0].text == '[00:01.50]\\uc0ac\\ub791\\ud574 you\\n[01:02.30]bye\\n', repr(u[0].text)\n",
@@ -240,4 +247,18 @@ TEST(SyltFrame, ABlankFirstLineSurvivesBuildingAndReading) {
     EXPECT_EQ(parsed.editorText, c.editor);
     EXPECT_EQ(BuildSyltBody(parsed.editorText), body);
   }
+}
+
+// Found by fuzz_lyrics_frames: a USLT frame without a stamp whose text holds a line that reads as
+// an ID tag or a stamp. The writer puts a zero-width space before such a line; the reader takes
+// it away again, so building, reading and building again gives the same frame.
+TEST(UsltFrame, PlainTextThatLooksLikeLrcStaysTheSameThroughReadingAndBuilding) {
+  const std::string editor = "[ar:zA]\r\n[00:02.00}tw'o\r\n[00:01.00]not a stamp\r\n";
+  const std::string body = BuildUsltBody(editor, {});
+  ParsedLyricsFrame parsed;
+  std::string why;
+  ASSERT_TRUE(ParseUsltBody(body, parsed, why)) << why;
+  EXPECT_FALSE(parsed.lrc);
+  EXPECT_EQ(parsed.editorText, editor);
+  EXPECT_EQ(BuildUsltBody(parsed.editorText, parsed.tags), body);
 }

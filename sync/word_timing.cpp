@@ -1,0 +1,562 @@
+#include "sync/word_timing.h"
+
+#include <algorithm>
+
+#include "common/text_chars.h"
+#include "sync/timed_lyrics.h"
+
+namespace vexalo {
+
+namespace {
+
+bool IsBlankChar(char c) { return c == ' ' || c == '\t'; }
+
+bool IsBlankText(std::string_view s) { return s.find_first_not_of(" \t") == std::string_view::npos; }
+
+// A lyric line cut at its short tags.
+std::vector<WordSpan> SpansOf(std::string_view line) {
+  std::vector<WordSpan> spans(1);
+  for (std::size_t i = 0; i < line.size();) {
+    const EditorUnit unit = EditorUnitAt(line, i);
+    if (unit.kind == EditorUnitKind::kShortTag) {
+      spans.push_back(WordSpan{unit.millis, {}});
+    } else {
+      spans.back().text.append(line.substr(i, unit.length));
+    }
+    i += unit.length;
+  }
+  if (spans.front().text.empty() && spans.size() > 1) spans.erase(spans.begin());
+  return spans;
+}
+
+// A line of the editor text: where it begins, where its text ends, where the next line begins.
+struct LineAt {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  std::size_t next = 0;
+};
+
+LineAt LineHolding(std::string_view text, std::size_t at) {
+  at = std::min(at, text.size());
+  LineAt line;
+  line.start = at;
+  while (line.start > 0 && text[line.start - 1] != '\n' && text[line.start - 1] != '\r') --line.start;
+  line.end = at;
+  while (line.end < text.size() && text[line.end] != '\n' && text[line.end] != '\r') ++line.end;
+  line.next = line.end + LineBreakAt(text, line.end);
+  return line;
+}
+
+std::optional<LineAt> LineBefore(std::string_view text, const LineAt& line) {
+  if (line.start == 0) return std::nullopt;
+  std::size_t i = line.start - 1;
+  if (text[i] == '\n' && i > 0 && text[i - 1] == '\r') --i;
+  return LineHolding(text, i);
+}
+
+std::optional<LineAt> LineAfter(std::string_view text, const LineAt& line) {
+  if (line.next == line.end) return std::nullopt;  // the last line
+  return LineHolding(text, line.next);
+}
+
+std::string_view Of(std::string_view text, const LineAt& line) { return text.substr(line.start, line.end - line.start); }
+
+bool IsLongTagLine(std::string_view text, const LineAt& line) { return LongTagLineMillis(Of(text, line)).has_value(); }
+
+// The line break the text uses, for lines it inserts.
+std::string_view BreakOf(std::string_view text) {
+  const std::size_t i = text.find_first_of("\r\n");
+  if (i == std::string_view::npos) return "\r\n";
+  if (text[i] == '\r') return i + 1 < text.size() && text[i + 1] == '\n' ? "\r\n" : "\r";
+  return "\n";
+}
+
+// The short tag a line ends with (only blanks after it): where it begins.
+std::optional<std::size_t> TrailingShortTagIn(std::string_view line) {
+  std::optional<std::size_t> last;
+  bool textAfter = false;
+  bool textBefore = false;
+  for (std::size_t i = 0; i < line.size();) {
+    const EditorUnit unit = EditorUnitAt(line, i);
+    if (unit.kind == EditorUnitKind::kShortTag) {
+      if (textAfter) textBefore = true;
+      last = i;
+      textAfter = false;
+    } else if (!IsBlankChar(line[i])) {
+      textAfter = true;
+      if (!last) textBefore = true;
+    }
+    i += unit.length;
+  }
+  if (!last || textAfter || !textBefore) return std::nullopt;
+  return last;
+}
+
+// The group a lyric line belongs to: the nearest long tag line above it.
+std::optional<LineAt> GroupTagAbove(std::string_view text, LineAt line) {
+  for (;;) {
+    if (IsLongTagLine(text, line)) return line;
+    const auto before = LineBefore(text, line);
+    if (!before) return std::nullopt;
+    line = *before;
+  }
+}
+
+// The last lyric line of the group whose tag line is `tag` (the tag line itself for a group
+// without lines), blank lines at its end left out.
+LineAt LastLyricLine(std::string_view text, const LineAt& tag) {
+  LineAt last = tag;
+  LineAt line = tag;
+  while (auto after = LineAfter(text, line)) {
+    if (IsLongTagLine(text, *after)) break;
+    line = *after;
+    if (!IsBlankText(WithoutShortTags(Of(text, line)))) last = line;
+  }
+  return last;
+}
+
+}  // namespace
+
+std::optional<std::size_t> LineEndMarkAt(std::string_view line) { return TrailingShortTagIn(line); }
+
+std::string WordLine::Text() const {
+  std::string text;
+  for (const WordSpan& span : spans) text += span.text;
+  return text;
+}
+
+bool WordLine::HasWordTimes() const {
+  return std::any_of(spans.begin(), spans.end(), [](const WordSpan& s) { return s.millis.has_value(); });
+}
+
+bool WordLyrics::HasWordTimes() const {
+  return std::any_of(lines.begin(), lines.end(), [](const WordLine& l) { return l.HasWordTimes(); });
+}
+
+bool WordLyrics::HasLineEnds() const {
+  return std::any_of(lines.begin(), lines.end(), [](const WordLine& l) { return l.end.has_value(); });
+}
+
+WordLyrics ReadWordLyrics(std::string_view editorText) {
+  TimedLyrics timed = ReadTimedLyrics(editorText);
+  WordLyrics result;
+  for (std::string_view line : timed.leading) result.leading.emplace_back(line);
+  // In time order, as the players show them: a group without lyric ends the line before it in time.
+  std::stable_sort(timed.groups.begin(), timed.groups.end(),
+                   [](const TimedGroup& a, const TimedGroup& b) { return a.millis < b.millis; });
+  bool lastHasText = false;
+  for (std::size_t g = 0; g < timed.groups.size(); ++g) {
+    const TimedGroup& group = timed.groups[g];
+    std::size_t used = group.lines.size();
+    while (used > 0 && IsBlankText(WithoutShortTags(group.lines[used - 1]))) --used;
+    if (used == 0) {
+      if (lastHasText && !result.lines.back().end) {
+        result.lines.back().end = group.millis;
+      } else {
+        result.lines.push_back(WordLine{group.millis, std::nullopt, {}});
+      }
+      lastHasText = false;
+      continue;
+    }
+    WordLine line{group.millis, std::nullopt, {}};
+    for (std::size_t k = 0; k < used; ++k) {
+      std::vector<WordSpan> spans = SpansOf(group.lines[k]);
+      if (k != 0) {
+        line.spans.back().text.push_back('\n');
+        if (!spans.front().millis) {
+          line.spans.back().text += spans.front().text;
+          spans.erase(spans.begin());
+        }
+      }
+      line.spans.insert(line.spans.end(), std::make_move_iterator(spans.begin()), std::make_move_iterator(spans.end()));
+    }
+    // A mark that ends the line's text, with only blanks after it, is the line's end, when it
+    // comes between the line's start and the next line's.
+    WordSpan& lastSpan = line.spans.back();
+    const bool inTime = lastSpan.millis && *lastSpan.millis >= group.millis &&
+                        (g + 1 == timed.groups.size() || *lastSpan.millis <= timed.groups[g + 1].millis);
+    if (line.spans.size() > 1 && inTime && IsBlankText(lastSpan.text)) {
+      line.end = lastSpan.millis;
+      line.spans.pop_back();
+    }
+    result.lines.push_back(std::move(line));
+    lastHasText = true;
+  }
+  return result;
+}
+
+std::string WordLyricsToEditorForm(const WordLyrics& lyrics) {
+  std::string out;
+  for (const std::string& line : lyrics.leading) out += line + "\r\n";
+  for (const WordLine& line : lyrics.lines) {
+    out += EditorLongTag(line.start) + "\r\n";
+    if (line.spans.empty()) continue;
+    for (const WordSpan& span : line.spans) {
+      if (span.millis) out += EditorShortTag(*span.millis);
+      for (char c : span.text) {
+        if (c == '\n') {
+          out += "\r\n";
+        } else {
+          out.push_back(c);
+        }
+      }
+    }
+    out += "\r\n";
+    if (line.end) out += EditorLongTag(*line.end) + "\r\n";
+  }
+  return out;
+}
+
+std::uint32_t LineShownUntil(const WordLyrics& lyrics, std::size_t index, std::uint32_t lastMillis) {
+  const WordLine& line = lyrics.lines[index];
+  std::uint32_t until = line.start + lastMillis;
+  if (line.end) {
+    until = *line.end;
+  } else if (index + 1 < lyrics.lines.size()) {
+    until = lyrics.lines[index + 1].start;
+  }
+  return std::max(until, line.start);
+}
+
+std::uint32_t WordEnd(const WordLine& line, std::size_t index, std::uint32_t lineUntil) {
+  for (std::size_t n = index + 1; n < line.spans.size(); ++n)
+    if (line.spans[n].millis) return *line.spans[n].millis;
+  return lineUntil;
+}
+
+void TrimLineEnd(WordLine& line) {
+  while (!line.spans.empty()) {
+    std::string& text = line.spans.back().text;
+    while (!text.empty() && (IsBlankChar(text.back()) || text.back() == '\n')) text.pop_back();
+    if (!text.empty()) break;
+    line.spans.pop_back();
+  }
+}
+
+WordLyrics WordLyricsFromCues(std::vector<CueLine> cues, std::uint32_t lastMillis) {
+  std::stable_sort(cues.begin(), cues.end(), [](const CueLine& a, const CueLine& b) {
+    return RoundToHundredths(a.line.start) < RoundToHundredths(b.line.start);
+  });
+  WordLyrics lyrics;
+  for (std::size_t k = 0; k < cues.size(); ++k) {
+    WordLine line = std::move(cues[k].line);
+    const std::uint32_t start = RoundToHundredths(line.start);
+    if (cues[k].end && !line.spans.empty()) {
+      const std::uint32_t end = RoundToHundredths(*cues[k].end);
+      const bool last = k + 1 == cues.size();
+      if (end >= start && (last ? end != start + lastMillis : end < RoundToHundredths(cues[k + 1].line.start)))
+        line.end = *cues[k].end;
+    }
+    // An empty cue right after a line that has no end is that line's end, as the editor reads it.
+    if (line.spans.empty() && !lyrics.lines.empty() && !lyrics.lines.back().spans.empty() &&
+        !lyrics.lines.back().end) {
+      lyrics.lines.back().end = line.start;
+      continue;
+    }
+    lyrics.lines.push_back(std::move(line));
+  }
+  return lyrics;
+}
+
+WordLyrics NormalizedWordLyrics(WordLyrics lyrics) {
+  for (WordLine& line : lyrics.lines) {
+    line.start = RoundToHundredths(line.start);
+    if (line.end) line.end = RoundToHundredths(*line.end);
+    std::vector<WordSpan> spans;
+    for (WordSpan& span : line.spans) {
+      if (span.millis) span.millis = RoundToHundredths(*span.millis);
+      if (!spans.empty() && span.millis && span.text.empty()) continue;
+      if (!spans.empty() && !span.millis) {
+        spans.back().text += span.text;
+        continue;
+      }
+      spans.push_back(std::move(span));
+    }
+    if (!spans.empty() && spans.front().millis == line.start) spans.front().millis.reset();
+    if (!spans.empty() && !spans.front().millis && spans.front().text.empty()) spans.erase(spans.begin());
+    line.spans = std::move(spans);
+    std::uint32_t lastWord = line.start;
+    for (const WordSpan& span : line.spans)
+      if (span.millis) lastWord = std::max(lastWord, *span.millis);
+    if (line.end && (*line.end <= line.start || *line.end < lastWord)) line.end.reset();
+  }
+  return lyrics;
+}
+
+bool IsCjkSyllable(char32_t c) {
+  return (c >= 0xAC00 && c <= 0xD7A3) ||   // Hangul syllables
+         (c >= 0x3041 && c <= 0x30FF) ||   // kana
+         (c >= 0x31F0 && c <= 0x31FF) ||   // katakana phonetic extensions
+         (c >= 0x3400 && c <= 0x4DBF) ||   // han, extension A
+         (c >= 0x4E00 && c <= 0x9FFF) ||   // han
+         (c >= 0xF900 && c <= 0xFAFF) ||   // han compatibility
+         (c >= 0x20000 && c <= 0x3FFFF);   // han, supplementary planes
+}
+
+namespace {
+
+// Kana that is sounded with the character before it: small kana and the long vowel mark.
+bool JoinsPreviousSyllable(char32_t c) {
+  switch (c) {
+    case 0x3041: case 0x3043: case 0x3045: case 0x3047: case 0x3049: case 0x3063: case 0x3083: case 0x3085:
+    case 0x3087: case 0x308E: case 0x3095: case 0x3096: case 0x30A1: case 0x30A3: case 0x30A5: case 0x30A7:
+    case 0x30A9: case 0x30C3: case 0x30E3: case 0x30E5: case 0x30E7: case 0x30EE: case 0x30F5: case 0x30F6:
+    case 0x30FC: case 0x3099: case 0x309A: case 0x309B: case 0x309C:
+      return true;
+    default:
+      return c >= 0x31F0 && c <= 0x31FF;
+  }
+}
+
+}  // namespace
+
+std::vector<std::size_t> UnitStarts(std::string_view text, WordUnits units) {
+  std::vector<std::size_t> starts;
+  const bool syllables = units == WordUnits::kSyllables;
+  bool afterBlank = true;
+  bool afterSyllable = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const EditorUnit unit = EditorUnitAt(text, i);
+    if (unit.kind != EditorUnitKind::kChar) {
+      i += unit.length;
+      continue;
+    }
+    char32_t c = 0;
+    DecodeChar(text, i, c);
+    const bool blank = c == ' ' || c == '\t' || c == 0x3000;
+    const bool joins = afterSyllable && (JoinsPreviousSyllable(c) || DisplayWidth(c) == 0);
+    const bool syllable = syllables && IsCjkSyllable(c) && !JoinsPreviousSyllable(c);
+    if (!blank && !joins && (afterBlank || syllable || afterSyllable)) starts.push_back(i);
+    afterBlank = blank;
+    // A syllable ends its unit: what follows it (Latin after Hangul) begins a new one.
+    afterSyllable = syllables && !blank && (syllable || joins);
+    i += unit.length;
+  }
+  return starts;
+}
+
+std::optional<WordEdit> StampNextWord(std::string_view text, std::size_t at, std::uint32_t millis, WordUnits units,
+                                      std::string& why) {
+  LineAt line = LineHolding(text, at);
+  // From a tag line, the lyric under it.
+  while (IsLongTagLine(text, line)) {
+    const auto after = LineAfter(text, line);
+    if (!after) {
+      why = "no lyric line below the caret";
+      return std::nullopt;
+    }
+    line = *after;
+  }
+  for (;;) {
+    const std::string_view lyric = Of(text, line);
+    // The first unit after the line's last short tag that has none right before it.
+    std::size_t lastTagEnd = 0;
+    bool tagged = false;
+    for (std::size_t i = 0; i < lyric.size();) {
+      const EditorUnit unit = EditorUnitAt(lyric, i);
+      if (unit.kind == EditorUnitKind::kShortTag) lastTagEnd = i + unit.length, tagged = true;
+      i += unit.length;
+    }
+    const std::vector<std::size_t> starts = UnitStarts(lyric, units);
+    const auto next =
+        std::find_if(starts.begin(), starts.end(), [&](std::size_t s) { return !tagged || s > lastTagEnd; });
+    if (next != starts.end()) {
+      std::string out(text);
+      const std::string tag = EditorShortTag(millis);
+      const std::size_t insertAt = line.start + *next;
+      out.insert(insertAt, tag);
+      const auto after = next + 1;
+      WordEdit edit;
+      edit.caret = (after != starts.end() ? line.start + *after : line.end) + tag.size();
+      // The first unit of a line not right under a long tag opens a group of its own; a line
+      // end written as a trailing short tag on the line above becomes a group without lyric.
+      const auto above = LineBefore(text, line);
+      if (!tagged && !(above && IsLongTagLine(text, *above))) {
+        const std::string_view lineBreak = BreakOf(text);
+        std::string opening = EditorLongTag(millis) + std::string(lineBreak);
+        std::size_t openAt = line.start;
+        if (above) {
+          const std::string_view prev = Of(text, *above);
+          if (const auto trailing = TrailingShortTagIn(prev)) {
+            const EditorUnit end = EditorUnitAt(prev, *trailing);
+            std::string_view kept = prev.substr(0, *trailing);
+            while (!kept.empty() && IsBlankChar(kept.back())) kept.remove_suffix(1);
+            std::string rewritten(kept);
+            rewritten += std::string(lineBreak) + EditorLongTag(end.millis);
+            out.replace(above->start, prev.size(), rewritten);
+            const std::ptrdiff_t shift = static_cast<std::ptrdiff_t>(rewritten.size()) - static_cast<std::ptrdiff_t>(prev.size());
+            openAt = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(openAt) + shift);
+            edit.caret = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(edit.caret) + shift);
+          }
+        }
+        out.insert(openAt, opening);
+        edit.caret += opening.size();
+      }
+      edit.text = std::move(out);
+      return edit;
+    }
+    // Every unit of the line is stamped: on to the next lyric line.
+    auto after = LineAfter(text, line);
+    while (after && (IsLongTagLine(text, *after) || IsBlankText(WithoutShortTags(Of(text, *after))))) after = LineAfter(text, *after);
+    if (!after) {
+      why = "every word up to the end of the lyrics is stamped";
+      return std::nullopt;
+    }
+    line = *after;
+  }
+}
+
+namespace {
+
+// The lyric line word mode works on from the caret: the caret's line when it is lyric, else the
+// last lyric line of the caret's group.
+std::optional<LineAt> CaretLyricLine(std::string_view text, std::size_t at, std::string& why) {
+  const LineAt caretLine = LineHolding(text, at);
+  const auto tag = GroupTagAbove(text, caretLine);
+  if (!tag) {
+    why = "no time tag above the caret";
+    return std::nullopt;
+  }
+  if (!IsLongTagLine(text, caretLine) && !IsBlankText(WithoutShortTags(Of(text, caretLine)))) return caretLine;
+  LineAt last = LastLyricLine(text, *tag);
+  if (last.start == tag->start) {
+    // A group without lyric (a line's end): the lyric line before it.
+    const auto before = LineBefore(text, *tag);
+    const auto above = before ? GroupTagAbove(text, *before) : std::nullopt;
+    if (above) last = LastLyricLine(text, *above);
+    if (!above || last.start == above->start) {
+      why = "the group has no lyric";
+      return std::nullopt;
+    }
+  }
+  return last;
+}
+
+// The group without lyric that follows `line` (blank lines between), if any.
+std::optional<LineAt> PauseAfter(std::string_view text, const LineAt& line) {
+  auto after = LineAfter(text, line);
+  while (after && !IsLongTagLine(text, *after) && IsBlankText(WithoutShortTags(Of(text, *after))))
+    after = LineAfter(text, *after);
+  if (!after || !IsLongTagLine(text, *after)) return std::nullopt;
+  // A group without lyric: only blank lines up to the next tag or the end.
+  auto next = LineAfter(text, *after);
+  while (next && !IsLongTagLine(text, *next) && IsBlankText(WithoutShortTags(Of(text, *next)))) next = LineAfter(text, *next);
+  if (next && !IsLongTagLine(text, *next)) return std::nullopt;
+  return after;
+}
+
+}  // namespace
+
+std::optional<WordEdit> StampLineEnd(std::string_view text, std::size_t at, std::uint32_t millis, std::string& why) {
+  const auto target = CaretLyricLine(text, at, why);
+  if (!target) return std::nullopt;
+  const std::string_view lineBreak = BreakOf(text);
+  const std::string endTag = EditorLongTag(millis);
+  std::string out(text);
+  WordEdit edit;
+  if (const auto pause = PauseAfter(text, *target)) {
+    // The end is stamped already: its time changes.
+    out.replace(pause->start, pause->end - pause->start, endTag);
+    edit.caret = pause->start + endTag.size();
+    edit.text = std::move(out);
+    return edit;
+  }
+  auto next = LineAfter(text, *target);
+  while (next && !IsLongTagLine(text, *next) && IsBlankText(WithoutShortTags(Of(text, *next)))) next = LineAfter(text, *next);
+  if (next && !IsLongTagLine(text, *next)) {
+    // Untimed lyric follows, which a group without lyric here would take in: the end stands at
+    // the line's end as a short tag until the next line gets its time.
+    const std::string shortTag = EditorShortTag(millis);
+    if (const auto trailing = TrailingShortTagIn(Of(text, *target))) {
+      out.replace(target->start + *trailing, kEditorShortTagLength, shortTag);
+    } else {
+      out.insert(target->end, shortTag);
+    }
+    edit.caret = next->start + (out.size() - text.size());
+    edit.text = std::move(out);
+    return edit;
+  }
+  if (target->next != target->end) {
+    out.insert(target->next, endTag + std::string(lineBreak));
+    // The caret goes on to the next lyric line, past blank lines and the tags that open its group.
+    LineAt at = LineHolding(out, target->next + endTag.size() + lineBreak.size());
+    while (IsLongTagLine(out, at) || IsBlankText(WithoutShortTags(Of(out, at)))) {
+      const auto after = LineAfter(out, at);
+      if (!after) break;
+      at = *after;
+    }
+    edit.caret = at.start;
+  } else {
+    out.insert(target->end, std::string(lineBreak) + endTag);
+    edit.caret = target->end + lineBreak.size() + endTag.size();
+  }
+  edit.text = std::move(out);
+  return edit;
+}
+
+namespace {
+
+// The last stamp of one lyric line: its end (a mark at its end, else a group without lyric after
+// it), else its last word mark.
+std::optional<WordEdit> UnstampLine(std::string_view text, const LineAt& target) {
+  const std::string_view lyric = Of(text, target);
+  std::string out(text);
+  WordEdit edit;
+  edit.caret = target.end;
+  if (!TrailingShortTagIn(lyric)) {
+    if (const auto pause = PauseAfter(text, target)) {
+      // The line break before it goes too when it is the text's last line.
+      if (pause->next != pause->end) {
+        out.erase(pause->start, pause->next - pause->start);
+      } else {
+        const LineAt before = *LineBefore(text, *pause);
+        out.erase(before.end, pause->end - before.end);
+      }
+      edit.text = std::move(out);
+      return edit;
+    }
+  }
+  std::optional<std::size_t> lastTag;
+  for (std::size_t i = 0; i < lyric.size();) {
+    const EditorUnit unit = EditorUnitAt(lyric, i);
+    if (unit.kind == EditorUnitKind::kShortTag) lastTag = target.start + i;
+    i += unit.length;
+  }
+  if (!lastTag) return std::nullopt;
+  out.erase(*lastTag, kEditorShortTagLength);
+  edit.caret = *lastTag;
+  edit.text = std::move(out);
+  return edit;
+}
+
+}  // namespace
+
+std::optional<WordEdit> UnstampLast(std::string_view text, std::size_t at, std::string& why) {
+  auto target = CaretLyricLine(text, at, why);
+  if (!target) return std::nullopt;
+  // A line without a stamp (the caret has moved on to the next line): the lyric line before it,
+  // across blank lines and groups without lyric, within the same group or the one before.
+  for (int tries = 0; tries < 2; ++tries) {
+    if (auto edit = UnstampLine(text, *target)) return edit;
+    auto before = LineBefore(text, *target);
+    while (before && IsBlankText(WithoutShortTags(Of(text, *before)))) before = LineBefore(text, *before);
+    // Over the caret's group's own tag and a group without lyric above it, to the lyric line that
+    // group ends; stamps above a tag that ends nothing belong to other lines.
+    for (int tags = 0; before && IsLongTagLine(text, *before) && tags < 2; ++tags) {
+      auto prev = LineBefore(text, *before);
+      while (prev && !IsLongTagLine(text, *prev) && IsBlankText(WithoutShortTags(Of(text, *prev)))) prev = LineBefore(text, *prev);
+      if (prev && !IsLongTagLine(text, *prev)) {
+        const auto pause = PauseAfter(text, *prev);
+        before = pause && pause->start == before->start ? prev : std::nullopt;
+        break;
+      }
+      before = prev;
+    }
+    if (!before || IsLongTagLine(text, *before)) break;
+    target = before;
+  }
+  why = "no word of the line is stamped";
+  return std::nullopt;
+}
+
+}  // namespace vexalo
