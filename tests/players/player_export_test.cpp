@@ -182,6 +182,45 @@ TEST_F(PlayerExportTest, EachProfileWritesItsPlacesForEachFormat) {
   }
 }
 
+// Lyrics with characters CP949 has no form for reach the UTF-8 sidecars and a FLAC's field
+// whole; an MP3's lyrics table cannot hold them, so that export is refused and the song untouched.
+TEST_F(PlayerExportTest, TextWithoutCp949FormReachesUtf8PlacesUnchanged) {
+  const std::string flac = test::SongPath("flac16");
+  ASSERT_FALSE(flac.empty());
+  const std::string lrcText = "[00:00.50]caf\u00E9 \u4F60\u597D\n[00:01.25]\u00FC\u00DFer \U0001F3B5\n";
+  Put("lyrics.lrc", lrcText);
+  ExportLyrics lyrics;
+  std::string why;
+  ASSERT_TRUE(LyricsFromFile(P("lyrics.lrc"), lyrics, why)) << why;
+  ASSERT_NE(EncodeSyncText(lyrics.editorText).unencodable, 0u) << "the case needs text CP949 cannot hold";
+  Put("song.mp3", Mp3WithTag(""));
+  for (const char* player : {"mpv", "gramophone", "rockbox"}) {
+    SCOPED_TRACE(player);
+    const test::ToolResult r = test::RunSyncTool({"export", P("song.mp3"), "--player", player, "--lyrics", P("lyrics.lrc")});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string sidecar = P(std::string("song") + (std::string(player) == "rockbox" ? ".lrc8" : ".lrc"));
+    EXPECT_EQ(Get(sidecar), lrcText);
+    EXPECT_EQ(ImportLrcFile(Get(sidecar), kMaxLyricsTextBytes).lrc.editorText, lyrics.editorText);
+    const test::ToolResult check = test::RunSyncTool({"check", P("song.mp3"), "--player", player});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    EXPECT_NE(check.out.find("2 lines"), std::string::npos) << check.out;
+  }
+
+  fs::copy_file(flac, P("song.flac"));
+  const test::ToolResult f = test::RunSyncTool({"export", P("song.flac"), "--player", "foobar2000", "--lyrics", P("lyrics.lrc")});
+  ASSERT_EQ(f.status, 0) << f.out << f.err;
+  std::string why2;
+  const SongLyrics read = OpenSongFile(P("song.flac"), why2)->ReadLyrics();
+  ASSERT_EQ(read.state, SongLyrics::State::kFound) << why2 << read.why;
+  EXPECT_EQ(read.editorText, lyrics.editorText);
+
+  const std::string mp3Before = Get(P("song.mp3"));
+  const test::ToolResult m = test::RunSyncTool({"export", P("song.mp3"), "--player", "foobar2000", "--lyrics", P("lyrics.lrc")});
+  EXPECT_EQ(m.status, 1) << m.out << m.err;
+  EXPECT_NE((m.out + m.err).find("have no CP949 form, the first '\u00E9'"), std::string::npos) << m.out << m.err;
+  EXPECT_EQ(Get(P("song.mp3")), mp3Before);
+}
+
 TEST_F(PlayerExportTest, ExportTakesTheSongsOwnLyricsAndNamesWhatIsMissing) {
   Put("a.mp3", Mp3WithTag(Id3Tag23(SyltFrameOf("[00:00.50]one\n"))));
   Put("b.mp3", Mp3WithTag(""));
