@@ -89,6 +89,7 @@ void TakeScan(LyricsCopy& copy) {
   copy.offsetMillis = scan.offsetMillis;
   copy.orderLine = scan.orderLine;
   copy.wordMarks = scan.wordMarks;
+  copy.wordSpaceLine = scan.wordSpaceLine;
 }
 
 // A sidecar's bytes: its encoding as players meet it, and its text.
@@ -330,6 +331,11 @@ void FindProblems(SongCheck& song, SongKind kind) {
           c.label + ": the stamp of " + (c.place == P::kSylt ? "entry " : "line ") + std::to_string(c.orderLine) +
               " is earlier than the one before",
           "put the lines in time order", true);
+    if (c.wordSpaceLine != 0)
+      Add(song, ProblemKind::kWordSpaces, i, shownBy & PlayerBit(Player::kJellyfin),
+          c.label + ": line " + std::to_string(c.wordSpaceLine) +
+              " has a blank after a word mark: its words show two blanks apart",
+          "put each word's blank before the next mark, not after it", false);
     if (song.lengthMillis && c.Timed()) {
       const std::uint32_t last = *std::max_element(c.stamps.begin(), c.stamps.end());
       if (last > *song.lengthMillis)
@@ -421,8 +427,15 @@ LrcScan ScanLrc(std::string_view text) {
     if (first && !rest.empty() && rest.front() == '[' && rest.back() == ']' && rest.find(':') != std::string_view::npos)
       continue;  // another ID tag
     if (rest.find_first_not_of(" \t") != std::string_view::npos) ++scan.textLines;
-    for (std::size_t k = rest.find('<'); k != std::string_view::npos && !scan.wordMarks; k = rest.find('<', k + 1))
-      if (StampAt(rest, k, '<', '>', millis)) scan.wordMarks = true;
+    for (std::size_t k = rest.find('<'); k != std::string_view::npos; k = rest.find('<', k + 1)) {
+      const std::size_t n = StampAt(rest, k, '<', '>', millis);
+      if (n == 0) continue;
+      scan.wordMarks = true;
+      const std::size_t after = k + n;
+      if (scan.wordSpaceLine == 0 && after < rest.size() && (rest[after] == ' ' || rest[after] == '\t') &&
+          rest.find_first_not_of(" \t", after) != std::string_view::npos)
+        scan.wordSpaceLine = lineNumber;
+    }
     if (end == text.size()) break;
   }
   return scan;
@@ -493,6 +506,7 @@ const char* ProblemCode(ProblemKind kind) {
     case ProblemKind::kDisagree: return "disagree";
     case ProblemKind::kOffset: return "offset";
     case ProblemKind::kOrder: return "order";
+    case ProblemKind::kWordSpaces: return "word-spaces";
     default: return "past-end";
   }
 }

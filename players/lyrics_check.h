@@ -1,6 +1,6 @@
 // What each player will show of a song's lyrics, and what stands in its way: every sidecar and
 // every embedded lyrics field is read back, and the traps players fall into are named with their
-// fix. Line-level only: word marks are noticed (wordMarks) but not checked.
+// fix. Word marks are noticed (wordMarks) and checked for the blank after a mark only.
 #pragma once
 
 #include <array>
@@ -21,6 +21,10 @@ struct LrcScan {
   int offsetMillis = 0;               // the [offset:] tag's value; 0 without one
   std::size_t orderLine = 0;          // first line (from 1) whose stamp is earlier than the line's before
   bool wordMarks = false;             // <mm:ss.xx> word marks
+  // First line (from 1) with a blank right after a word mark: with the marks taken out its words
+  // stand two blanks apart (or the line begins with one). Enhanced LRC puts a word's blank before
+  // the next mark.
+  std::size_t wordSpaceLine = 0;
 };
 LrcScan ScanLrc(std::string_view text);
 
@@ -42,6 +46,7 @@ struct LyricsCopy {
   int offsetMillis = 0;
   std::size_t orderLine = 0;
   bool wordMarks = false;
+  std::size_t wordSpaceLine = 0;
   bool utf8Bom = false, utf16 = false, notUtf8 = false;  // a sidecar's bytes
   std::size_t frameBytes = 0;  // a SYLT or USLT frame's data
   std::string frameHead;       // its first bytes (encoding, language, description)
@@ -58,8 +63,10 @@ enum class ProblemKind {
   kOffset,      // a nonzero [offset:]
   kOrder,       // stamps out of order
   kPastEnd,     // a stamp past the song's end
+  kWordSpaces,  // word marks with a blank after them
 };
-// "bom", "utf16", "not-utf8", "sylt-too-long", "sylt-only", "disagree", "offset", "order", "past-end".
+// "bom", "utf16", "not-utf8", "sylt-too-long", "sylt-only", "disagree", "offset", "order", "past-end",
+// "word-spaces".
 const char* ProblemCode(ProblemKind kind);
 
 struct CheckProblem {

@@ -14,6 +14,7 @@
 #include "players/song_walk.h"
 #include "support/run_tool.h"
 #include "support/temp_folder.h"
+#include "sync/lrc_format.h"
 
 namespace vexalo {
 namespace {
@@ -36,6 +37,24 @@ TEST(ScanLrc, StampsOffsetOrderAndWordMarks) {
   EXPECT_EQ(ScanLrc("[1:02.3]x\n[100:00]y\n[00:61.00]z").stamps, (std::vector<std::uint32_t>{62300, 6000000}));
   EXPECT_EQ(ScanLrc("[00:01.234]x").stamps, (std::vector<std::uint32_t>{1234}));
   EXPECT_EQ(ScanLrc("").stamps.size(), 0u);
+}
+
+// A blank after a word mark doubles the blank between the words once the marks are taken out;
+// one before the next mark, or after the line's end mark, does not.
+TEST(ScanLrc, WordMarksWithABlankAfterThem) {
+  const struct {
+    const char* lrc;
+    std::size_t line;
+  } cases[] = {
+      {"[00:01.00]<00:01.00>a <00:01.50>b <00:02.00>", 0},
+      {"[00:01.00]<00:01.00>a <00:01.50>b <00:02.00>  ", 0},
+      {"[00:01.00]a <00:01.50> b", 1},
+      {"[00:01.00]<00:01.00> a", 1},
+      {"[00:01.00]ok\n[00:02.00]<00:02.00>a\t<00:02.50>\tb\r\n[00:03.00]<00:03.00> c", 2},
+      {"[00:01.00]a < b > c", 0},
+      {"[00:01.00]a <00:01.50> b", 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ScanLrc(c.lrc).wordSpaceLine, c.line) << c.lrc;
 }
 
 TEST(Mp3Length, FromTheFirstFrameOrAXingHeader) {
@@ -95,6 +114,29 @@ TEST_F(LyricsCheckTest, WhoIsTroubledAndWhatTheyShow) {
   Put("t.lrc8", "\xEF\xBB\xBF" + lrc);
   song = CheckSong(P("t.mp3"), kEveryPlayer);
   EXPECT_TRUE(song.problems.empty()) << SongReportText(song);
+}
+
+// Enhanced LRC as the editor writes it is clean; a blank after a word mark troubles Jellyfin,
+// which shows the words two blanks apart, and no player that shows the line alone.
+TEST_F(LyricsCheckTest, WordMarksWithExtraSpacesTroubleJellyfin) {
+  const LrcImport words = LrcToEditorForm("[00:00.50]<00:00.50>one <00:01.00>two <00:01.40>\n");
+  const std::string written = EditorFormToLrc(words.editorText, words.tags, LrcStyle::kEnhanced, "\n");
+  ASSERT_NE(written.find("<00:01.00>"), std::string::npos) << written;
+  Put("w.mp3", Mp3WithTag(""));
+  Put("w.lrc", written);
+  SongCheck song = CheckSong(P("w.mp3"), kEveryPlayer);
+  EXPECT_TRUE(song.problems.empty()) << SongReportText(song);
+
+  Put("x.mp3", Mp3WithTag(""));
+  Put("x.lrc", "[00:00.50]first\n[00:01.50]<00:01.50> one <00:02.00> two\n");
+  song = CheckSong(P("x.mp3"), kEveryPlayer);
+  EXPECT_EQ(Codes(song), (std::set<std::string>{"word-spaces"})) << SongReportText(song);
+  ASSERT_EQ(song.problems.size(), 1u);
+  EXPECT_EQ(song.problems[0].players, PlayerBit(Player::kJellyfin));
+  EXPECT_FALSE(song.problems[0].fixable);
+  EXPECT_NE(song.problems[0].what.find("x.lrc: line 2 has a blank after a word mark"), std::string::npos)
+      << song.problems[0].what;
+  EXPECT_TRUE(CheckSong(P("x.mp3"), PlayerBit(Player::kMpv)).problems.empty());
 }
 
 TEST_F(LyricsCheckTest, BadInputIsNamedAndTheWalkGoesOn) {
