@@ -7,6 +7,7 @@
 #include "app/dialogs.h"
 #include "app/main_frame.h"
 #include "app/message_dialog.h"
+#include "app/player_window.h"
 #include "app/settings_window.h"
 #include "app/shortcuts_window.h"
 #include "app/vexalo_caption_app.h"
@@ -142,6 +143,8 @@ void BindCommands() {
   });
   c.Bind(kIdSettings, [] { ShowSettingsDialog(TheApp().Frame()); });
   c.Bind(kIdCalibrateStamping, [] { ShowCalibrateDialog(TheApp().Frame()); });
+  c.Bind(kIdCheckForPlayers, [] { ShowCheckForPlayers(TheApp().Frame()); });
+  c.Bind(kIdExportForPlayer, [] { ShowExportForPlayer(TheApp().Frame()); });
   c.Bind(kIdHelpFinder, [] { ShowHelpWindow(TheApp().Frame()); });
   c.Bind(kIdDefaultHelp, [] { ShowHelpWindow(TheApp().Frame()); });
   c.Bind(kIdKeyboardShortcuts, [] { ShowShortcutsWindow(TheApp().Frame()); });

@@ -44,6 +44,7 @@
 #include "app/editor_text.h"
 #include "app/main_frame.h"
 #include "app/message_dialog.h"
+#include "app/player_window.h"
 #include "app/resources.h"
 #include "app/settings_window.h"
 #include "app/tag_editor_window.h"
@@ -56,6 +57,7 @@
 #include "commands/word_commands.h"
 #include "common/control_ids.h"
 #include "common/recovery_file.h"
+#include "common/safe_file.h"
 #include "common/settings.h"
 #include "common/shared_state.h"
 #include "common/text_codec.h"
@@ -1247,6 +1249,68 @@ void SettingsDialog(Runner& r) {
     const bool clean = saved.Load(SettingsFilePath()).empty();
     return clean && UserSettings().Bool(kSettingWriteKoreanTagsAsCp949) != *before &&
            saved.Bool(kSettingWriteKoreanTagsAsCp949) != *before;
+  });
+}
+
+CPlayersDlg* ShownPlayersDialog() {
+  for (wxWindow* w : wxTopLevelWindows)
+    if (auto* d = wxDynamicCast(w, CPlayersDlg); d && d->IsShown()) return d;
+  return nullptr;
+}
+
+// File > Export for player: with Rockbox and mpv ticked, Export writes the song's .lrc8 and .lrc
+// from the editor's lyrics and says so, and keeps the choice; Tools > Check for players then
+// shows, for those players, what each reads.
+void PlayersExportCheck(Runner& r) {
+  const std::string folder = "/tmp/vexalo-selftest-players-" + std::to_string(getpid());
+  const std::string song = folder + "/song.mp3";
+  r.Do("copy the song", [&r, folder, song] {
+    ::mkdir(folder.c_str(), 0700);
+    std::ifstream in(r.File(), std::ios::binary);
+    std::ofstream(song, std::ios::binary) << in.rdbuf();
+  });
+  OpenFile(r, song);
+  WaitForDecode(r);
+  r.Do("lyrics", [&r] {
+    r.View().SetEditorText("\u00A7" "00000050" "\u00BB\r\nfirst\r\n\u00A7" "00000150" "\u00BB\r\ncaf\u00E9 \u4F60\u597D\r\n");
+  });
+  r.Do("Export for player", [&r] { r.RunMenu(kIdExportForPlayer); });
+  r.Step("dialog shown", [] { return ShownPlayersDialog() != nullptr; }, 4000);
+  r.Do("tick Rockbox and mpv only", [] {
+    wxCheckListBox* list = ShownPlayersDialog()->Players();
+    for (unsigned i = 0; i < list->GetCount(); ++i) list->Check(i, i == 0 || i == list->GetCount() - 1);
+  });
+  r.Do("point at Export", [&r] { PointAtWindow(r, ShownPlayersDialog()->RunButton()); });
+  r.WaitForPointer();
+  r.Do("click it", [&r] { r.Click(); });
+  r.Step("the report names what was written", [song] {
+    const std::string report = Utf8(ShownPlayersDialog()->Report()->GetValue());
+    return report.find("wrote " + song.substr(0, song.size() - 4) + ".lrc8 (.lrc8)") != std::string::npos &&
+           report.find(".lrc (.lrc)") != std::string::npos;
+  }, 6000);
+  r.Check("the sidecars hold the lyrics", [folder] {
+    std::string lrc, lrc8;
+    return vexalo::ReadWholeFile(folder + "/song.lrc", lrc) && vexalo::ReadWholeFile(folder + "/song.lrc8", lrc8) && lrc == lrc8 &&
+           lrc == "[00:00.50]first\n[00:01.50]caf\u00E9 \u4F60\u597D\n";
+  });
+  if (std::getenv("VEXALO_SELFTEST_HOLD")) HoldForPicture(r);
+  r.Do("close", [] { ShownPlayersDialog()->EndModal(wxID_CLOSE); });
+  r.Step("dialog closed", [] { return ShownPlayersDialog() == nullptr; }, 3000);
+  r.Check("the players chosen are kept", [] { return UserSettings().String(kSettingPlayers) == "rockbox, mpv"; });
+  r.Do("Check for players", [&r] { r.RunMenu(kIdCheckForPlayers); });
+  r.Step("check shown", [] { return ShownPlayersDialog() != nullptr; }, 4000);
+  r.Check("it tells what the players show", [] {
+    const std::string report = Utf8(ShownPlayersDialog()->Report()->GetValue());
+    return report.find("  Rockbox      2 lines 0:00.50 to 0:01.50 from song.lrc") != std::string::npos &&
+           report.find("  mpv          2 lines 0:00.50 to 0:01.50 from song.lrc") != std::string::npos &&
+           report.find("Apple Music") == std::string::npos && report.find("problem") == std::string::npos;
+  });
+  if (std::getenv("VEXALO_SELFTEST_HOLD")) HoldForPicture(r);
+  r.Do("close it", [] { ShownPlayersDialog()->EndModal(wxID_CLOSE); });
+  r.Step("check closed", [] { return ShownPlayersDialog() == nullptr; }, 3000);
+  r.Do("clean up", [folder] {
+    for (const char* name : {"/song.mp3", "/song.lrc", "/song.lrc8"}) ::unlink((folder + name).c_str());
+    ::rmdir(folder.c_str());
   });
 }
 
@@ -2745,6 +2809,7 @@ const std::map<std::string, void (*)(Runner&)>& Tests() {
       {"pose-empty", &PoseEmpty},               {"pose-whole", &PoseWhole},
       {"pose-window-playing", &PoseWindowPlaying}, {"pose-tag-editor", &PoseTagEditor},       {"close-while-decoding", &CloseWhileDecoding},
       {"settings-dialog", &SettingsDialog},        {"keyboard-shortcuts", &KeyboardShortcuts},
+      {"players-export-check", &PlayersExportCheck},
       {"readout-own-length", &ReadoutOwnLength},
       {"text-open-encoding", &TextOpenEncoding},    {"unicode-lyrics", &UnicodeLyrics},
       {"lrc-open-save", &LrcOpenSave},

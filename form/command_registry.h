@@ -67,6 +67,9 @@ enum CommandId : int {
   kIdZoomOut = 33217,
   kIdCalibrateStamping = 33220,
   kIdViewSpectrogram = 33230,
+  // What players read: the check of the open song and the export for chosen players.
+  kIdCheckForPlayers = 33240,
+  kIdExportForPlayer = 33241,
 };
 
 class CommandRegistry {

@@ -136,6 +136,8 @@ const CommandSpec kCommands[] = {
      Keys(Window('S', kModCtrl)), nullptr, &Run<&OnSyncMp3FileSave>, nullptr, {}, &LyricsSaveLabel},
     {kIdTextOpen, "file/text/open", kFile, 1, "Text Open", "Song Text File Open", Keys(), nullptr, &InLyricsStep<&OnTextOpen>},
     {kIdTextSave, "file/text/save", kFile, 1, "Text Save", "Song Text File Save", Keys(), nullptr, &Run<&OnTextSave>},
+    {kIdExportForPlayer, "file/export-for-player", kFile, 1, "Export for player\xA1\xA6",
+     "Write the lyrics files and fields your players read", Keys(), nullptr, nullptr},
     {kIdAppExit, "app/exit", kFile, 2, "Exit(&X)", "Vexalo Caption Editor Exit !!!", Keys(), nullptr, nullptr},
 
     {kIdEditUndo, "edit/undo", kEdit, 0, "Undo(&U)", "Undo the last change to the lyrics", Keys(Window('Z', kModCtrl)),
@@ -188,6 +190,8 @@ const CommandSpec kCommands[] = {
      &Run<&OnId3TagEditor>},
     {kIdEditorClear, "lyrics/clear", kTools, 3, "Editor Clear", "Text Editor Window Clear", Keys(), nullptr,
      &InLyricsStep<&OnEditorClear>},
+    {kIdCheckForPlayers, "tools/check-for-players", kTools, 3, "Check for players\xA1\xA6",
+     "What each player will show of the song's lyrics", Keys(), nullptr, nullptr},
     {kIdSettings, "app/settings", kTools, 4, "Settings\xA1\xA6", "Editor Settings", Keys(), nullptr, nullptr},
     {kIdSpeedHalf, "playback/speed/half", kTools, 5, "0.5x", "Play at half speed, pitch kept", Keys(), nullptr,
      &SetSpeed<50>, &SpeedIs<50>, kSpeedMenu},

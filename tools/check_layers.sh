@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the include graph between top-level folders: every `#include "folder/..."` must point to
 # a lower layer (or, between two engine folders, one way only), and no folders may form a cycle.
-# Layers, low to high: common <- engines and formats <- songfile <- commands <- form <- app, cli
+# Layers, low to high: common <- engines and formats <- songfile <- players <- commands <- form <- app, cli
 # (and the tests, benchmarks and fuzzers above them all). Exit 1 with the offending includes listed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,10 +10,11 @@ declare -A layer=(
   [common]=0
   [decode]=1 [playback]=1 [sync]=1 [syncmp3]=1 [tags]=1 [lyrics]=1
   [songfile]=2
-  [commands]=3
-  [form]=4
-  [app]=5 [cli]=5
-  [tests]=6 [bench]=6 [fuzz]=6
+  [players]=3
+  [commands]=4
+  [form]=5
+  [app]=6 [cli]=6
+  [tests]=7 [bench]=7 [fuzz]=7
 )
 
 # The tree's sources: git's list in a checkout (build folders left out by .gitignore), else find.

@@ -76,7 +76,7 @@ TEST(CommandTable, EveryMenuItemHasAPromptAndEveryCommandAHandler) {
     }
   }
   EXPECT_EQ(windowOwn, (std::set<int>{kIdAppExit, kIdSettings, kIdHelpFinder, kIdKeyboardShortcuts, kIdAppAbout,
-                                      kIdCalibrateStamping}));
+                                      kIdCalibrateStamping, kIdCheckForPlayers, kIdExportForPlayer}));
   for (const skin::Button& b : skin::Buttons()) EXPECT_NE(FindCommand(b.command), nullptr) << b.command;
 }
 

@@ -51,7 +51,8 @@ TEST(MenuTable, ItemsInOrderWithTheirIdsAndEveryItemHasAPrompt) {
   } expected[] = {
       {"MP3 Open(&O)...\tCtrl+O", 57601, "", false}, {"SyncMP3 Save(&S)\tCtrl+S", 57603, "", false},
       {nullptr, 0, "", false},
-      {"Text Open", 32771, "", false}, {"Text Save", 32772, "", false}, {nullptr, 0, "", false},
+      {"Text Open", 32771, "", false}, {"Text Save", 32772, "", false},
+      {"Export for player\xA1\xA6", kIdExportForPlayer, "", false}, {nullptr, 0, "", false},
       {"Exit(&X)", 57665, "", false},
       {"Undo(&U)\tCtrl+Z", kIdEditUndo, "", false}, {"Redo(&R)\tCtrl+Y", kIdEditRedo, "", false},
       {"Caret's group 10 ms earlier\tAlt+Up", kIdNudgeEarlier, "", false},
@@ -69,7 +70,8 @@ TEST(MenuTable, ItemsInOrderWithTheirIdsAndEveryItemHasAPrompt) {
       {"User View", 32776, "", false}, {"1:1 View", 32774, "", false}, {nullptr, 0, "", false},
       {"MP3+Txt", 32777, "", false}, {nullptr, 0, "", false},
       {"ID3 Tag Editor", 32781, "", false}, {nullptr, 0, "", false},
-      {"Editor Clear", 32779, "", false}, {nullptr, 0, "", false},
+      {"Editor Clear", 32779, "", false}, {"Check for players\xA1\xA6", kIdCheckForPlayers, "", false},
+      {nullptr, 0, "", false},
       {"Settings\xA1\xA6", 32800, "", false}, {nullptr, 0, "", false},
       {"0.5x", kIdSpeedHalf, kSpeed, true}, {"0.75x", kIdSpeedThreeQuarters, kSpeed, true},
       {"1x", kIdSpeedNormal, kSpeed, true}, {nullptr, 0, kSpeed, false},
@@ -97,14 +99,15 @@ TEST(MenuTable, ItemsInOrderWithTheirIdsAndEveryItemHasAPrompt) {
     EXPECT_FALSE(CommandPrompt(menu[i].command).empty()) << menu[i].label;
   }
   EXPECT_EQ(menu[0].menu, "File(&F)");
-  EXPECT_EQ(menu[7].menu, "Edit(&E)");
+  EXPECT_EQ(menu[7].menu, "File(&F)");
   EXPECT_EQ(menu[8].menu, "Edit(&E)");
-  EXPECT_EQ(menu[9].menu, "Timing(&I)");
-  EXPECT_EQ(menu[24].menu, "Timing(&I)");
-  EXPECT_EQ(menu[25].menu, "View(&V)");
-  EXPECT_EQ(menu[26].menu, "Tools(&T)");
-  EXPECT_EQ(menu[52].menu, "Tools(&T)");
-  EXPECT_EQ(menu[53].menu, "Help(&H)");
+  EXPECT_EQ(menu[9].menu, "Edit(&E)");
+  EXPECT_EQ(menu[10].menu, "Timing(&I)");
+  EXPECT_EQ(menu[25].menu, "Timing(&I)");
+  EXPECT_EQ(menu[26].menu, "View(&V)");
+  EXPECT_EQ(menu[27].menu, "Tools(&T)");
+  EXPECT_EQ(menu[54].menu, "Tools(&T)");
+  EXPECT_EQ(menu[55].menu, "Help(&H)");
 }
 
 TEST(MenuTable, AcceleratorsAreTheWindowKeysOfTheTableInOrder) {

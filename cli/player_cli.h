@@ -1,0 +1,31 @@
+// What check and export share on the command line: the --player and --jobs options and the
+// progress line.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "players/player_profiles.h"
+
+namespace vexalo::cli {
+
+// Takes every --player NAME (none: every player). False with `error` for an unknown name.
+bool TakePlayers(std::vector<std::string>& args, PlayerSet& players, std::string& error);
+// Takes --jobs N (1 to 64; default 1). False with `error` otherwise.
+bool TakeJobs(std::vector<std::string>& args, int& jobs, std::string& error);
+
+// "checking 12/2000" on standard error, over itself, when standard error is a terminal.
+class ProgressLine {
+ public:
+  explicit ProgressLine(const char* verb);
+  void Show(std::size_t done, std::size_t count);
+  void Clear();
+
+ private:
+  const char* m_verb;
+  bool m_terminal;
+  bool m_shown = false;
+};
+
+}  // namespace vexalo::cli

@@ -1,0 +1,57 @@
+// Writing what players read: the sidecars and embedded fields of the chosen profiles, each place
+// written only when it would read otherwise than it does (a second export changes nothing, file
+// times included), through the safe rewrite (sidecars: a temporary file renamed over the old one
+// under its lock; songs: the song file port's save). Also the check's fixes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "players/lyrics_check.h"
+#include "players/player_profiles.h"
+#include "sync/lrc_format.h"
+
+namespace vexalo {
+
+// Lyrics to export, in editor form (CP949) with their LRC ID tags.
+struct ExportLyrics {
+  std::string editorText;
+  LrcTags tags;
+  std::string from;  // where they came from, for the user
+};
+
+// A lyrics file (LRC of any encoding, or SyncText). False with `why`.
+bool LyricsFromFile(const std::string& path, ExportLyrics& out, std::string& why);
+// The song's own lyrics: embedded, as opening it takes them, else its .lrc, .lrc8 or .elrc file.
+// False with `why` when it has none or they cannot be read.
+bool LyricsOfSong(const std::string& songPath, ExportLyrics& out, std::string& why);
+
+struct ExportStep {
+  std::string path;   // the file written (a sidecar, or the song)
+  std::string place;  // ".lrc", "USLT", "LYRICS", "©lyr", ...
+  enum class Result { kWritten, kUnchanged, kFailed } result = Result::kUnchanged;
+  std::string why;    // kFailed: what and why
+};
+
+struct ExportReport {
+  std::vector<ExportStep> steps;
+  bool Failed() const;
+  // "wrote a.lrc (.lrc)" lines, one per step.
+  std::string Text() const;
+};
+
+// The bytes of a sidecar written for players: LRC, UTF-8 without a byte-order mark, LF breaks.
+std::string SidecarBytes(const ExportLyrics& lyrics);
+
+// Writes `places` of the song at `songPath` from `lyrics`.
+ExportReport ExportPlaces(const std::string& songPath, const ExportLyrics& lyrics, const std::vector<LyricsPlace>& places);
+// Writes what `players` read, for the song's kind.
+ExportReport ExportForPlayers(const std::string& songPath, const ExportLyrics& lyrics, PlayerSet players);
+
+// Mends the check's fixable problems of a song: sidecars written again in UTF-8 without a mark,
+// offsets put into the stamps and lines put in time order (in the copy that has them), and an
+// export from the song's own lyrics for players that need another place. Nothing is written for a
+// song without fixable problems.
+ExportReport FixSong(const SongCheck& song);
+
+}  // namespace vexalo

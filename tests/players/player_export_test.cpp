@@ -1,0 +1,241 @@
+#include "players/player_export.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "common/text_codec.h"
+#include "player_fixtures.h"
+#include "players/check_report.h"
+#include "songfile/song_file.h"
+#include "support/run_tool.h"
+#include "support/song_fixtures.h"
+#include "support/temp_folder.h"
+#include "sync/lrc_file.h"
+#include "sync/sync_text.h"
+
+namespace vexalo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Id3Tag23;
+using test::Mp3WithTag;
+using test::SyltFrameOf;
+using test::UsltFrameOf;
+using test::Codes;
+using test::LongLrc;
+
+// Every file of a folder with its inode and modification time: a rewrite changes both.
+std::map<std::string, std::pair<ino_t, long long>> Stamps(const fs::path& dir) {
+  std::map<std::string, std::pair<ino_t, long long>> out;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    struct stat st;
+    if (::lstat(e.path().c_str(), &st) == 0)
+      out[e.path().filename().string()] = {st.st_ino, st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec};
+  }
+  return out;
+}
+
+TEST(BakeLrc, OffsetIntoStampsLinesInTimeOrder) {
+  EXPECT_EQ(BakeLrc("[ar:Someone]\r\n[offset:+500]\r\n[00:03.00]c\r\n[00:01.00][00:02.00]ab\r\n  more\r\n"),
+            "[ar:Someone]\n[00:00.50]ab\n  more\n[00:01.50]ab\n  more\n[00:02.50]c\n");
+  EXPECT_EQ(BakeLrc("intro\n[offset:-1000]\n[00:00.20]x\n\n[00:00.10]y"), "intro\n[00:01.10]y\n[00:01.20]x\n\n");
+  EXPECT_EQ(BakeLrc("[offset:2000]\n[00:01.00]early\n"), "[00:00.00]early\n");
+  EXPECT_EQ(BakeLrc("[00:01.00]사랑해 💖\n"), "[00:01.00]사랑해 💖\n");
+  const std::string clean = "[00:01.00]a\n[00:02.00]b\n";
+  EXPECT_EQ(BakeLrc(clean), clean);
+}
+
+class PlayerExportTest : public test::TempFolderTest {};
+
+// check --fix mends every fixable trap, a second --fix writes nothing, and what is left is what
+// needs the user.
+TEST_F(PlayerExportTest, FixLeavesACleanFolderAndFixingAgainChangesNothing) {
+  test::WriteTrapSongs(dir.string());
+  Put("usltorder.mp3", Mp3WithTag(Id3Tag23(BuildId3Frame("USLT", std::string("\0eng\0", 5) + "[00:01.50]two\n[00:00.50]one\n"))));
+  const std::string lrc = "[00:00.50]one\n[00:01.50]two\n";
+
+  test::ToolResult r = test::RunSyncTool({"check", dir.string(), "--fix", "--jobs", "2"});
+  EXPECT_EQ(r.status, 1) << "the stamp past the end stays";
+  EXPECT_NE(r.out.find("songs 9, with lyrics 9"), std::string::npos) << r.out;
+  for (const auto& [name, stamps] : Stamps(dir)) {
+    if (name.find(".mp3") == std::string::npos) continue;
+    const SongCheck song = CheckSong(P(name), kEveryPlayer);
+    EXPECT_EQ(Codes(song), name == "pastend.mp3" ? std::set<std::string>{"past-end"} : std::set<std::string>{})
+        << SongReportText(song);
+  }
+  EXPECT_EQ(Get(P("bom.lrc")), lrc);
+  EXPECT_EQ(Get(P("utf16.lrc")), lrc);
+  EXPECT_EQ(Get(P("cp949.lrc8")), "[00:00.50]사랑해\n[00:01.50]two\n");
+  EXPECT_EQ(Get(P("offset.lrc")), "[00:00.50]one\n[00:01.00]two\n");
+  EXPECT_TRUE(FileExists(P("longsylt.lrc8")));  // for Rockbox
+  EXPECT_TRUE(FileExists(P("syltonly.lrc")));   // for Jellyfin
+  EXPECT_EQ(Get(P("pastend.lrc")), "[00:00.50]one\n[00:05.00]two\n");
+
+  const auto before = Stamps(dir);
+  r = test::RunSyncTool({"check", dir.string(), "--fix"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out.find("wrote"), std::string::npos) << r.out;
+  EXPECT_EQ(Stamps(dir), before);
+}
+
+// What each profile writes for an MP3, a FLAC and an M4A, read back by mutagen and by the
+// sidecar's own rules, and opened again by this program with the editor's timing.
+TEST_F(PlayerExportTest, EachProfileWritesItsPlacesForEachFormat) {
+  const bool mutagen = test::RunProgram("/usr/bin/python3", {"-c", "import mutagen"}).status == 0;
+  const std::string flac = test::SongPath("flac16"), m4a = test::SongPath("aac");
+  ASSERT_FALSE(flac.empty());
+  ASSERT_FALSE(m4a.empty());
+  const std::string lrcText = "[ar:Someone]\n[00:00.50]사랑해\n[00:01.25]two\n";
+  Put("lyrics.lrc", lrcText);
+  ExportLyrics lyrics;
+  std::string why;
+  ASSERT_TRUE(LyricsFromFile(P("lyrics.lrc"), lyrics, why)) << why;
+  const std::string sidecar = SidecarBytes(lyrics);
+  EXPECT_EQ(sidecar.find('\r'), std::string::npos);
+  EXPECT_NE(sidecar.substr(0, 3), "\xEF\xBB\xBF");
+  EXPECT_NE(sidecar.find("[00:00.50]사랑해\n[00:01.25]two\n"), std::string::npos) << sidecar;
+
+  struct Case {
+    const char* player;
+    std::set<std::string> mp3, flac, m4a;  // sidecars and fields
+  } cases[] = {
+      {"rockbox", {".lrc8"}, {".lrc8"}, {".lrc8"}},
+      {"foobar2000", {"USLT"}, {"LYRICS"}, {"\xC2\xA9lyr"}},
+      {"navidrome", {".lrc"}, {".lrc"}, {".lrc"}},
+      {"jellyfin", {".lrc"}, {".lrc"}, {".lrc"}},
+      {"plex", {".lrc"}, {".lrc"}, {".lrc"}},
+      {"gramophone", {".lrc"}, {".lrc"}, {".lrc"}},
+      {"apple", {"USLT"}, {}, {"\xC2\xA9lyr"}},
+      {"mpv", {".lrc"}, {".lrc"}, {".lrc"}},
+      {"every", {".lrc", ".lrc8", "USLT"}, {".lrc", ".lrc8", "LYRICS"}, {".lrc", ".lrc8", "\xC2\xA9lyr"}},
+  };
+  // mutagen's reading of a song's lyrics fields: one name per line.
+  const std::string fieldsScript =
+      "import sys, mutagen\n"
+      "f = mutagen.File(sys.argv[1])\n"
+      "t = f.tags or {}\n"
+      "for k in t.keys():\n"
+      "  n = k.split(':')[0].upper()\n"
+      "  if n in ('USLT', 'SYLT', 'LYRICS', '\\xa9LYR'):\n"
+      "    v = t[k]\n"
+      "    text = v.text if hasattr(v, 'text') else v\n"
+      "    text = text[0] if isinstance(text, list) else text\n"
+      "    print(n.replace('\\xa9LYR', '\\xa9lyr') + '=' + str(text).replace('\\n', '|'))\n";
+  for (const Case& c : cases) {
+    for (const auto& [kind, source] : {std::pair<std::string, std::string>{"mp3", ""}, {"flac", flac}, {"m4a", m4a}}) {
+      SCOPED_TRACE(std::string(c.player) + " " + kind);
+      const fs::path sub = dir / (std::string(c.player) + "_" + kind);
+      fs::create_directory(sub);
+      const std::string song = (sub / ("song." + kind)).string();
+      if (kind == "mp3") {
+        std::ofstream(song, std::ios::binary) << Mp3WithTag("");
+      } else {
+        fs::copy_file(source, song);
+      }
+      const test::ToolResult r = test::RunSyncTool({"export", song, "--player", c.player, "--lyrics", P("lyrics.lrc")});
+      ASSERT_EQ(r.status, 0) << r.out << r.err;
+      const std::set<std::string>& want = kind == "mp3" ? c.mp3 : kind == "flac" ? c.flac : c.m4a;
+      std::set<std::string> got;
+      for (const char* ext : {".lrc", ".lrc8"}) {
+        const std::string path = (sub / (std::string("song") + ext)).string();
+        if (!FileExists(path)) continue;
+        got.insert(ext);
+        EXPECT_EQ(Get(path), sidecar) << ext;
+        // The program's own reading of the sidecar has the editor's timing.
+        EXPECT_EQ(ImportLrcFile(Get(path), kMaxLyricsTextBytes).lrc.editorText, lyrics.editorText);
+      }
+      std::string why2;
+      const SongLyrics read = OpenSongFile(song, why2)->ReadLyrics();
+      if (read.state == SongLyrics::State::kFound) {
+        EXPECT_EQ(read.editorText, lyrics.editorText);
+      }
+      if (mutagen) {
+        const test::ToolResult m = test::RunProgram("/usr/bin/python3", {"-c", fieldsScript, song});
+        ASSERT_EQ(m.status, 0) << m.err;
+        std::size_t at = 0;
+        while (at < m.out.size()) {
+          const std::size_t end = m.out.find('\n', at);
+          const std::string line = m.out.substr(at, end - at);
+          at = end + 1;
+          const std::string name = line.substr(0, line.find('='));
+          got.insert(name);
+          EXPECT_NE(line.find("[00:00.50]사랑해|[00:01.25]two"), std::string::npos) << line;
+        }
+      }
+      if (mutagen) {
+        EXPECT_EQ(got, want);
+      }
+      // A second export changes nothing.
+      const auto before = Stamps(sub);
+      const test::ToolResult again = test::RunSyncTool({"export", song, "--player", c.player, "--lyrics", P("lyrics.lrc")});
+      EXPECT_EQ(again.status, 0);
+      EXPECT_EQ(again.out.find("wrote"), std::string::npos) << again.out;
+      EXPECT_EQ(Stamps(sub), before);
+      // And a check of what was written is clean for that player.
+      const test::ToolResult check = test::RunSyncTool({"check", song, "--player", c.player});
+      EXPECT_EQ(check.status, 0) << check.out << check.err;
+    }
+  }
+}
+
+// Lyrics with characters CP949 has no form for reach the UTF-8 sidecars and a FLAC's field
+// whole; an MP3's lyrics table cannot hold them, so that export is refused and the song untouched.
+TEST_F(PlayerExportTest, TextWithoutCp949FormReachesUtf8PlacesUnchanged) {
+  const std::string flac = test::SongPath("flac16");
+  ASSERT_FALSE(flac.empty());
+  const std::string lrcText = "[00:00.50]caf\u00E9 \u4F60\u597D\n[00:01.25]\u00FC\u00DFer \U0001F3B5\n";
+  Put("lyrics.lrc", lrcText);
+  ExportLyrics lyrics;
+  std::string why;
+  ASSERT_TRUE(LyricsFromFile(P("lyrics.lrc"), lyrics, why)) << why;
+  ASSERT_NE(EncodeSyncText(lyrics.editorText).unencodable, 0u) << "the case needs text CP949 cannot hold";
+  Put("song.mp3", Mp3WithTag(""));
+  for (const char* player : {"mpv", "gramophone", "rockbox"}) {
+    SCOPED_TRACE(player);
+    const test::ToolResult r = test::RunSyncTool({"export", P("song.mp3"), "--player", player, "--lyrics", P("lyrics.lrc")});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string sidecar = P(std::string("song") + (std::string(player) == "rockbox" ? ".lrc8" : ".lrc"));
+    EXPECT_EQ(Get(sidecar), lrcText);
+    EXPECT_EQ(ImportLrcFile(Get(sidecar), kMaxLyricsTextBytes).lrc.editorText, lyrics.editorText);
+    const test::ToolResult check = test::RunSyncTool({"check", P("song.mp3"), "--player", player});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    EXPECT_NE(check.out.find("2 lines"), std::string::npos) << check.out;
+  }
+
+  fs::copy_file(flac, P("song.flac"));
+  const test::ToolResult f = test::RunSyncTool({"export", P("song.flac"), "--player", "foobar2000", "--lyrics", P("lyrics.lrc")});
+  ASSERT_EQ(f.status, 0) << f.out << f.err;
+  std::string why2;
+  const SongLyrics read = OpenSongFile(P("song.flac"), why2)->ReadLyrics();
+  ASSERT_EQ(read.state, SongLyrics::State::kFound) << why2 << read.why;
+  EXPECT_EQ(read.editorText, lyrics.editorText);
+
+  const std::string mp3Before = Get(P("song.mp3"));
+  const test::ToolResult m = test::RunSyncTool({"export", P("song.mp3"), "--player", "foobar2000", "--lyrics", P("lyrics.lrc")});
+  EXPECT_EQ(m.status, 1) << m.out << m.err;
+  EXPECT_NE((m.out + m.err).find("have no CP949 form, the first '\u00E9'"), std::string::npos) << m.out << m.err;
+  EXPECT_EQ(Get(P("song.mp3")), mp3Before);
+}
+
+TEST_F(PlayerExportTest, ExportTakesTheSongsOwnLyricsAndNamesWhatIsMissing) {
+  Put("a.mp3", Mp3WithTag(Id3Tag23(SyltFrameOf("[00:00.50]one\n"))));
+  Put("b.mp3", Mp3WithTag(""));
+  Put("c.mp3", "not a song");
+  test::ToolResult r = test::RunSyncTool({"export", dir.string(), "--player", "mpv", "--jobs", "2"});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("wrote " + P("a.lrc") + " (.lrc)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("no lyrics " + P("b.mp3")), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("c.mp3"), std::string::npos) << r.err;
+  EXPECT_EQ(Get(P("a.lrc")), "[00:00.50]one\n");
+  EXPECT_FALSE(FileExists(P("b.lrc")));
+  EXPECT_EQ(test::RunSyncTool({"export", P("b.mp3")}).status, 1);
+  EXPECT_EQ(test::RunSyncTool({"export", dir.string(), "--lyrics", P("a.lrc")}).status, 2);
+  EXPECT_EQ(test::RunSyncTool({"export", P("a.mp3"), "--lyrics", P("nothing.lrc")}).status, 1);
+}
+
+}  // namespace
+}  // namespace vexalo
