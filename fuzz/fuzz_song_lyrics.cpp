@@ -61,8 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(saveds != nullptr && saveds->FamilyName() == std::string(song->FamilyName()), why);
   const SongLyrics back = saveds->ReadLyrics();
   FUZZ_CHECK(back.state == SongLyrics::State::kFound, back.why);
-  // The ID3 chunk's SYLT keeps the lines, not the word marks; an LRC field keeps them when enhanced.
-  const bool marks = save.enhanced && back.from != "SYLT frame";
+  // The ID3 chunk's SYLT keeps the word marks (an entry per word); an LRC field keeps them when
+  // enhanced.
+  const bool marks = save.enhanced || back.from == "SYLT frame";
   const std::string expected =
       marks ? save.editorText
             : EditorLongTag(1000) + "\r\n" + word + " end\r\n" + EditorLongTag(2500) + "\r\nsecond line\r\n";
