@@ -32,7 +32,7 @@
 #include "form/view_layout.h"
 #include "form/window_state.h"
 #include "form/string_table.h"
-#include "playback/spectrogram.h"
+#include "playback/frequency_band.h"
 
 namespace vexalo::app {
 

@@ -73,7 +73,7 @@
 #include "playback/playback_speed.h"
 #include "playback/readout.h"
 #include "playback/ruler.h"
-#include "playback/spectrogram.h"
+#include "playback/frequency_band.h"
 #include "playback/time_axis.h"
 #include "playback/transport.h"
 #include "playback/waveform.h"

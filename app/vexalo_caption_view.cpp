@@ -32,7 +32,7 @@
 #include "form/skin_layout.h"
 #include "form/string_table.h"
 #include "playback/pointing.h"
-#include "playback/spectrogram.h"
+#include "playback/frequency_band.h"
 
 namespace vexalo::app {
 

@@ -12,7 +12,7 @@
 #include "playback/playback_speed.h"
 #include "playback/pointing.h"
 #include "playback/ruler.h"
-#include "playback/spectrogram.h"
+#include "playback/frequency_band.h"
 #include "playback/transport.h"
 
 namespace vexalo {

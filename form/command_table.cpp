@@ -19,7 +19,7 @@
 #include "common/shared_state.h"
 #include "songfile/song_file.h"
 #include "playback/playback_speed.h"
-#include "playback/spectrogram.h"
+#include "playback/frequency_band.h"
 #include "playback/transport.h"
 
 namespace vexalo {

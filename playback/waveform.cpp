@@ -11,7 +11,7 @@
 #include "common/view_geometry.h"
 #include "playback/markers.h"
 #include "playback/ruler.h"
-#include "playback/spectrogram.h"
+#include "playback/frequency_band.h"
 #include "playback/time_axis.h"
 #include "playback/pointing.h"
 #include "playback/readout.h"

@@ -20,7 +20,7 @@
 #include "playback/markers.h"
 #include "playback/pointing.h"
 #include "playback/ruler.h"
-#include "playback/spectrogram.h"
+#include "playback/frequency_band.h"
 #include "playback/transport.h"
 #include "playback/wave_out_device.h"
 #include "playback/waveform.h"

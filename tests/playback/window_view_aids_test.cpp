@@ -13,7 +13,7 @@
 #include "playback/markers.h"
 #include "playback/pointing.h"
 #include "playback/ruler.h"
-#include "playback/spectrogram.h"
+#include "playback/frequency_band.h"
 #include "playback/time_axis.h"
 #include "playback_fixture.h"
 

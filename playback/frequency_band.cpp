@@ -1,4 +1,4 @@
-#include "playback/spectrogram.h"
+#include "playback/frequency_band.h"
 
 #include <algorithm>
 #include <array>

@@ -13,7 +13,7 @@
 
 #include "bench_playback_support.h"
 #include "common/song_buffer.h"
-#include "playback/spectrogram.h"
+#include "playback/frequency_band.h"
 #include "playback/transport.h"
 #include "playback/waveform.h"
 
