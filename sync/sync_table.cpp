@@ -188,7 +188,9 @@ int SyncTable::FormatPanelBetween(std::int64_t sinceMillis, std::int64_t nowMill
     const std::int64_t start = std::int64_t{ReadLe32(m_block.data() + kSyncHeaderBytes + 4 * i)} * 1000 +
                                (named >= 0 && named <= 99 ? named * 10 : 0);
     if (start <= sinceMillis || start > nowMillis) continue;
-    if (best == -1 || start > bestStart) {
+    // Of entries with one start, the later in the table is shown: a line's end stamped at the
+    // moment the next line starts gives way to that line, as a player showing them in turn does.
+    if (best == -1 || start >= bestStart) {
       best = i;
       bestStart = start;
     }

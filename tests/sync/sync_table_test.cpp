@@ -460,6 +460,21 @@ TEST(SyncTable, PanelBetweenTwoChunksShowsTheLatestEntryThatStartedSinceTheFirst
   EXPECT_EQ(PanelText(panel), "      00:10:35\r\nC");
 }
 
+TEST(SyncTable, OfEntriesWithOneStartThePanelShowsTheLaterInTheTable) {
+  // A line's end (an empty lyric) stamped in the same tenth as the next line's start: the panel
+  // shows the next line, whichever way the chunk takes them.
+  SyncTable t;
+  ASSERT_EQ(t.Parse(kSyncMagic, MakeBlock("SO", {{1, "", "00\xA2\xD0\r\nfirst"},
+                                                 {2, "", "00\xA2\xD0\r\n"},
+                                                 {2, "", "00\xA2\xD0\r\nsecond"}})),
+            1);
+  for (const std::int64_t since : {INT64_MIN, std::int64_t{1'500}}) {
+    std::array<unsigned char, 512> panel{};
+    EXPECT_EQ(t.FormatPanelBetween(since, 2'100, panel), 12) << since;
+    EXPECT_EQ(PanelText(panel).substr(16), "second") << since;
+  }
+}
+
 TEST(SyncTable, AfterEveryChunkThePanelShowsTheLineWhoseTimeCameLast) {
   // Entries at every tenth of a second, played in chunks a little longer than a tenth (four
   // 44.1 kHz frames: the exact-tenth lookup misses one entry in twenty) and in the longer chunks
