@@ -632,6 +632,138 @@ std::string NudgeWordTag(std::string_view text, std::size_t tag, int deltaMillis
   return out;
 }
 
+namespace {
+
+// A unit of a line being filled: where it begins in the text, its stamp if it has one, and its
+// length in characters that are no blank.
+struct FillUnit {
+  std::size_t at = 0;
+  std::optional<std::uint32_t> millis;
+  std::uint32_t weight = 0;
+};
+
+// The units of the group under the long tag line `tag`, and the mark after its last unit (the
+// line's end written at its end), if any.
+std::vector<FillUnit> FillUnitsOf(std::string_view text, const LineAt& tag, WordUnits units,
+                                  std::optional<std::uint32_t>& trailing) {
+  std::vector<FillUnit> found;
+  std::optional<std::uint32_t> pending;
+  for (auto line = LineAfter(text, tag); line && !IsLongTagLine(text, *line); line = LineAfter(text, *line)) {
+    const std::string_view lyric = Of(text, *line);
+    const std::vector<std::size_t> starts = UnitStarts(lyric, units);
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < lyric.size();) {
+      const EditorUnit unit = EditorUnitAt(lyric, i);
+      if (unit.kind == EditorUnitKind::kShortTag) {
+        pending = unit.millis;
+      } else {
+        if (next < starts.size() && starts[next] == i) {
+          found.push_back(FillUnit{line->start + i, pending, 0});
+          pending.reset();
+          ++next;
+        }
+        char32_t c = 0;
+        DecodeChar(lyric, i, c);
+        if (!found.empty() && unit.kind == EditorUnitKind::kChar && c != ' ' && c != '\t' && c != 0x3000)
+          ++found.back().weight;
+      }
+      i += unit.length;
+    }
+    // A mark ending a row with only blanks after it is the line's end while untimed lyric follows.
+    if (LineEndMarkAt(lyric)) break;
+  }
+  trailing = pending;
+  return found;
+}
+
+}  // namespace
+
+std::optional<FilledWords> FillLineWords(std::string_view text, std::size_t at, WordUnits units,
+                                         const OnsetFinder& onset, std::string& why) {
+  const auto lyricLine = CaretLyricLine(text, at, why);
+  if (!lyricLine) return std::nullopt;
+  const LineAt tag = *GroupTagAbove(text, *lyricLine);
+  const std::uint32_t start = *LongTagLineMillis(Of(text, tag));
+  std::optional<std::uint32_t> end;
+  std::vector<FillUnit> found = FillUnitsOf(text, tag, units, end);
+  if (found.empty()) {
+    why = "the line has no words";
+    return std::nullopt;
+  }
+  if (!end) {
+    auto after = LineAfter(text, tag);
+    while (after && !IsLongTagLine(text, *after)) after = LineAfter(text, *after);
+    if (after) end = LongTagLineMillis(Of(text, *after));
+  }
+  if (!end) {
+    why = "the line's end is not stamped";
+    return std::nullopt;
+  }
+  // The first unit without a mark is timed by the line's start.
+  if (!found.front().millis) found.front().millis = start;
+  if (std::all_of(found.begin(), found.end(), [](const FillUnit& u) { return u.millis.has_value(); })) {
+    why = "every word of the line is stamped";
+    return std::nullopt;
+  }
+  std::uint32_t last = start;
+  for (const FillUnit& unit : found) {
+    if (unit.millis && *unit.millis < last) {
+      why = "the line's times are out of order";
+      return std::nullopt;
+    }
+    if (unit.millis) last = *unit.millis;
+  }
+  if (*end < last) {
+    why = "the line's times are out of order";
+    return std::nullopt;
+  }
+
+  FilledWords result;
+  std::vector<std::pair<std::size_t, std::uint32_t>> inserts;
+  for (std::size_t k = 0; k < found.size();) {
+    // The units from k up to the next stamped one (or the end) share the time between them.
+    std::size_t b = k + 1;
+    while (b < found.size() && !found[b].millis) ++b;
+    const std::uint32_t until = b < found.size() ? *found[b].millis : *end;
+    std::uint32_t previous = *found[k].millis;
+    std::uint64_t left = 0;
+    for (std::size_t i = k; i < b; ++i) left += std::max<std::uint32_t>(1, found[i].weight);
+    for (std::size_t i = k + 1; i < b; ++i) {
+      const std::uint32_t share = std::max<std::uint32_t>(1, found[i - 1].weight);
+      const std::uint32_t spread =
+          previous + static_cast<std::uint32_t>(std::uint64_t{until - previous} * share / left);
+      left -= share;
+      std::uint32_t time = RoundToHundredths(spread);
+      if (onset) {
+        if (const auto heard = onset(spread)) {
+          const std::uint32_t snapped = RoundToHundredths(*heard);
+          const std::uint32_t distance = snapped > spread ? snapped - spread : spread - snapped;
+          if (distance <= kFillSnapMillis + 5 && snapped > previous && snapped < until) {
+            time = snapped;
+            ++result.snapped;
+          }
+        }
+      }
+      time = std::clamp(time, RoundToHundredths(previous), std::max(RoundToHundredths(previous), until));
+      time = std::min(time, kMaxShortTagMillis);
+      inserts.emplace_back(found[i].at, time);
+      result.times.push_back(time);
+      previous = time;
+    }
+    k = b;
+  }
+  std::string out(text);
+  std::size_t caret = std::min(at, text.size());
+  std::size_t shift = 0;
+  for (auto it = inserts.rbegin(); it != inserts.rend(); ++it) {
+    out.insert(it->first, EditorShortTag(it->second));
+    if (it->first <= caret) shift += kEditorShortTagLength;
+  }
+  result.edit.text = std::move(out);
+  result.edit.caret = caret + shift;
+  return result;
+}
+
 std::optional<WordAt> WordSungAt(const WordLyrics& lyrics, std::uint32_t millis) {
   const auto after = std::upper_bound(lyrics.lines.begin(), lyrics.lines.end(), millis,
                                       [](std::uint32_t ms, const WordLine& l) { return ms < l.start; });

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -127,6 +128,23 @@ WordTagRoom WordTagNeighbours(std::string_view text, std::size_t tag);
 // The short tag at `tag` moved by deltaMillis and kept within its neighbours' times. `millis` is
 // its time after the move (the same text when it could not move).
 std::string NudgeWordTag(std::string_view text, std::size_t tag, int deltaMillis, std::uint32_t& millis);
+
+// Fill Line Words: times for the unstamped units of the stamped line that holds byte `at` (a
+// group's lyric lines count as one line). Between two times the line already has (its start,
+// stamped words, its end: a mark at its end, else the next long tag) each unit takes a share of
+// the time in proportion to its length (characters that are no blank); each filled unit then
+// moves to the voice onset `onset` finds near its time, when there is one within kFillSnapMillis
+// that keeps the words in order, and the units after it share what is left. A first unit without
+// a mark keeps the line's start as its time.
+inline constexpr std::uint32_t kFillSnapMillis = 150;
+using OnsetFinder = std::function<std::optional<std::uint32_t>(std::uint32_t)>;
+struct FilledWords {
+  WordEdit edit;                      // the text with a short tag before each filled unit
+  std::vector<std::uint32_t> times;   // the filled units' times, in text order
+  std::size_t snapped = 0;            // how many of them moved to an onset
+};
+std::optional<FilledWords> FillLineWords(std::string_view text, std::size_t at, WordUnits units,
+                                         const OnsetFinder& onset, std::string& why);
 
 // The word being sung at a play time: line `line` of the lyrics (in time order), span `span`.
 struct WordAt {

@@ -237,3 +237,101 @@ TEST(WordTiming, TheSungWordInThePanelsLyric) {
   EXPECT_EQ(words.WordIn("Hello wonderful world", 1600), (ByteRange{6, 15}));
   EXPECT_EQ(words.WordIn("Hello wonderful world", 900), std::nullopt);
 }
+
+// Fill Line Words without onsets: the unstamped units share the time between the marks around
+// them in proportion to their length (blanks and tags not counted).
+TEST(WordTiming, FillSpreadsUnstampedWordsByLength) {
+  const struct {
+    const char* what;
+    std::string text;
+    std::size_t at;
+    WordUnits units;
+    std::string filled;
+  } cases[] = {
+      {"first word at the start, end the next line's start", L(1000) + "\r\naa bbbb cc\r\n" + L(2000) + "\r\nnext\r\n",
+       L(1000).size() + 3, WordUnits::kWords,
+       L(1000) + "\r\naa " + S(1250) + "bbbb " + S(1750) + "cc\r\n" + L(2000) + "\r\nnext\r\n"},
+      {"a stamped word splits the line; the end a mark at its end",
+       L(1000) + "\r\naa " + S(1500) + "bb cc dd" + S(2100) + "\r\nuntimed\r\n", L(1000).size() + 2, WordUnits::kWords,
+       L(1000) + "\r\naa " + S(1500) + "bb " + S(1700) + "cc " + S(1900) + "dd" + S(2100) + "\r\nuntimed\r\n"},
+      {"a late first word, the end a group without lyric, caret on that end",
+       L(1000) + "\r\n" + S(1200) + "aa bb\r\n" + L(2000) + "\r\n", L(1000).size() + 2 + S(0).size() + 6 + 3,
+       WordUnits::kWords, L(1000) + "\r\n" + S(1200) + "aa " + S(1600) + "bb\r\n" + L(2000) + "\r\n"},
+      {"rows of one group are one line", L(0) + "\r\nab cd\r\nef gh\r\n" + L(800) + "\r\n", 0, WordUnits::kWords,
+       L(0) + "\r\nab " + S(200) + "cd\r\n" + S(400) + "ef " + S(600) + "gh\r\n" + L(800) + "\r\n"},
+      {"Hangul by syllable", L(1000) + "\n\uC548\uB155\uD558\uC138\n" + L(1400) + "\n", L(1000).size() + 1,
+       WordUnits::kSyllables,
+       L(1000) + "\n\uC548" + S(1100) + "\uB155" + S(1200) + "\uD558" + S(1300) + "\uC138\n" + L(1400) + "\n"},
+      {"Hangul words as words", L(1000) + "\n\uC548\uB155 \uD558\uC138\uC694\n" + L(1500) + "\n", L(1000).size() + 1,
+       WordUnits::kWords, L(1000) + "\n\uC548\uB155 " + S(1200) + "\uD558\uC138\uC694\n" + L(1500) + "\n"},
+  };
+  for (const auto& c : cases) {
+    std::string why;
+    const auto filled = FillLineWords(c.text, c.at, c.units, nullptr, why);
+    ASSERT_TRUE(filled) << c.what << ": " << why;
+    EXPECT_EQ(filled->edit.text, c.filled) << c.what;
+    EXPECT_EQ(filled->snapped, 0u) << c.what;
+    // The caret stays before the same character.
+    ASSERT_LE(filled->edit.caret, filled->edit.text.size()) << c.what;
+    EXPECT_EQ(WithoutShortTags(filled->edit.text.substr(filled->edit.caret)), WithoutShortTags(c.text.substr(c.at)))
+        << c.what;
+  }
+}
+
+// Each filled unit moves to an onset found near its spread time when that keeps the words in
+// order and lies within 150 ms; the units after it share what is left of the time.
+TEST(WordTiming, FillSnapsToOnsetsAndRespreadsTheRest) {
+  const std::string text = L(1000) + "\r\naa bb cc dd\r\n" + L(2000) + "\r\n";
+  std::vector<std::uint32_t> asked;
+  std::string why;
+  const auto filled = FillLineWords(text, 0, WordUnits::kWords, [&](std::uint32_t ms) -> std::optional<std::uint32_t> {
+    asked.push_back(ms);
+    if (ms == 1250) return 1347;  // a clear onset 97 ms later
+    return std::nullopt;
+  }, why);
+  ASSERT_TRUE(filled) << why;
+  EXPECT_EQ(asked, (std::vector<std::uint32_t>{1250, 1566, 1785}));
+  EXPECT_EQ(filled->times, (std::vector<std::uint32_t>{1350, 1570, 1790}));
+  EXPECT_EQ(filled->snapped, 1u);
+  EXPECT_EQ(filled->edit.text, L(1000) + "\r\naa " + S(1350) + "bb " + S(1570) + "cc " + S(1790) + "dd\r\n" + L(2000) + "\r\n");
+
+  // Onsets too far off, before the word before or past the line's end are not taken.
+  const struct {
+    const char* what;
+    std::uint32_t heard;
+  } refused[] = {{"160 ms later", 1410}, {"before the line's start", 990}, {"at the line's end", 2000},
+                 {"far past the end", 2600}};
+  const std::string two = L(1000) + "\r\nab cd\r\n" + L(1500) + "\r\n";
+  for (const auto& c : refused) {
+    const auto kept = FillLineWords(two, 0, WordUnits::kWords, [&](std::uint32_t) { return std::optional(c.heard); }, why);
+    ASSERT_TRUE(kept) << c.what << ": " << why;
+    EXPECT_EQ(kept->times, (std::vector<std::uint32_t>{1250})) << c.what;
+    EXPECT_EQ(kept->snapped, 0u) << c.what;
+  }
+  // Two words finding the same onset: the second keeps its own time, after the first.
+  const std::string three = L(1000) + "\r\nab cd ef\r\n" + L(1300) + "\r\n";
+  const auto same = FillLineWords(three, 0, WordUnits::kWords, [](std::uint32_t) { return std::optional<std::uint32_t>(1150); }, why);
+  ASSERT_TRUE(same) << why;
+  EXPECT_EQ(same->times, (std::vector<std::uint32_t>{1150, 1230}));
+  EXPECT_EQ(same->snapped, 1u);
+}
+
+TEST(WordTiming, FillRefusesWhatItCannotFill) {
+  const struct {
+    std::string text;
+    const char* why;
+  } cases[] = {
+      {"no tags at all", "no time tag above the caret"},
+      {L(1000) + "\r\nlast line without an end\r\n", "the line's end is not stamped"},
+      {L(1000) + "\r\none " + S(1200) + "two\r\n" + L(2000) + "\r\n", "every word of the line is stamped"},
+      {L(1000) + "\r\none\r\n" + L(2000) + "\r\n", "every word of the line is stamped"},
+      {L(1000) + "\r\none " + S(1800) + "two three\r\n" + L(1500) + "\r\n", "the line's times are out of order"},
+      {L(1000) + "\r\n" + S(900) + "one two\r\n" + L(1500) + "\r\n", "the line's times are out of order"},
+      {L(1000) + "\r\n\r\n" + L(1500) + "\r\n", "the group has no lyric"},
+  };
+  for (const auto& c : cases) {
+    std::string why;
+    EXPECT_FALSE(FillLineWords(c.text, 0, WordUnits::kWords, nullptr, why)) << c.text;
+    EXPECT_EQ(why, c.why) << c.text;
+  }
+}
