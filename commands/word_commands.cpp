@@ -11,6 +11,7 @@
 #include "common/shared_state.h"
 #include "common/view_port.h"
 #include "lyrics/lyrics_editor.h"
+#include "playback/voice_onset.h"
 #include "sync/timed_lyrics.h"
 
 namespace vexalo {
@@ -18,6 +19,29 @@ namespace vexalo {
 namespace {
 
 bool g_wordMode = false;
+
+// Runs an edit of the editor text at the caret as one undo step; false (and why in status pane 0)
+// when it does not apply.
+template <typename Edit>
+bool ApplyWordEdit(ViewPort& view, LyricsHistory& history, Edit edit) {
+  const bool whole = CaptureEditorText();
+  const EditorPlace place = CurrentEditorPlace(view);
+  const std::string text = LyricsTextBuffer;
+  std::string why;
+  const std::optional<WordEdit> done = edit(text, static_cast<std::size_t>(std::max(0, place.from)), why);
+  if (!done) {
+    view.SetStatusText(kPanePrompt, " " + why + " ");
+    return false;
+  }
+  if (!whole || done->text.size() > kMaxEditorTextBytes) {
+    view.MessageBox(kTextSizeOver, kProductTitle, MessageStyle::Ok);
+    return false;
+  }
+  EditorPlace after = place;
+  after.from = after.to = static_cast<int>(done->caret);
+  ReplaceLyrics(view, history, done->text, after);
+  return true;
+}
 
 // Runs a word edit at the caret with the stamp time; tells in status pane 0 what came of it.
 template <typename Edit>
@@ -29,23 +53,11 @@ void RunWordEdit(ViewPort& view, LyricsHistory& history, bool needsTime, const c
     const int ms = time->mark.minutes * 60'000 + time->mark.seconds * 1000 + time->mark.millis;
     millis = static_cast<std::uint32_t>(std::max(0, ms));
   }
-  const bool whole = CaptureEditorText();
-  const EditorPlace place = CurrentEditorPlace(view);
-  const std::string text = LyricsTextBuffer;
-  std::string why;
-  const std::optional<WordEdit> done = edit(text, static_cast<std::size_t>(std::max(0, place.from)), millis, why);
-  if (!done) {
-    view.SetStatusText(kPanePrompt, " " + why + " ");
-    return;
+  if (ApplyWordEdit(view, history, [&](std::string_view text, std::size_t at, std::string& why) {
+        return edit(text, at, millis, why);
+      }) && format) {
+    view.SetStatusText(kPanePrompt, WordTimeText(format, RoundToHundredths(millis)));
   }
-  if (!whole || done->text.size() > kMaxEditorTextBytes) {
-    view.MessageBox(kTextSizeOver, kProductTitle, MessageStyle::Ok);
-    return;
-  }
-  EditorPlace after = place;
-  after.from = after.to = static_cast<int>(done->caret);
-  ReplaceLyrics(view, history, done->text, after);
-  if (format) view.SetStatusText(kPanePrompt, WordTimeText(format, RoundToHundredths(millis)));
 }
 
 }  // namespace
@@ -83,6 +95,27 @@ void UnstampLastCommand(ViewPort& view, LyricsHistory& history) {
               [](std::string_view text, std::size_t at, std::uint32_t, std::string& why) {
                 return UnstampLast(text, at, why);
               });
+}
+
+void FillLineWordsCommand(ViewPort& view, LyricsHistory& history) {
+  const WordUnits units = CurrentWordUnits();
+  std::size_t filled = 0, snapped = 0;
+  const OnsetFinder onset = [](std::uint32_t ms) -> std::optional<std::uint32_t> {
+    const std::optional<int> found = FindVoiceOnset(static_cast<int>(ms));
+    if (!found || *found < 0) return std::nullopt;
+    return static_cast<std::uint32_t>(*found);
+  };
+  const bool done = ApplyWordEdit(view, history, [&](std::string_view text, std::size_t at, std::string& why) {
+    std::optional<FilledWords> result = FillLineWords(text, at, units, onset, why);
+    if (!result) return std::optional<WordEdit>();
+    filled = result->times.size();
+    snapped = result->snapped;
+    return std::optional<WordEdit>(std::move(result->edit));
+  });
+  if (!done) return;
+  char status[96];
+  std::snprintf(status, sizeof status, kWordsFilledFormat, filled, snapped);
+  view.SetStatusText(kPanePrompt, status);
 }
 
 }  // namespace vexalo

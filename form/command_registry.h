@@ -44,6 +44,7 @@ enum CommandId : int {
   kIdStampWord = 33029,
   kIdStampLineEnd = 33030,
   kIdUnstampLast = 33031,
+  kIdFillLineWords = 33032,
   // Keys without a menu item or button: the transport keys outside the editor.
   kIdKeyPlay = 33101,
   kIdKeyRewind = 33102,

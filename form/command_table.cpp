@@ -177,6 +177,9 @@ const CommandSpec kCommands[] = {
     {kIdUnstampLast, "timing/word/unstamp", kTiming, 4, "Unstamp the last word",
      "Take back the caret's line's end, else its last word mark", Keys(Everywhere('W', kModCtrl | kModShift)),
      &WithView, &WordEdit<&UnstampLastCommand>},
+    {kIdFillLineWords, "timing/word/fill-line", kTiming, 4, "Fill Line Words",
+     "Time the unstamped words of the caret's stamped line by their length, each moved to a voice onset within 150 ms",
+     Keys(), &WithView, &WordEdit<&FillLineWordsCommand>},
 
     {kIdViewSpectrogram, "view/spectrogram", kView, 0, "Spectrogram",
      "Show where the voice is under User View's waveform", Keys(), nullptr, &Run<&OnToggleSpectrogram>,

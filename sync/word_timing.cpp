@@ -1,6 +1,7 @@
 #include "sync/word_timing.h"
 
 #include <algorithm>
+#include <map>
 
 #include "common/text_chars.h"
 #include "sync/timed_lyrics.h"
@@ -718,39 +719,74 @@ std::optional<FilledWords> FillLineWords(std::string_view text, std::size_t at, 
     return std::nullopt;
   }
 
-  FilledWords result;
-  std::vector<std::pair<std::size_t, std::uint32_t>> inserts;
-  for (std::size_t k = 0; k < found.size();) {
-    // The units from k up to the next stamped one (or the end) share the time between them.
-    std::size_t b = k + 1;
-    while (b < found.size() && !found[b].millis) ++b;
-    const std::uint32_t until = b < found.size() ? *found[b].millis : *end;
-    std::uint32_t previous = *found[k].millis;
-    std::uint64_t left = 0;
-    for (std::size_t i = k; i < b; ++i) left += std::max<std::uint32_t>(1, found[i].weight);
-    for (std::size_t i = k + 1; i < b; ++i) {
-      const std::uint32_t share = std::max<std::uint32_t>(1, found[i - 1].weight);
-      const std::uint32_t spread =
-          previous + static_cast<std::uint32_t>(std::uint64_t{until - previous} * share / left);
-      left -= share;
-      std::uint32_t time = RoundToHundredths(spread);
-      if (onset) {
-        if (const auto heard = onset(spread)) {
-          const std::uint32_t snapped = RoundToHundredths(*heard);
-          const std::uint32_t distance = snapped > spread ? snapped - spread : spread - snapped;
-          if (distance <= kFillSnapMillis + 5 && snapped > previous && snapped < until) {
-            time = snapped;
-            ++result.snapped;
-          }
-        }
+  const std::size_t n = found.size();
+  std::vector<bool> filled(n), fixed(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    filled[i] = !found[i].millis;
+    fixed[i] = !filled[i];
+  }
+  // A unit's length: its characters and the blank after it, so that short words keep some time.
+  auto weight = [&](std::size_t i) { return std::uint64_t{found[i].weight} + 1; };
+  // Each run of units without a time shares the time from the fixed unit before it to the next
+  // fixed one (or the line's end) with that unit, in proportion to their lengths.
+  std::vector<std::uint32_t> spread(n);
+  auto nextFixedTime = [&](std::size_t i) {
+    for (++i; i < n; ++i)
+      if (fixed[i]) return *found[i].millis;
+    return *end;
+  };
+  auto spreadAll = [&] {
+    for (std::size_t k = 0; k < n;) {
+      std::size_t b = k + 1;
+      while (b < n && !fixed[b]) ++b;
+      const std::uint32_t from = *found[k].millis;
+      const std::uint32_t until = b < n ? *found[b].millis : *end;
+      std::uint64_t total = 0, before = 0;
+      for (std::size_t i = k; i < b; ++i) total += weight(i);
+      for (std::size_t i = k + 1; i < b; ++i) {
+        before += weight(i - 1);
+        spread[i] = from + static_cast<std::uint32_t>(std::uint64_t{until - from} * before / total);
       }
-      time = std::clamp(time, RoundToHundredths(previous), std::max(RoundToHundredths(previous), until));
-      time = std::min(time, kMaxShortTagMillis);
-      inserts.emplace_back(found[i].at, time);
-      result.times.push_back(time);
-      previous = time;
+      k = b;
     }
-    k = b;
+  };
+  // Then, one at a time, the unit whose onset lies nearest its spread time (within reach, and
+  // between the fixed units around it) moves there and is fixed; the others share the time again.
+  FilledWords result;
+  std::map<std::uint32_t, std::optional<std::uint32_t>> heard;
+  for (;;) {
+    spreadAll();
+    if (!onset) break;
+    std::optional<std::size_t> best;
+    std::uint32_t bestTime = 0, bestDistance = 0;
+    std::uint32_t previous = *found.front().millis;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (fixed[i]) {
+        previous = *found[i].millis;
+        continue;
+      }
+      auto known = heard.find(spread[i]);
+      if (known == heard.end()) known = heard.emplace(spread[i], onset(spread[i])).first;
+      if (!known->second) continue;
+      const std::uint32_t snapped = RoundToHundredths(*known->second);
+      const std::uint32_t distance = snapped > spread[i] ? snapped - spread[i] : spread[i] - snapped;
+      if (distance > kFillSnapMillis + 5 || snapped <= previous || snapped >= nextFixedTime(i)) continue;
+      if (!best || distance < bestDistance) best = i, bestTime = snapped, bestDistance = distance;
+    }
+    if (!best) break;
+    found[*best].millis = bestTime;
+    fixed[*best] = true;
+    ++result.snapped;
+  }
+  std::vector<std::pair<std::size_t, std::uint32_t>> inserts;
+  std::uint32_t previous = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint32_t time = fixed[i] ? *found[i].millis : std::max(previous, RoundToHundredths(spread[i]));
+    time = std::min(time, kMaxShortTagMillis);
+    previous = time;
+    if (!filled[i]) continue;
+    inserts.emplace_back(found[i].at, time);
+    result.times.push_back(time);
   }
   std::string out(text);
   std::size_t caret = std::min(at, text.size());

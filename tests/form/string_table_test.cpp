@@ -65,7 +65,7 @@ TEST(MenuTable, ItemsInOrderWithTheirIdsAndEveryItemHasAPrompt) {
       {"Word mode", kIdWordMode, "", true}, {"Hangul, kana and han by syllable", kIdWordSyllables, "", true},
       {nullptr, 0, "", false},
       {"Stamp the next word", kIdStampWord, "", false}, {"Stamp the line's end", kIdStampLineEnd, "", false},
-      {"Unstamp the last word", kIdUnstampLast, "", false},
+      {"Unstamp the last word", kIdUnstampLast, "", false}, {"Fill Line Words", kIdFillLineWords, "", false},
       {"Spectrogram", kIdViewSpectrogram, "", true},
       {"User View", 32776, "", false}, {"1:1 View", 32774, "", false}, {nullptr, 0, "", false},
       {"MP3+Txt", 32777, "", false}, {nullptr, 0, "", false},

@@ -239,7 +239,7 @@ TEST(WordTiming, TheSungWordInThePanelsLyric) {
 }
 
 // Fill Line Words without onsets: the unstamped units share the time between the marks around
-// them in proportion to their length (blanks and tags not counted).
+// them in proportion to their length (characters that are no blank, and one for the blank after).
 TEST(WordTiming, FillSpreadsUnstampedWordsByLength) {
   const struct {
     const char* what;
@@ -250,7 +250,7 @@ TEST(WordTiming, FillSpreadsUnstampedWordsByLength) {
   } cases[] = {
       {"first word at the start, end the next line's start", L(1000) + "\r\naa bbbb cc\r\n" + L(2000) + "\r\nnext\r\n",
        L(1000).size() + 3, WordUnits::kWords,
-       L(1000) + "\r\naa " + S(1250) + "bbbb " + S(1750) + "cc\r\n" + L(2000) + "\r\nnext\r\n"},
+       L(1000) + "\r\naa " + S(1270) + "bbbb " + S(1730) + "cc\r\n" + L(2000) + "\r\nnext\r\n"},
       {"a stamped word splits the line; the end a mark at its end",
        L(1000) + "\r\naa " + S(1500) + "bb cc dd" + S(2100) + "\r\nuntimed\r\n", L(1000).size() + 2, WordUnits::kWords,
        L(1000) + "\r\naa " + S(1500) + "bb " + S(1700) + "cc " + S(1900) + "dd" + S(2100) + "\r\nuntimed\r\n"},
@@ -263,7 +263,7 @@ TEST(WordTiming, FillSpreadsUnstampedWordsByLength) {
        WordUnits::kSyllables,
        L(1000) + "\n\uC548" + S(1100) + "\uB155" + S(1200) + "\uD558" + S(1300) + "\uC138\n" + L(1400) + "\n"},
       {"Hangul words as words", L(1000) + "\n\uC548\uB155 \uD558\uC138\uC694\n" + L(1500) + "\n", L(1000).size() + 1,
-       WordUnits::kWords, L(1000) + "\n\uC548\uB155 " + S(1200) + "\uD558\uC138\uC694\n" + L(1500) + "\n"},
+       WordUnits::kWords, L(1000) + "\n\uC548\uB155 " + S(1210) + "\uD558\uC138\uC694\n" + L(1500) + "\n"},
   };
   for (const auto& c : cases) {
     std::string why;
@@ -278,8 +278,9 @@ TEST(WordTiming, FillSpreadsUnstampedWordsByLength) {
   }
 }
 
-// Each filled unit moves to an onset found near its spread time when that keeps the words in
-// order and lies within 150 ms; the units after it share what is left of the time.
+// Each filled unit moves to the onset found near its spread time when that keeps the words in
+// order and lies within 150 ms, the nearest such onset first; the units without one share what is
+// left of the time between the fixed ones again.
 TEST(WordTiming, FillSnapsToOnsetsAndRespreadsTheRest) {
   const std::string text = L(1000) + "\r\naa bb cc dd\r\n" + L(2000) + "\r\n";
   std::vector<std::uint32_t> asked;
@@ -290,10 +291,20 @@ TEST(WordTiming, FillSnapsToOnsetsAndRespreadsTheRest) {
     return std::nullopt;
   }, why);
   ASSERT_TRUE(filled) << why;
-  EXPECT_EQ(asked, (std::vector<std::uint32_t>{1250, 1566, 1785}));
-  EXPECT_EQ(filled->times, (std::vector<std::uint32_t>{1350, 1570, 1790}));
+  EXPECT_EQ(asked, (std::vector<std::uint32_t>{1250, 1500, 1750, 1566, 1783}));
+  EXPECT_EQ(filled->times, (std::vector<std::uint32_t>{1350, 1570, 1780}));
   EXPECT_EQ(filled->snapped, 1u);
-  EXPECT_EQ(filled->edit.text, L(1000) + "\r\naa " + S(1350) + "bb " + S(1570) + "cc " + S(1790) + "dd\r\n" + L(2000) + "\r\n");
+  EXPECT_EQ(filled->edit.text, L(1000) + "\r\naa " + S(1350) + "bb " + S(1570) + "cc " + S(1780) + "dd\r\n" + L(2000) + "\r\n");
+
+  // A later word whose onset is nearer goes first, and the words before it share the time up to it.
+  const auto nearest = FillLineWords(text, 0, WordUnits::kWords, [](std::uint32_t ms) -> std::optional<std::uint32_t> {
+    if (ms >= 1200 && ms <= 1300) return 1380;
+    if (ms == 1750) return 1760;
+    return std::nullopt;
+  }, why);
+  ASSERT_TRUE(nearest) << why;
+  EXPECT_EQ(nearest->times, (std::vector<std::uint32_t>{1380, 1570, 1760}));
+  EXPECT_EQ(nearest->snapped, 2u);
 
   // Onsets too far off, before the word before or past the line's end are not taken.
   const struct {
