@@ -54,7 +54,9 @@
 #include "commands/live_lyric_panel.h"
 #include "commands/lyric_markers.h"
 #include "commands/tag_editor_dialog.h"
+#include "commands/timing_commands.h"
 #include "commands/word_commands.h"
+#include "commands/word_ticks.h"
 #include "common/control_ids.h"
 #include "common/recovery_file.h"
 #include "common/safe_file.h"
@@ -76,7 +78,10 @@
 #include "playback/frequency_band.h"
 #include "playback/time_axis.h"
 #include "playback/transport.h"
+#include "playback/markers.h"
 #include "playback/waveform.h"
+#include "sync/lrc_format.h"
+#include "sync/timed_lyrics.h"
 #include "sync/sync_table.h"
 #include "sync/word_timing.h"
 #include "tags/tag_fields.h"
@@ -2798,6 +2803,123 @@ void WordMode(Runner& r) {
   r.Step("word mode is off", [] { return !WordModeOn(); }, 3000);
 }
 
+// Puts stamped lyrics into the editor with the caret on line `caretLine`, as a Text Open would,
+// and waits until the window shows their word ticks.
+void PutWordLyrics(Runner& r, const std::string& lyrics, int caretLine, std::size_t ticks) {
+  r.Do("lyrics", [&r, lyrics, caretLine] {
+    r.View().SetEditorText(lyrics);
+    TheLivePanel().LyricsChanged(r.View(), LyricsChangeKind::Command);
+    wxTextCtrl* editor = r.View().Editor();
+    editor->SetInsertionPoint(editor->XYToPosition(2, caretLine));
+  });
+  r.Step("the word ticks follow the lyrics", [ticks] { return MarkersOf(MarkerKind::Word).size() == ticks; }, 3000);
+}
+
+std::vector<std::uint32_t> WordTimesOf(const std::string& text) {
+  std::vector<std::uint32_t> times;
+  for (const WordLine& line : ReadWordLyrics(text).lines)
+    for (const WordSpan& span : line.spans)
+      if (span.millis) times.push_back(*span.millis);
+  return times;
+}
+
+// Timing > Fill Line Words on a line stamped at 2 s and ended at 4 s: its three later words get
+// marks in order between the two, shown as ticks; the status bar says how many; one Undo takes
+// them all back.
+void FillLineWordsTest(Runner& r) {
+  WaitForDecode(r);
+  const std::string lyrics = EditorLongTag(2000) + "\r\none two three four\r\n" + EditorLongTag(4000) + "\r\n";
+  PutWordLyrics(r, lyrics, 1, 0);
+  r.Do("Timing > Fill Line Words", [&r] { r.RunMenu(kIdFillLineWords); });
+  r.Step("the three later words are filled in", [&r] {
+    const std::vector<std::uint32_t> times = WordTimesOf(r.View().GetEditorText());
+    return times.size() == 3 && std::is_sorted(times.begin(), times.end()) && times.front() > 2000 &&
+           times.back() < 4000;
+  }, 5000);
+  r.Check("the status bar tells it", [&r] {
+    static const std::regex told(" Words Filled = 3, on Onsets = [0-3] ");
+    std::printf("pane 0 '%s'\n", Utf8(r.Pane(kPanePrompt)).c_str());
+    return std::regex_match(Utf8(r.Pane(kPanePrompt)), told);
+  });
+  r.Step("their ticks are shown", [] { return MarkersOf(MarkerKind::Word).size() == 3; }, 3000);
+  SaveShot(r, "fill-line-words");
+  r.Do("Edit > Undo", [&r] { r.RunMenu(kIdEditUndo); });
+  r.Step("one undo takes every filled mark back", [&r, lyrics] {
+    return r.View().GetEditorText() == lyrics && MarkersOf(MarkerKind::Word).empty();
+  }, 3000);
+}
+
+// In User View, a word tick dragged with the mouse (xdotool) moves its word's mark in the editor
+// and in the enhanced LRC saved from it; a drag past the next word stops at that word; each drag
+// is one undo step; a click on a tick replays from its word.
+void WordTickDragTest(Runner& r) {
+  WaitForDecode(r);
+  const std::string lyrics = EditorLongTag(1000) + "\r\none " + EditorShortTag(1500) + "two " + EditorShortTag(2000) +
+                             "three\r\n" + EditorLongTag(3000) + "\r\n";
+  PutWordLyrics(r, lyrics, 1, 2);
+  r.Do("User View", [] { Commands().Run(kIdWindowView); });
+  r.Step("the window view shows both ticks", [] {
+    const TimeAxis axis = TimeAxis::Current();
+    return PlayerState.load() == kStateWindowView && axis.XOfMillis(1500) > axis.Area().left &&
+           axis.XOfMillis(2600) < axis.Area().right;
+  }, 5000);
+  auto tickRow = [] {
+    const WaveBands bands = CurrentBands();
+    return bands.markTop + (bands.markBottom - bands.markTop) * 3 / 4;
+  };
+  auto drag = [&r, tickRow](double fromMs, double toMs) {
+    r.Do("point at the tick", [&r, tickRow, fromMs] { r.MoveTo(TimeAxis::Current().XOfMillis(fromMs), tickRow()); });
+    r.WaitForPointer();
+    r.Pause(100);
+    r.Do("button down", [] { wxExecute("xdotool mousedown 1", wxEXEC_ASYNC); });
+    r.Step("the tick is held", [] { return WordTickHeld(); }, 5000);
+    for (int step = 1; step <= 4; ++step) {
+      r.Do("drag", [&r, tickRow, fromMs, toMs, step] {
+        r.MoveTo(TimeAxis::Current().XOfMillis(fromMs + (toMs - fromMs) * step / 4), tickRow());
+      });
+      r.WaitForPointer();
+    }
+    r.Do("button up", [] { wxExecute("xdotool mouseup 1", wxEXEC_ASYNC); });
+    r.Step("the tick is let go", [] { return !WordTickHeld(); }, 5000);
+  };
+  auto secondWord = [&r] {
+    const std::vector<std::uint32_t> times = WordTimesOf(r.View().GetEditorText());
+    return times.size() == 2 ? static_cast<int>(times[0]) : -1;
+  };
+  drag(1500, 1750);
+  r.Step("the word moved to where the tick was let go", [secondWord] { return std::abs(secondWord() - 1750) <= 20; }, 5000);
+  r.Check("the enhanced LRC saved from the editor has the new time", [&r] {
+    const std::string lrc = EditorFormToLrc(r.View().GetEditorText(), LrcTags{}, LrcStyle::kEnhanced);
+    std::printf("enhanced LRC:\n%s\n", lrc.c_str());
+    const std::string moved = LrcTimeText(WordTimesOf(r.View().GetEditorText())[0]);
+    return lrc.find("<" + moved + ">two") != std::string::npos || lrc.find("<" + moved + "> two") != std::string::npos;
+  });
+  SaveShot(r, "word-tick-dragged");
+  auto afterFirst = std::make_shared<std::string>();
+  r.Do("remember the lyrics after the first drag", [&r, afterFirst] { *afterFirst = r.View().GetEditorText(); });
+  drag(1750, 2600);
+  r.Step("a drag past the next word stops at it", [secondWord] { return secondWord() == 2000; }, 5000);
+  r.Check("the third word kept its time", [&r] { return WordTimesOf(r.View().GetEditorText())[1] == 2000; });
+  r.Do("Edit > Undo", [&r] { r.RunMenu(kIdEditUndo); });
+  r.Step("undo takes the second drag back", [&r, afterFirst] { return r.View().GetEditorText() == *afterFirst; }, 3000);
+  r.Do("Edit > Undo", [&r] { r.RunMenu(kIdEditUndo); });
+  r.Step("and then the first", [&r, lyrics] {
+    return r.View().GetEditorText() == lyrics && MarkersOf(MarkerKind::Word).size() == 2 &&
+           MarkersOf(MarkerKind::Word)[0].ms == 1500;
+  }, 3000);
+  r.Do("click on the tick at 2 s", [&r, tickRow] { r.MoveTo(TimeAxis::Current().XOfMillis(2000), tickRow()); });
+  r.WaitForPointer();
+  r.Pause(100);
+  r.Do("click", [&r] { r.Click(); });
+  r.WaitForClick();
+  r.Step("the song plays from just before the word", [] {
+    const std::uint64_t from = ReplayStartBytes(2000, UserSettings().Int(kSettingReplayPreRollMs));
+    return WorkerBusy.load() == 1 && PlayerState.load() == kStateWholeView && PlayPosBytes.load() >= from &&
+           TimeOfPosition(PlayPosBytes.load()) < 3000;
+  }, 5000);
+  r.Check("the editor is untouched by the click", [&r, lyrics] { return r.View().GetEditorText() == lyrics; });
+}
+
 #include "app/self_test_layout.inc"
 
 const std::map<std::string, void (*)(Runner&)>& Tests() {
@@ -2832,6 +2954,7 @@ const std::map<std::string, void (*)(Runner&)>& Tests() {
       {"window-place-save", &WindowPlaceSave},      {"window-place-restore", &WindowPlaceRestore},
       {"window-view-mouse", &WindowViewMouse},      {"bench-resize", &BenchResize},
       {"word-mode", &WordMode},
+      {"fill-line-words", &FillLineWordsTest},    {"word-tick-drag", &WordTickDragTest},
   };
   return tests;
 }

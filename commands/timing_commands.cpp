@@ -151,6 +151,8 @@ std::uint64_t ReplayStartBytes(int groupMillis, int preRollMillis) {
   return pos & ~std::uint64_t{1};
 }
 
+void ReplayFromMillis(ViewPort& view, int ms) { ReplayFrom(view, ms); }
+
 void ReplayGroup(ViewPort& view, int back) {
   CaptureEditorText();
   const std::string& text = LyricsTextBuffer;

@@ -39,6 +39,8 @@ std::uint64_t ReplayStartBytes(int groupMillis, int preRollMillis);
 // group `back` groups before it: whole view playback from that time less the pre-roll setting. A running playback is stopped
 // first and the replay starts as soon as it has ended (ReplayTick); nothing while decoding.
 void ReplayGroup(ViewPort& view, int back);
+// Replay from a time (a word tick clicked), as from a group timed there.
+void ReplayFromMillis(ViewPort& view, int ms);
 // Replay from the group of the editor line that starts at byte `lineStart` (a double click).
 void ReplayGroupAtLine(ViewPort& view, std::size_t lineStart);
 // The view's timer: starts a replay that waited for a playback to end.

@@ -5,7 +5,9 @@
 #include <cstdio>
 
 #include "commands/mp3_open_command.h"
+#include "commands/lyrics_undo.h"
 #include "commands/time_adjust.h"
+#include "commands/word_ticks.h"
 #include "decode/decode_worker.h"
 #include "common/control_ids.h"
 #include "common/repaint.h"
@@ -159,6 +161,7 @@ void FormView::PressButton(int index) {
 }
 
 void FormView::OnLButtonDown(int x, int y) {
+  if (WordTickPress(m_port, x, y)) return;
   if (auto pointerDown = g_pointerDown.load(); pointerDown && pointerDown(x, y)) return;
   const int state = PlayerState.load();
   if (int top = HitTopButton(x, y); top >= 0) {
@@ -170,6 +173,7 @@ void FormView::OnLButtonDown(int x, int y) {
 }
 
 void FormView::OnMouseMove(int x, int y) {
+  if (WordTickDrag(m_port, x, y)) return;
   if (auto pointerMoved = g_pointerMoved.load(); pointerMoved && pointerMoved(x, y)) return;
   const int state = PlayerState.load();
   const int top = HitTopButton(x, y);
@@ -200,6 +204,7 @@ void FormView::OnMouseMove(int x, int y) {
 }
 
 void FormView::OnLButtonUp(int x, int y) {
+  if (WordTickRelease(m_port, TheLyricsHistory(), x, y)) return;
   if (RulerRelease(x, y)) return;
   const int lower = HitLowerButton(x, y);
   if (lower < 0) return;
