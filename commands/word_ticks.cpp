@@ -13,6 +13,7 @@
 #include "commands/timing_commands.h"
 #include "commands/word_commands.h"
 #include "common/control_ids.h"
+#include "common/repaint.h"
 #include "common/shared_state.h"
 #include "common/view_geometry.h"
 #include "common/view_port.h"
@@ -125,8 +126,10 @@ bool WordTickHeld() { return g_held.has_value(); }
 
 void DropWordTick() {
   if (!g_held) return;
+  std::vector<Marker> ticks = std::move(g_held->ticks);
   g_held.reset();
-  FollowLyricMarkers(LyricsTextBuffer);
+  SetMarkers(MarkerKind::Word, std::move(ticks));
+  if (SongShown() && WorkerBusy.load() == 0) RepaintView();
 }
 
 }  // namespace vexalo

@@ -14,7 +14,7 @@ bool WordTickPress(ViewPort& view, int x, int y);
 bool WordTickDrag(ViewPort& view, int x, int y);
 bool WordTickRelease(ViewPort& view, LyricsHistory& history, int x, int y);
 bool WordTickHeld();
-// Forgets a held tick and shows the ticks of the lyrics again (a view that lost its song).
+// Forgets a held tick and shows the ticks as they were when it was picked up.
 void DropWordTick();
 
 }  // namespace vexalo
