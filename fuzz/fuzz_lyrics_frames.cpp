@@ -1,6 +1,6 @@
 // The SYLT and USLT frame readers and builders over any frame data: a body that reads gives lyrics
-// whose frame, built and read again, gives the same key and the same timed groups (times and
-// texts), and building again from those gives the same body (for USLT text that is no LRC; an LRC
+// whose frame, built and read again, gives the same key, the same timed groups (times and texts)
+// and the same word marks, and building again from those gives the same body (for USLT text that is no LRC; an LRC
 // text's own round trip is the LRC harness's). The first input byte picks the frame kind and, for
 // SYLT, whether its times may count MPEG frames.
 #include <string>
@@ -8,6 +8,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "sync/timed_lyrics.h"
+#include "sync/word_timing.h"
 #include "syncmp3/lyrics_frames.h"
 
 using namespace vexalo;
@@ -38,19 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ParsedLyricsFrame again;
     FUZZ_CHECK(ParseSyltBody(built, again, why), why + "\nbuilt " + Hex(built));
     FUZZ_CHECK(again.cutBytes == 0 && again.key == parsed.key);
-    // With word marks, an entry per word is built and a mark left at a line's end comes back as a
-    // line-end group, so the groups may differ where the timing does not; the built frame must
-    // still be stable (below).
-    const bool wordMarks = parsed.editorText.find("\xC2\xAB") != std::string::npos;
-    FUZZ_CHECK(wordMarks || Groups(again.editorText) == Groups(parsed.editorText),
+    FUZZ_CHECK(Groups(again.editorText) == Groups(parsed.editorText),
                "\nread  " + Groups(parsed.editorText) + "again " + Groups(again.editorText) + "body " + Hex(body));
-    // Lyrics whose only word marks stand at their lines' starts read back without them and are
-    // built again by groups: the same times and text, other bytes.
-    const std::string rebuilt = BuildSyltBody(again.editorText, again.key);
-    ParsedLyricsFrame third;
-    FUZZ_CHECK(ParseSyltBody(rebuilt, third, why), why);
-    FUZZ_CHECK(wordMarks || Groups(third.editorText) == Groups(again.editorText), "third reading differs");
-    FUZZ_CHECK(wordMarks || rebuilt == built,
+    // The word marks too come back where they were.
+    FUZZ_CHECK(NormalizedWordLyrics(ReadWordLyrics(again.editorText)) == NormalizedWordLyrics(ReadWordLyrics(parsed.editorText)),
+               "word marks differ\nread  " + Hex(parsed.editorText) + "\nagain " + Hex(again.editorText));
+    FUZZ_CHECK(BuildSyltBody(again.editorText, again.key) == built,
                "built twice\nfirst  " + Hex(built) + "\nsecond " + Hex(BuildSyltBody(again.editorText, again.key)));
   } else {
     if (!ParseUsltBody(body, parsed, why)) return 0;

@@ -21,11 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const WordLyrics lyrics = ReadWordLyrics(text);
   const std::string form = WordLyricsToEditorForm(lyrics);
-  // The editor form breaks lines with CR LF; a bare LF inside a broken mark reads otherwise once
-  // the form has written it as CR LF (a known difference, left for the word model's next round).
-  bool bareLineFeed = false;
-  for (std::size_t i = 0; i < text.size(); ++i) bareLineFeed |= text[i] == '\n' && (i == 0 || text[i - 1] != '\r');
-  FUZZ_CHECK(bareLineFeed || ReadWordLyrics(form) == lyrics, "text " + Hex(text) + "\nform " + Hex(form));
+  FUZZ_CHECK(ReadWordLyrics(form) == lyrics, "text " + Hex(text) + "\nform " + Hex(form));
 
   const std::size_t caret = CharStart(text, text.empty() ? 0 : caretSeed % (text.size() + 1));
   std::string why;

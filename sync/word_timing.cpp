@@ -192,6 +192,7 @@ std::string WordLyricsToEditorForm(const WordLyrics& lyrics) {
   for (const WordLine& line : lyrics.lines) {
     out += EditorLongTag(line.start) + "\r\n";
     if (line.spans.empty()) continue;
+    const std::size_t rowsFrom = out.size();
     for (const WordSpan& span : line.spans) {
       if (span.millis) out += EditorShortTag(*span.millis);
       for (char c : span.text) {
@@ -201,6 +202,16 @@ std::string WordLyricsToEditorForm(const WordLyrics& lyrics) {
           out.push_back(c);
         }
       }
+    }
+    // The end is written as a mark at the line's end, read as the end before anything else there,
+    // where a group of its own would change the reading: after a blank word with a mark (that
+    // mark would be taken for the end), or when the last row would read as a long tag line.
+    const std::size_t lastRow = std::max(rowsFrom, out.rfind("\r\n") == std::string::npos ? 0 : out.rfind("\r\n") + 2);
+    const WordSpan& last = line.spans.back();
+    if (line.end && *line.end <= kMaxShortTagMillis &&
+        ((last.millis && IsBlankText(last.text)) || LongTagLineMillis(std::string_view(out).substr(lastRow)))) {
+      out += EditorShortTag(*line.end) + "\r\n";
+      continue;
     }
     out += "\r\n";
     if (line.end) out += EditorLongTag(*line.end) + "\r\n";

@@ -6,6 +6,7 @@
 #include "common/text_codec.h"
 #include "sync/lyrics_file_text.h"
 #include "sync/timed_lyrics.h"
+#include "common/text_chars.h"
 #include "sync/word_timing.h"
 
 namespace vexalo {
@@ -227,8 +228,11 @@ std::vector<SyltEntry> SyllableEntries(const WordLyrics& lyrics) {
 }  // namespace
 
 std::string BuildSyltBody(std::string_view editorText, const LyricsFrameKey& key) {
+  // Word marks that say no more than their line's start (a mark at the start of it) leave the
+  // lyrics timed by lines: those are built by groups, as they read back.
   const WordLyrics words = ReadWordLyrics(editorText);
-  const std::vector<SyltEntry> entries = words.HasWordTimes() ? SyllableEntries(words) : GroupEntries(editorText);
+  const std::vector<SyltEntry> entries =
+      NormalizedWordLyrics(words).HasWordTimes() ? SyllableEntries(words) : GroupEntries(editorText);
   std::vector<std::string> strings;
   strings.reserve(entries.size() + 1);
   strings.push_back(key.description);
@@ -388,6 +392,11 @@ bool ParseSyltBody(std::string_view body, ParsedLyricsFrame& out, std::string& w
     out.editorText += EditorLongTag(group.millis) + "\r\n";
     out.editorText += JoinLines(group.lines);
   }
+  // Entries by word come into the editor as the word model writes them: an empty entry that ends
+  // a line (another program's line end) becomes a group without lyric at its time, as the line
+  // end this program writes reads back; so the lyrics read the same after every save.
+  if (out.editorText.find(kEditorShortMark) != std::string::npos)
+    out.editorText = WordLyricsToEditorForm(ReadWordLyrics(out.editorText));
   return true;
 }
 

@@ -346,3 +346,25 @@ TEST(WordTiming, FillRefusesWhatItCannotFill) {
     EXPECT_EQ(why, c.why) << c.text;
   }
 }
+
+// The model written as editor form reads back as the same model where a line's end follows a
+// blank word with a mark, or where the line's last row would read as a long tag line once its end
+// mark is gone: the end stays a mark at the line's end there. Line breaks of any kind.
+TEST(WordTiming, EditorFormKeepsAnEndAfterABlankMarkedWordOrATagLikeRow) {
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"two marks at the line's end", L(1000) + "\r\na\xC2\xA7" "0" + S(1500) + S(1500)},
+      {"a blank word after a bare LF", L(1000) + "\n" + S(1500) + " \xC2\xAB" + S(1200) + S(1200)},
+      {"the last row a long tag with the end after it", "\n" + L(1000) + "\r\n" + L(1000) + S(1200)},
+      {"rows broken with CR", L(1000) + "\r\xC2\xA7" "bb\xC2\xAB\r" + L(1000) + S(1200)},
+  };
+  for (const auto& c : cases) {
+    const WordLyrics lyrics = ReadWordLyrics(c.text);
+    ASSERT_FALSE(lyrics.lines.empty()) << c.what;
+    EXPECT_TRUE(lyrics.lines.back().end.has_value()) << c.what;
+    const std::string form = WordLyricsToEditorForm(lyrics);
+    EXPECT_EQ(ReadWordLyrics(form), lyrics) << c.what << "\nform " << form;
+  }
+}

@@ -262,3 +262,36 @@ TEST(UsltFrame, PlainTextThatLooksLikeLrcStaysTheSameThroughReadingAndBuilding) 
   EXPECT_EQ(parsed.editorText, editor);
   EXPECT_EQ(BuildUsltBody(parsed.editorText, parsed.tags), body);
 }
+
+// A frame by word with a line's end written as an empty entry (another program's form) reads
+// with that end as a group without lyric, the form this program writes: saved and read again,
+// the lyrics, their word marks and the frame's bytes stay the same.
+TEST(SyltFrame, AnEmptyEntryEndingALineReadsAsTheLinesEndAndStaysSo) {
+  auto entry = [](const std::string& text, std::uint32_t ms) { return text + std::string(1, '\0') + Be32(ms); };
+  const std::string head = std::string("\x00" "eng" "\x02\x01" "\x00", 7);
+  const std::string body =
+      head + entry("\nHel", 1'000) + entry("lo", 1'400) + entry("", 1'800) + entry("\nnext", 2'000);
+  ParsedLyricsFrame parsed;
+  std::string why;
+  ASSERT_TRUE(ParseSyltBody(body, parsed, why)) << why;
+  EXPECT_EQ(parsed.editorText, L("00000100") + "Hel" + W("000140") + "lo\r\n" + L("00000180") + L("00000200") + "next\r\n");
+  const std::string built = BuildSyltBody(parsed.editorText, parsed.key);
+  ParsedLyricsFrame again;
+  ASSERT_TRUE(ParseSyltBody(built, again, why)) << why;
+  EXPECT_EQ(again.editorText, parsed.editorText);
+  EXPECT_EQ(BuildSyltBody(again.editorText, again.key), built);
+}
+
+// Word marks only at the lines' starts say nothing the lines' times do not: the frame is built by
+// groups, as it reads back, and building from what was read gives the same bytes.
+TEST(SyltFrame, MarksOnlyAtLineStartsBuildAsLines) {
+  const std::string marked = L("00000100") + W("000100") + "first\r\n" + L("00000200") + W("000200") + "second\r\n";
+  const std::string plain = L("00000100") + "first\r\n" + L("00000200") + "second\r\n";
+  const std::string built = BuildSyltBody(marked);
+  EXPECT_EQ(built, BuildSyltBody(plain));
+  ParsedLyricsFrame parsed;
+  std::string why;
+  ASSERT_TRUE(ParseSyltBody(built, parsed, why)) << why;
+  EXPECT_EQ(parsed.editorText, plain);
+  EXPECT_EQ(BuildSyltBody(parsed.editorText, parsed.key), built);
+}
