@@ -1,6 +1,8 @@
 // The word model and word mode's edits over any editor text: the model written back reads as the
-// same model; stamping a word, stamping a line's end and unstamping keep the text well-formed,
-// and an unstamp right after a word's stamp gives the text back.
+// same model; stamping a word, stamping a line's end, unstamping and filling a line's words keep
+// the text well-formed, and a line end just stamped can be unstamped from where the caret went.
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +36,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(IsWellFormed(ended->text) && ended->caret <= ended->text.size(), "text " + Hex(text));
     const auto back = UnstampLast(ended->text, ended->caret, why);
     FUZZ_CHECK(back && IsWellFormed(back->text), "text " + Hex(text) + "\nended " + Hex(ended->text));
+  }
+  // Fill Line Words with made-up voice starts: only short tags are added, their times in order.
+  const int pull = static_cast<int>(data[2] % 41) * 10 - 200;
+  const OnsetFinder onset = [pull](std::uint32_t ms) -> std::optional<std::uint32_t> {
+    if (pull > 160 || static_cast<std::int64_t>(ms) + pull < 0) return std::nullopt;
+    return static_cast<std::uint32_t>(static_cast<std::int64_t>(ms) + pull);
+  };
+  if (const auto filled = FillLineWords(text, caret, WordUnits::kWords, onset, why)) {
+    FUZZ_CHECK(IsWellFormed(filled->edit.text) && filled->edit.caret <= filled->edit.text.size() &&
+                   filled->edit.text.size() == text.size() + kEditorShortTagLength * filled->times.size() &&
+                   !filled->times.empty() && std::is_sorted(filled->times.begin(), filled->times.end()) &&
+                   filled->snapped <= filled->times.size(),
+               "text " + Hex(text));
   }
   if (const auto unstamped = UnstampLast(text, caret, why)) {
     FUZZ_CHECK(IsWellFormed(unstamped->text) && unstamped->text.size() < text.size(), "text " + Hex(text));
