@@ -392,11 +392,12 @@ bool ParseSyltBody(std::string_view body, ParsedLyricsFrame& out, std::string& w
     out.editorText += EditorLongTag(group.millis) + "\r\n";
     out.editorText += JoinLines(group.lines);
   }
-  // Entries by word come into the editor as the word model writes them: an empty entry that ends
-  // a line (another program's line end) becomes a group without lyric at its time, as the line
-  // end this program writes reads back; so the lyrics read the same after every save.
+  // Entries by word come into the editor as the next save writes them (the word model, times to
+  // the hundredth, marks that time no text or only their line's start left out): an empty entry
+  // that ends a line (another program's line end) becomes a group without lyric at its time, as
+  // this program's line end reads back; so the lyrics read the same after every save.
   if (out.editorText.find(kEditorShortMark) != std::string::npos)
-    out.editorText = WordLyricsToEditorForm(ReadWordLyrics(out.editorText));
+    out.editorText = WordLyricsToEditorForm(NormalizedWordLyrics(ReadWordLyrics(out.editorText)));
   return true;
 }
 

@@ -264,22 +264,33 @@ TEST(UsltFrame, PlainTextThatLooksLikeLrcStaysTheSameThroughReadingAndBuilding) 
 }
 
 // A frame by word with a line's end written as an empty entry (another program's form) reads
-// with that end as a group without lyric, the form this program writes: saved and read again,
-// the lyrics, their word marks and the frame's bytes stay the same.
+// with that end as a group without lyric, the form this program writes; an empty word before it
+// (a mark that times no text) is left out, as a save leaves it out. Saved and read again, the
+// lyrics, their word marks and the frame's bytes stay the same.
 TEST(SyltFrame, AnEmptyEntryEndingALineReadsAsTheLinesEndAndStaysSo) {
   auto entry = [](const std::string& text, std::uint32_t ms) { return text + std::string(1, '\0') + Be32(ms); };
   const std::string head = std::string("\x00" "eng" "\x02\x01" "\x00", 7);
-  const std::string body =
-      head + entry("\nHel", 1'000) + entry("lo", 1'400) + entry("", 1'800) + entry("\nnext", 2'000);
-  ParsedLyricsFrame parsed;
-  std::string why;
-  ASSERT_TRUE(ParseSyltBody(body, parsed, why)) << why;
-  EXPECT_EQ(parsed.editorText, L("00000100") + "Hel" + W("000140") + "lo\r\n" + L("00000180") + L("00000200") + "next\r\n");
-  const std::string built = BuildSyltBody(parsed.editorText, parsed.key);
-  ParsedLyricsFrame again;
-  ASSERT_TRUE(ParseSyltBody(built, again, why)) << why;
-  EXPECT_EQ(again.editorText, parsed.editorText);
-  EXPECT_EQ(BuildSyltBody(again.editorText, again.key), built);
+  const struct {
+    const char* what;
+    std::string body;
+    std::string editor;
+  } cases[] = {
+      {"words, then the end", head + entry("\nHel", 1'000) + entry("lo", 1'400) + entry("", 1'800) + entry("\nnext", 2'000),
+       L("00000100") + "Hel" + W("000140") + "lo\r\n" + L("00000180") + L("00000200") + "next\r\n"},
+      {"an empty word, then the end", head + entry("\nHel", 1'000) + entry("", 1'100) + entry("", 1'370) + entry("\nnext", 2'000),
+       L("00000100") + "Hel\r\n" + L("00000137") + L("00000200") + "next\r\n"},
+  };
+  for (const auto& c : cases) {
+    ParsedLyricsFrame parsed;
+    std::string why;
+    ASSERT_TRUE(ParseSyltBody(c.body, parsed, why)) << c.what << ": " << why;
+    EXPECT_EQ(parsed.editorText, c.editor) << c.what;
+    const std::string built = BuildSyltBody(parsed.editorText, parsed.key);
+    ParsedLyricsFrame again;
+    ASSERT_TRUE(ParseSyltBody(built, again, why)) << c.what << ": " << why;
+    EXPECT_EQ(again.editorText, parsed.editorText) << c.what;
+    EXPECT_EQ(BuildSyltBody(again.editorText, again.key), built) << c.what;
+  }
 }
 
 // Word marks only at the lines' starts say nothing the lines' times do not: the frame is built by
