@@ -182,6 +182,15 @@ std::string LyricsLanguageOrDefault(std::string_view language) {
 
 namespace {
 
+// The word lyrics as a frame by word holds them: normalised, but every line's end kept (an end at
+// its line's start or before its last word is still a time the lyrics have), so none is lost.
+WordLyrics SyltWordLyrics(const WordLyrics& lyrics) {
+  WordLyrics normalized = NormalizedWordLyrics(lyrics);
+  for (std::size_t i = 0; i < normalized.lines.size() && i < lyrics.lines.size(); ++i)
+    if (lyrics.lines[i].end && !normalized.lines[i].end) normalized.lines[i].end = RoundToHundredths(*lyrics.lines[i].end);
+  return normalized;
+}
+
 struct SyltEntry {
   std::string text;
   std::uint32_t millis = 0;
@@ -206,7 +215,7 @@ std::vector<SyltEntry> GroupEntries(std::string_view editorText) {
 std::vector<SyltEntry> SyllableEntries(const WordLyrics& lyrics) {
   std::vector<SyltEntry> entries;
   auto open = [&](std::string text, std::uint32_t millis) { entries.push_back(SyltEntry{"\n" + text, millis}); };
-  for (const WordLine& line : NormalizedWordLyrics(lyrics).lines) {
+  for (const WordLine& line : SyltWordLyrics(lyrics).lines) {
     std::size_t s = 0;
     if (!line.spans.empty() && !line.spans[0].millis) {
       open(line.spans[0].text, line.start);
@@ -397,7 +406,7 @@ bool ParseSyltBody(std::string_view body, ParsedLyricsFrame& out, std::string& w
   // that ends a line (another program's line end) becomes a group without lyric at its time, as
   // this program's line end reads back; so the lyrics read the same after every save.
   if (out.editorText.find(kEditorShortMark) != std::string::npos)
-    out.editorText = WordLyricsToEditorForm(NormalizedWordLyrics(ReadWordLyrics(out.editorText)));
+    out.editorText = WordLyricsToEditorForm(SyltWordLyrics(ReadWordLyrics(out.editorText)));
   return true;
 }
 

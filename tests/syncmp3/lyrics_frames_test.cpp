@@ -265,7 +265,8 @@ TEST(UsltFrame, PlainTextThatLooksLikeLrcStaysTheSameThroughReadingAndBuilding) 
 
 // A frame by word with a line's end written as an empty entry (another program's form) reads
 // with that end as a group without lyric, the form this program writes; an empty word before it
-// (a mark that times no text) is left out, as a save leaves it out. Saved and read again, the
+// (a mark that times no text) is left out, as a save leaves it out; an end out of order with the
+// line's words is kept. Saved and read again, the
 // lyrics, their word marks and the frame's bytes stay the same.
 TEST(SyltFrame, AnEmptyEntryEndingALineReadsAsTheLinesEndAndStaysSo) {
   auto entry = [](const std::string& text, std::uint32_t ms) { return text + std::string(1, '\0') + Be32(ms); };
@@ -279,6 +280,8 @@ TEST(SyltFrame, AnEmptyEntryEndingALineReadsAsTheLinesEndAndStaysSo) {
        L("00000100") + "Hel" + W("000140") + "lo\r\n" + L("00000180") + L("00000200") + "next\r\n"},
       {"an empty word, then the end", head + entry("\nHel", 1'000) + entry("", 1'100) + entry("", 1'370) + entry("\nnext", 2'000),
        L("00000100") + "Hel\r\n" + L("00000137") + L("00000200") + "next\r\n"},
+      {"an end before the line's last word stays", head + entry("\n", 360) + entry("ank li", 11'100) + entry("\n", 10'340),
+       L("00000036") + W("001110") + "ank li\r\n" + L("00001034")},
   };
   for (const auto& c : cases) {
     ParsedLyricsFrame parsed;
