@@ -183,11 +183,24 @@ std::string LyricsLanguageOrDefault(std::string_view language) {
 namespace {
 
 // The word lyrics as a frame by word holds them: normalised, but every line's end kept (an end at
-// its line's start or before its last word is still a time the lyrics have), so none is lost.
+// its line's start or before its last word is still a time the lyrics have), so none is lost; a
+// mark before nothing but blanks times no word (a reader takes it for the line's end): its blanks
+// join the word before.
 WordLyrics SyltWordLyrics(const WordLyrics& lyrics) {
   WordLyrics normalized = NormalizedWordLyrics(lyrics);
-  for (std::size_t i = 0; i < normalized.lines.size() && i < lyrics.lines.size(); ++i)
-    if (lyrics.lines[i].end && !normalized.lines[i].end) normalized.lines[i].end = RoundToHundredths(*lyrics.lines[i].end);
+  for (std::size_t i = 0; i < normalized.lines.size() && i < lyrics.lines.size(); ++i) {
+    WordLine& line = normalized.lines[i];
+    if (lyrics.lines[i].end && !line.end) line.end = RoundToHundredths(*lyrics.lines[i].end);
+    std::vector<WordSpan> spans;
+    for (WordSpan& span : line.spans) {
+      if (!spans.empty() && span.text.find_first_not_of(" \t") == std::string::npos) {
+        spans.back().text += span.text;
+        continue;
+      }
+      spans.push_back(std::move(span));
+    }
+    line.spans = std::move(spans);
+  }
   return normalized;
 }
 

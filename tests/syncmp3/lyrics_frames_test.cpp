@@ -282,6 +282,9 @@ TEST(SyltFrame, AnEmptyEntryEndingALineReadsAsTheLinesEndAndStaysSo) {
        L("00000100") + "Hel\r\n" + L("00000137") + L("00000200") + "next\r\n"},
       {"an end before the line's last word stays", head + entry("\n", 360) + entry("ank li", 11'100) + entry("\n", 10'340),
        L("00000036") + W("001110") + "ank li\r\n" + L("00001034")},
+      {"a word of blanks before the end joins the word before",
+       head + entry("\nnow", 1'000) + entry("\t", 1'200) + entry("", 1'500),
+       L("00000100") + "now\t\r\n" + L("00000150")},
   };
   for (const auto& c : cases) {
     ParsedLyricsFrame parsed;
