@@ -103,11 +103,11 @@ TEST(MenuTable, ItemsInOrderWithTheirIdsAndEveryItemHasAPrompt) {
   EXPECT_EQ(menu[8].menu, "Edit(&E)");
   EXPECT_EQ(menu[9].menu, "Edit(&E)");
   EXPECT_EQ(menu[10].menu, "Timing(&I)");
-  EXPECT_EQ(menu[25].menu, "Timing(&I)");
-  EXPECT_EQ(menu[26].menu, "View(&V)");
-  EXPECT_EQ(menu[27].menu, "Tools(&T)");
-  EXPECT_EQ(menu[54].menu, "Tools(&T)");
-  EXPECT_EQ(menu[55].menu, "Help(&H)");
+  EXPECT_EQ(menu[26].menu, "Timing(&I)");
+  EXPECT_EQ(menu[27].menu, "View(&V)");
+  EXPECT_EQ(menu[28].menu, "Tools(&T)");
+  EXPECT_EQ(menu[55].menu, "Tools(&T)");
+  EXPECT_EQ(menu[56].menu, "Help(&H)");
 }
 
 TEST(MenuTable, AcceleratorsAreTheWindowKeysOfTheTableInOrder) {
