@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -167,6 +166,7 @@ TEST_F(WordFillAccuracy, FilledMarksLandNearTheSpokenWords) {
   const auto [spreadMedian, spreadMax] = report("spread by length", spreadErrors, snappedSpread);
   const auto [onsetMedian, onsetMax] = report("spread, then onsets", onsetErrors, snappedOnsets);
   RecordProperty("spread_median_ms", spreadMedian);
+  RecordProperty("spread_max_ms", spreadMax);
   RecordProperty("onset_median_ms", onsetMedian);
   RecordProperty("onset_max_ms", onsetMax);
   // Generous bounds: the onsets must help, and most marks land within a word's first syllable.
@@ -174,7 +174,6 @@ TEST_F(WordFillAccuracy, FilledMarksLandNearTheSpokenWords) {
   EXPECT_LT(onsetMedian, spreadMedian);
   EXPECT_LE(onsetMedian, 40);
   EXPECT_LE(onsetMax, 400);
-  (void)spreadMax;
 }
 
 }  // namespace
