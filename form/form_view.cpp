@@ -173,7 +173,11 @@ void FormView::OnLButtonDown(int x, int y) {
 }
 
 void FormView::OnMouseMove(int x, int y) {
-  if (WordTickDrag(m_port, x, y)) return;
+  if (WordTickDrag(m_port, x, y)) {
+    // The Cursor Position Time read-out follows a dragged tick as it follows the mouse.
+    if (auto pointerMoved = g_pointerMoved.load()) pointerMoved(x, y);
+    return;
+  }
   if (auto pointerMoved = g_pointerMoved.load(); pointerMoved && pointerMoved(x, y)) return;
   const int state = PlayerState.load();
   const int top = HitTopButton(x, y);
