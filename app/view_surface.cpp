@@ -162,8 +162,17 @@ void ViewSurface::DrawPartNow(int id, const Rect& source, const Rect& dest) {
 
 void ViewSurface::DrawTextNow(int x, int y, const std::string& text, Colour background) {
   if (text.empty() || !m_hooks.renderText) return;
-  const Picture picture = m_hooks.renderText(text, background);
-  m_buffer.Blit(x, y, picture);
+  m_buffer.Blit(x, y, TextPicture(text, background));
+}
+
+const Picture& ViewSurface::TextPicture(const std::string& text, Colour background) {
+  // The ruler's and the markers' labels come back at every redraw (a resize drag redraws all of
+  // them at each step): each text is rendered once. The bound keeps a long run's labels in check.
+  constexpr std::size_t kMostTexts = 2048;
+  if (m_texts.size() >= kMostTexts) m_texts.clear();
+  auto [at, added] = m_texts.try_emplace(std::make_pair(background, text));
+  if (added) at->second = m_hooks.renderText(text, background);
+  return at->second;
 }
 
 void ViewSurface::SetPixel(int x, int y, Colour c) { Record(Op{Op::Kind::Pixel, x, y, 0, 0, c, {}, {}}); }
@@ -194,7 +203,7 @@ void ViewSurface::TextRuns(int x, int y, const std::vector<TextRun>& runs) {
     int left = x;
     for (const TextRun& run : runs) {
       if (run.text.empty() || !m_hooks.renderText) continue;
-      const Picture picture = m_hooks.renderText(run.text, run.background);
+      const Picture& picture = TextPicture(run.text, run.background);
       m_buffer.Blit(left, y, picture);
       left += picture.width;
     }

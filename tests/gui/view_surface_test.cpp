@@ -90,5 +90,31 @@ TEST(ViewSurface, StepFromAWorkerRunsAsOneOnTheUiThreadAndReadsWhatWasDrawnBefor
   EXPECT_EQ(buffer.GetPixel(2, 2), 0x123456u);
 }
 
+// A text drawn again (a ruler label at every redraw) is rendered once for each background, and
+// every drawing shows it.
+TEST(ViewSurface, TextIsRenderedOnceForEachBackground) {
+  FakeUi ui;
+  BackBuffer buffer(20, 4, 0);
+  std::vector<std::pair<std::string, Colour>> rendered;
+  ViewSurface surface(buffer, ui.queue,
+                      ViewSurface::Hooks{[&](const std::string& text, Colour background) {
+                                           rendered.emplace_back(text, background);
+                                           Picture p{static_cast<int>(text.size()), 1, {}};
+                                           for (char c : text) p.pixels.push_back(RGB(static_cast<unsigned char>(c), 0, background & 0xFF));
+                                           return p;
+                                         },
+                                         {}});
+  surface.TextOnColour(0, 0, "ab", RGB(0, 0, 1));
+  surface.TextOnColour(5, 1, "ab", RGB(0, 0, 1));
+  surface.TextOnColour(0, 2, "ab", RGB(0, 0, 2));
+  surface.TextRuns(10, 3, {Canvas::TextRun{"ab", RGB(0, 0, 1)}, Canvas::TextRun{"c", RGB(0, 0, 1)}});
+  EXPECT_EQ(rendered, (std::vector<std::pair<std::string, Colour>>{{"ab", RGB(0, 0, 1)}, {"ab", RGB(0, 0, 2)}, {"c", RGB(0, 0, 1)}}));
+  EXPECT_EQ(buffer.GetPixel(1, 0), RGB('b', 0, 1));
+  EXPECT_EQ(buffer.GetPixel(6, 1), RGB('b', 0, 1));
+  EXPECT_EQ(buffer.GetPixel(1, 2), RGB('b', 0, 2));
+  EXPECT_EQ(buffer.GetPixel(11, 3), RGB('b', 0, 1));
+  EXPECT_EQ(buffer.GetPixel(12, 3), RGB('c', 0, 1));
+}
+
 }  // namespace
 }  // namespace vexalo::app
