@@ -110,6 +110,14 @@ wxString FromChars(const std::u32string& chars) {
   }
 }
 
+// A native control whose theme paddings can be narrowed: CSS for its own widget.
+template <class Control>
+class Snug : public Control {
+ public:
+  using Control::Control;
+  void ApplyCss(const std::string& css) { this->GTKApplyCssStyle(css.c_str()); }
+};
+
 wxColour ToWx(Colour c) { return wxColour((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
 
 
@@ -188,18 +196,41 @@ void CVexaloCaptionView::CreateControls() {
   // sideways. Line numbers still count the text's lines, not the rows they take.
   m_editor = new wxTextCtrl(this, kIdcEditor, wxEmptyString, editor.GetPosition(), editor.GetSize(),
                             wxTE_MULTILINE | wxTE_BESTWRAP | wxVSCROLL | wxBORDER_SUNKEN);
+  // The small controls sit in slots of the skin: the theme's spacing around them is narrowed,
+  // and where the layout is shrunk (a doubled small screen) their boxes and paddings shrink too,
+  // as their fonts do.
+  const double shrink = std::min(1.0, m_layoutScale / m_deviceScale);
+  auto px = [shrink](double size) { return std::to_string(std::max(1L, std::lround(size * shrink))) + "px"; };
+  const std::string boxCss = "radiobutton, checkbutton { padding: 0; min-height: 0; } radio, check { margin: 0; min-width: " +
+                             px(14) + "; min-height: " + px(14) + "; }";
   const wxRect slider = place(kIdcSlider);
-  m_slider = new wxSlider(this, kIdcSlider, 0, 0, 65535, slider.GetPosition(), slider.GetSize(), wxSL_HORIZONTAL);
+  auto* snugSlider = new Snug<wxSlider>(this, kIdcSlider, 0, 0, 65535, slider.GetPosition(), slider.GetSize(), wxSL_HORIZONTAL);
+  m_slider = snugSlider;
   const wxRect check = place(kIdcAutoAdvance);
-  m_autoAdvance = new wxCheckBox(this, kIdcAutoAdvance, wxEmptyString, check.GetPosition(), check.GetSize());
+  auto* snugCheck = new Snug<wxCheckBox>(this, kIdcAutoAdvance, wxEmptyString, check.GetPosition(), check.GetSize());
+  snugCheck->ApplyCss(boxCss);
+  m_autoAdvance = snugCheck;
   const wxRect seconds = place(kIdcAdjustSeconds);
-  m_adjustSeconds = new wxTextCtrl(this, kIdcAdjustSeconds, "0", seconds.GetPosition(), seconds.GetSize());
+  auto* snugSeconds = new Snug<wxTextCtrl>(this, kIdcAdjustSeconds, "0", seconds.GetPosition(), seconds.GetSize());
+  m_adjustSeconds = snugSeconds;
   const wxRect tenths = place(kIdcAdjustTenths);
-  m_adjustTenths = new wxTextCtrl(this, kIdcAdjustTenths, "0", tenths.GetPosition(), tenths.GetSize());
+  auto* snugTenths = new Snug<wxTextCtrl>(this, kIdcAdjustTenths, "0", tenths.GetPosition(), tenths.GetSize());
+  m_adjustTenths = snugTenths;
   const wxRect plus = place(kIdcAdjustPlus);
-  m_adjustPlus = new wxRadioButton(this, kIdcAdjustPlus, wxEmptyString, plus.GetPosition(), plus.GetSize(), wxRB_GROUP);
+  auto* snugPlus = new Snug<wxRadioButton>(this, kIdcAdjustPlus, wxEmptyString, plus.GetPosition(), plus.GetSize(), wxRB_GROUP);
+  snugPlus->ApplyCss(boxCss);
+  m_adjustPlus = snugPlus;
   const wxRect minus = place(kIdcAdjustMinus);
-  m_adjustMinus = new wxRadioButton(this, kIdcAdjustMinus, wxEmptyString, minus.GetPosition(), minus.GetSize());
+  auto* snugMinus = new Snug<wxRadioButton>(this, kIdcAdjustMinus, wxEmptyString, minus.GetPosition(), minus.GetSize());
+  snugMinus->ApplyCss(boxCss);
+  m_adjustMinus = snugMinus;
+  if (shrink < 1.0) {
+    const std::string entryCss = "entry { min-height: 0; padding: 0 " + px(6) + "; }";
+    snugSeconds->ApplyCss(entryCss);
+    snugTenths->ApplyCss(entryCss);
+    snugSlider->ApplyCss("scale { padding: " + px(6) + "; min-height: 0; } scale slider { min-width: " + px(20) +
+                         "; min-height: " + px(20) + "; margin: -" + px(9) + "; }");
+  }
   std::vector<wxStaticText*> labels;
   wxStaticText* point = nullptr;  // the "." between the seconds and the tenths
   for (const skin::ControlPlacement& p : m_baseLayout.controls) {
