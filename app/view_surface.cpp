@@ -167,12 +167,18 @@ void ViewSurface::DrawTextNow(int x, int y, const std::string& text, Colour back
 
 const Picture& ViewSurface::TextPicture(const std::string& text, Colour background) {
   // The ruler's and the markers' labels come back at every redraw (a resize drag redraws all of
-  // them at each step): each text is rendered once. The bound keeps a long run's labels in check.
-  constexpr std::size_t kMostTexts = 2048;
-  if (m_texts.size() >= kMostTexts) m_texts.clear();
-  auto [at, added] = m_texts.try_emplace(std::make_pair(background, text));
-  if (added) at->second = m_hooks.renderText(text, background);
-  return at->second;
+  // them at each step): each text is rendered once. The read-outs' ever new times pass through;
+  // the bound on the pixels kept (8 MB) starts the store afresh.
+  constexpr std::size_t kMostPixels = std::size_t{2} << 20;
+  auto found = m_texts.find(std::make_pair(background, text));
+  if (found != m_texts.end()) return found->second;
+  Picture picture = m_hooks.renderText(text, background);
+  if (m_textPixels + picture.pixels.size() > kMostPixels) {
+    m_texts.clear();
+    m_textPixels = 0;
+  }
+  m_textPixels += picture.pixels.size();
+  return m_texts.emplace(std::make_pair(background, text), std::move(picture)).first->second;
 }
 
 void ViewSurface::SetPixel(int x, int y, Colour c) { Record(Op{Op::Kind::Pixel, x, y, 0, 0, c, {}, {}}); }

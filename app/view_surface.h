@@ -38,6 +38,7 @@ class ViewSurface : public Canvas {
     m_doubles.clear();
     m_scaled.clear();
     m_texts.clear();
+    m_textPixels = 0;
   }
   // Device pixels per layout pixel (UI thread): which pictures DrawBitmapPart takes. A scale
   // other than 1 and 2 takes the double pictures shrunk to it, once.
@@ -96,6 +97,7 @@ class ViewSurface : public Canvas {
   std::map<int, Picture> m_doubles;
   std::map<int, Picture> m_scaled;  // the double pictures shrunk to m_scale
   std::map<std::pair<Colour, std::string>, Picture> m_texts;  // rendered texts by background
+  std::size_t m_textPixels = 0;                               // pixels held in m_texts
   double m_scale = 1.0;
   int m_uiDepth = 0;  // UI thread only
 };

@@ -116,5 +116,23 @@ TEST(ViewSurface, TextIsRenderedOnceForEachBackground) {
   EXPECT_EQ(buffer.GetPixel(12, 3), RGB('c', 0, 1));
 }
 
+// The rendered texts kept are bounded (8 MB of pixels): past it the store starts afresh, and a
+// text dropped from it is rendered again, still drawn right.
+TEST(ViewSurface, RenderedTextsKeptAreBounded) {
+  FakeUi ui;
+  BackBuffer buffer(4, 1, 0);
+  std::vector<std::string> rendered;
+  ViewSurface surface(buffer, ui.queue,
+                      ViewSurface::Hooks{[&](const std::string& text, Colour) {
+                                           rendered.push_back(text);
+                                           // A million pixels a text, its last letter for colour.
+                                           return Picture{1 << 20, 1, std::vector<Colour>(std::size_t{1} << 20, RGB(text.back(), 0, 0))};
+                                         },
+                                         {}});
+  for (const char* text : {"a1", "a2", "a1", "a3", "a1"}) surface.TextOnColour(0, 0, text, 0);
+  EXPECT_EQ(rendered, (std::vector<std::string>{"a1", "a2", "a3", "a1"}));
+  EXPECT_EQ(buffer.GetPixel(3, 0), RGB('1', 0, 0));
+}
+
 }  // namespace
 }  // namespace vexalo::app
