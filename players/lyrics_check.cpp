@@ -11,6 +11,7 @@
 #include "common/text_encoding.h"
 #include "decode/av_decode_job.h"
 #include "songfile/song_file.h"
+#include "sync/lyrics_document.h"
 #include "sync/lyrics_file_text.h"
 #include "sync/srt_format.h"
 #include "sync/timed_lyrics.h"
@@ -97,14 +98,18 @@ void TakeScan(LyricsCopy& copy) {
   copy.wordSpaceLine = scan.wordSpaceLine;
 }
 
-// A TTML or SRT sidecar read as the editor's readers take it: each line with text a stamp, each
-// timed word counted; what a player cannot read of it in badCues.
-void TakeCues(LyricsCopy& copy) {
+enum class CueForm { kTtml, kAss, kSrt };
+
+// A TTML document, ASS script or SRT file read as the editor's readers take it: each line with
+// text a stamp, each timed word counted; what a player cannot read of it in badCues.
+void TakeCues(LyricsCopy& copy, CueForm form) {
   std::string editor;
-  if (copy.place == P::kTtml) {
-    TtmlImport imported = TtmlToEditorForm(copy.text);
+  if (form != CueForm::kSrt) {
+    const LyricsDocumentKind kind = form == CueForm::kTtml ? LyricsDocumentKind::kTtml : LyricsDocumentKind::kAss;
+    LyricsDocumentImport imported = ImportLyricsDocument(copy.text, kind);
     if (!imported.ok) {
-      copy.badCues = "it is no TTML document" + (imported.problems.empty() ? "" : ": " + imported.problems.front().text);
+      copy.badCues = std::string("it is no ") + LyricsDocumentName(kind) + " document" +
+                     (imported.problems.empty() ? "" : ": " + imported.problems.front().text);
       return;
     }
     editor = std::move(imported.editorText);
@@ -123,6 +128,16 @@ void TakeCues(LyricsCopy& copy) {
   copy.textStamps = copy.stamps;
   copy.wordMarks = copy.words != 0;
   copy.lines = copy.stamps.size();
+}
+
+// An embedded field's text: LRC, or a TTML document or ASS script kept there.
+void TakeFieldText(LyricsCopy& copy) {
+  copy.document = LyricsDocumentKindOf(copy.text);
+  switch (copy.document) {
+    case LyricsDocumentKind::kTtml: TakeCues(copy, CueForm::kTtml); break;
+    case LyricsDocumentKind::kAss: TakeCues(copy, CueForm::kAss); break;
+    default: TakeScan(copy); break;
+  }
 }
 
 // A sidecar's bytes: its encoding as players meet it, and its text.
@@ -149,7 +164,7 @@ void ReadSidecar(LyricsCopy& copy, const std::string& bytes) {
     }
   }
   if (copy.place == P::kTtml || copy.place == P::kSrt) {
-    TakeCues(copy);
+    TakeCues(copy, copy.place == P::kTtml ? CueForm::kTtml : CueForm::kSrt);
     return;
   }
   TakeScan(copy);
@@ -216,7 +231,7 @@ void TakeLyricsFrames(const Id3Tag& tag, const std::string& songPath, double mil
       sylt = true;
     } else {
       copy.text = UsltText(body);
-      TakeScan(copy);
+      TakeFieldText(copy);
       uslt = true;
     }
     copies.push_back(std::move(copy));
@@ -275,7 +290,7 @@ void ReadTagged(SongCheck& out) {
   copy.path = out.path;
   copy.label = mp4 ? PlaceName(P::kMp4) : (field == reading.lyrics ? "LYRICS" : "UNSYNCEDLYRICS");
   copy.text = *field;
-  TakeScan(copy);
+  TakeFieldText(copy);
   out.copies.push_back(std::move(copy));
 }
 
@@ -369,6 +384,17 @@ void FindProblems(SongCheck& song, SongKind kind) {
     if (!c.badCues.empty())
       Add(song, ProblemKind::kBadCues, i, shownBy, c.label + ": " + c.badCues + ": players skip it or show it wrong",
           "export it again from the editor", false);
+    if (c.document != LyricsDocumentKind::kLrc) {
+      // Navidrome (v0.63 README: "embedded TTML, Enhanced LRC, LRC, SRT") and Gramophone
+      // (LrcUtils.kt: USLT parsed as LRC, TTML or SRT) read a TTML document in a lyrics field; no
+      // player here reads an ASS script there.
+      const PlayerSet readers =
+          c.document == LyricsDocumentKind::kTtml ? PlayerBit(Player::kNavidrome) | PlayerBit(Player::kGramophone) : 0;
+      Add(song, ProblemKind::kMarkup, i, shownBy & ~readers,
+          c.label + " holds " + (c.document == LyricsDocumentKind::kTtml ? "a TTML document" : "an ASS script") +
+              ": it shows as markup",
+          "save the lyrics into the song as LRC text (embed without --ttml or --ass)", false);
+    }
     if (c.wordSpaceLine != 0)
       Add(song, ProblemKind::kWordSpaces, i, shownBy & PlayerBit(Player::kJellyfin),
           c.label + ": line " + std::to_string(c.wordSpaceLine) +
@@ -552,6 +578,7 @@ const char* ProblemCode(ProblemKind kind) {
     case ProblemKind::kOrder: return "order";
     case ProblemKind::kWordSpaces: return "word-spaces";
     case ProblemKind::kBadCues: return "bad-cues";
+    case ProblemKind::kMarkup: return "markup";
     default: return "past-end";
   }
 }

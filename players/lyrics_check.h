@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "players/player_profiles.h"
+#include "sync/lyrics_document.h"
 
 namespace vexalo {
 
@@ -48,6 +49,7 @@ struct LyricsCopy {
   std::vector<std::uint32_t> textStamps;  // the stamps of lines with text: what copies are compared by
   std::size_t words = 0;  // word times (enhanced LRC marks, TTML spans, SYLT syllable entries)
   std::string badCues;    // .ttml/.srt: what a player cannot read of it ("" when it reads all)
+  LyricsDocumentKind document = LyricsDocumentKind::kLrc;  // an embedded field's text: LRC, TTML or ASS
   std::size_t lines = 0;  // lines a player shows: one per stamp, or the text's lines when untimed
   int offsetMillis = 0;
   std::size_t orderLine = 0;
@@ -71,9 +73,10 @@ enum class ProblemKind {
   kPastEnd,     // a stamp past the song's end
   kWordSpaces,  // word marks with a blank after them
   kBadCues,     // a .ttml that is no TTML document, an .srt block without cue times
+  kMarkup,      // an embedded field holds a TTML document or ASS script, for a player that shows it as text
 };
 // "bom", "utf16", "not-utf8", "sylt-too-long", "sylt-only", "disagree", "offset", "order", "past-end",
-// "word-spaces", "bad-cues".
+// "word-spaces", "bad-cues", "markup".
 const char* ProblemCode(ProblemKind kind);
 
 struct CheckProblem {
