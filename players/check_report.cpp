@@ -42,7 +42,8 @@ std::string SongReportText(const SongCheck& song) {
       }
       out += " " + StampText(first) + " to " + StampText(last);
     } else if (copy.Timed()) {
-      out += " untimed (shows the stamps as text)";
+      out += copy.document == LyricsDocumentKind::kLrc ? " untimed (shows the stamps as text)"
+                                                       : " untimed (shows the markup as text)";
     } else {
       out += " untimed";
     }
