@@ -15,7 +15,9 @@
 #include "support/run_tool.h"
 #include "support/temp_folder.h"
 #include "sync/lrc_format.h"
+#include "songfile/song_file.h"
 #include "sync/ttml_format.h"
+#include "sync/word_timing.h"
 #include "syncmp3/lyrics_frames.h"
 
 namespace vexalo {
@@ -253,6 +255,12 @@ TEST_F(LyricsCheckTest, TtmlAndSrtCopiesAreReadAndTheirTrapsNamed) {
     }
   }
   EXPECT_NE(SongReportText(CheckSong(P("badsrt.mp3"), players)).find("badsrt.srt: line 6: "), std::string::npos);
+  // Opening an MP3 whose only lyrics are a TTML document in its USLT frame takes its word times.
+  std::string why;
+  const SongLyrics opened = OpenSongFile(P("inuslt.mp3"), why)->ReadLyrics(false);
+  ASSERT_EQ(opened.state, SongLyrics::State::kFound) << opened.why;
+  EXPECT_EQ(opened.from, "USLT frame (TTML)");
+  EXPECT_EQ(NormalizedWordLyrics(ReadWordLyrics(opened.editorText)), NormalizedWordLyrics(ReadWordLyrics(editor)));
   // check --fix takes the mark off the TTML, its text untouched.
   EXPECT_EQ(test::RunSyncTool({"check", P("bom.mp3"), "--fix", "--player", "gramophone"}).status, 0);
   EXPECT_EQ(Get(P("bom.ttml")), ttml);
