@@ -410,7 +410,7 @@ bool ParseUsltBody(std::string_view body, ParsedLyricsFrame& out, std::string& w
     LyricsDocumentImport imported = ImportLyricsDocument(text, kind);
     if (imported.ok && !imported.editorText.empty()) {
       out.document = kind;
-      out.lrc = true;
+      out.lrc = !ReadTimedLyrics(imported.editorText).groups.empty();
       out.editorText = std::move(imported.editorText);
       for (const LrcProblem& problem : imported.problems) out.documentNotes.push_back(problem.text);
       return true;

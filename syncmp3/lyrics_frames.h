@@ -103,7 +103,8 @@ struct ParsedLyricsFrame {
 // are MPEG frames when their length is not known (0).
 bool ParseSyltBody(std::string_view body, ParsedLyricsFrame& out, std::string& why, double millisPerMpegFrame = 0);
 // Reads a USLT body. LRC text becomes timed editor lyrics, and so does a TTML document or an ASS
-// script (with its word times; `lrc` is set for them too); other text stays as it is, untimed.
+// script (with its word times; `lrc` is set for one with timed lines too); other text stays as it
+// is, untimed.
 // Text marked ISO-8859-1 that is UTF-8 (and not plain ASCII) is read as UTF-8, in either frame.
 bool ParseUsltBody(std::string_view body, ParsedLyricsFrame& out, std::string& why);
 
