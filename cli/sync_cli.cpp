@@ -41,6 +41,11 @@ int DecodeSong(const std::string& path, std::string& cutShort) {
     return FailWith(song->RefusalText(), path + ": no sound could be decoded from it");
   }
   cutShort = DecodeShortfallMessage();
+  // Frames at another rate were left out; the song is whole at its own rate, so only a note.
+  if (const std::string leftOut = DecodeLeftOutMessage(); !leftOut.empty()) {
+    const std::size_t first = leftOut.find_first_not_of(' ');
+    PrintNotes({path + ": " + leftOut.substr(first, leftOut.find_last_not_of(' ') + 1 - first)});
+  }
   return kExitOk;
 }
 

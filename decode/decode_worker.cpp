@@ -28,6 +28,7 @@ unsigned char g_frameArea[kFrameScratchBytes];
 std::atomic<std::uint64_t> g_songHighWater{0};
 
 SharedText g_shortfall;
+SharedText g_leftOut;
 SharedText g_formatFacts;
 std::atomic<bool> g_songFound{false};
 
@@ -88,6 +89,9 @@ struct LoopEnd {
   bool stopped = false;      // the stop command ended it
   bool outOfMemory = false;
   std::string brokeOff;      // why a song of another format stopped before its end
+  long framesLeftOut = 0;    // MP3 frames at another sample rate than the song's
+  int leftOutRate = 0;       // the rate of the first of them
+  int leftOutMs = 0;         // where in the song the first of them would have begun
 };
 
 bool StoreSamples(const unsigned char* bytes, std::size_t count, LoopEnd& end) {
@@ -107,6 +111,7 @@ LoopEnd DecodeMp3Frames() {
   double runningSeconds = 0.0;
   long frameCounter = 0;
   int songChannels = 0;
+  int songRate = 0;
   double frameSeconds = 0.0;
   FrameFacts facts;
 
@@ -122,6 +127,7 @@ LoopEnd DecodeMp3Frames() {
 
     if (songChannels == 0) {
       SongInfo.mode.store(facts.mode);
+      songRate = facts.sampleRate;
       SongInfo.sampleRate.store(facts.sampleRate);
       SongInfo.bitRate.store(facts.bitRate);
       SongInfo.frameScale.store(FrameScaleFor(facts.sampleRate));
@@ -131,6 +137,16 @@ LoopEnd DecodeMp3Frames() {
       SongInfo.channels.store(songChannels);
       SongInfo.layer.store(3);
       end.found = true;
+    }
+
+    // The song has one rate. A frame at another (a stream of another rate joined on, or a false
+    // header) would play at the wrong speed and pitch, so it is left out, and the user told.
+    if (facts.sampleRate != songRate) {
+      if (end.framesLeftOut++ == 0) {
+        end.leftOutRate = facts.sampleRate;
+        end.leftOutMs = end.ms;
+      }
+      continue;
     }
 
     // The frame's own layout decides what is its left channel, so a stream whose mode changes
@@ -276,6 +292,12 @@ int DecodeWorker() {
   g_shortfall.Set(shortfall);
   if (!shortfall.empty())
     if (ViewPort* view = ActiveView.load()) view->MessageBox(shortfall, kProductTitle, MessageStyle::Ok);
+  const std::string leftOut = end.found && end.framesLeftOut > 0
+                                  ? LeftOutFramesText(end.framesLeftOut, end.leftOutRate, end.leftOutMs, SongInfo.sampleRate.load())
+                                  : std::string();
+  g_leftOut.Set(leftOut);
+  if (!leftOut.empty())
+    if (ViewPort* view = ActiveView.load()) view->MessageBox(leftOut, kProductTitle, MessageStyle::Ok);
   WorkerBusy.store(0);
   return 1;
 }
@@ -292,6 +314,16 @@ std::string SongStoppedText(int ms, const std::string& reason) {
 }
 
 std::string DecodeShortfallMessage() { return g_shortfall.Get(); }
+
+std::string DecodeLeftOutMessage() { return g_leftOut.Get(); }
+
+std::string LeftOutFramesText(long frames, int rate, int ms, int songRate) {
+  const ClockParts c = SplitMillis(ms);
+  char text[160];
+  std::snprintf(text, sizeof text, " Left out %ld frame%s at %d Hz from %02d:%02d:%02d on: the song plays at %d Hz !!! ",
+                frames, frames == 1 ? "" : "s", rate, c.minutes, c.seconds, c.hundredths, songRate);
+  return text;
+}
 
 bool LaunchDecodeWorker() {
   int idle = 0;

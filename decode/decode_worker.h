@@ -18,6 +18,14 @@ int DecodeWorker();
 // For callers without a window.
 std::string DecodeShortfallMessage();
 
+// After DecodeWorker: the message it showed when MP3 frames at another sample rate than the
+// song's first frame were left out (LeftOutFramesText), else empty. The song holds every frame
+// at its own rate.
+std::string DecodeLeftOutMessage();
+// " Left out N frames at RATE Hz from MM:SS:hh on: the song plays at SONGRATE Hz !!! ", where
+// MM:SS:hh is the song's time at which the first of them came.
+std::string LeftOutFramesText(long frames, int rate, int ms, int songRate);
+
 // Whether the last decode found a song: an MP3's Layer III frames or another format's sound.
 bool SongDecoded();
 // What status pane 1 tells of a song of another format than MP3 ("FLAC : 44100 Hz 16 bit

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/input_file.h"
+#include "tags/mpeg_audio_probe.h"
 
 namespace vexalo {
 
@@ -14,14 +15,6 @@ namespace {
 
 constexpr std::size_t kProbeAudioBytes = 1u << 20;
 constexpr int kProbeFrames = 64;  // frames looked at for the first good one
-
-// Where the ID3v2 tag at the file's start ends (0 without one).
-std::uint64_t TagEnd(const unsigned char* h, std::size_t n) {
-  if (n < 10 || std::memcmp(h, "ID3", 3) != 0 || ((h[6] | h[7] | h[8] | h[9]) & 0x80) != 0) return 0;
-  const std::uint64_t size = (std::uint64_t{h[6]} << 21) | (std::uint64_t{h[7]} << 14) | (h[8] << 7) | h[9];
-  const std::uint64_t footer = (h[3] == 4 && (h[5] & 0x10)) ? 10 : 0;
-  return 10 + size + footer;
-}
 
 // What another kind of file is called, from its first bytes.
 const char* OtherKind(std::string_view a) {
@@ -90,19 +83,15 @@ Mp3Probe ProbeMp3File(const std::string& path) {
     probe.why = "it is empty";
     return probe;
   }
-  unsigned char header[10] = {};
-  const ssize_t got = in.ReadAt(header, sizeof header, 0);
-  if (got < 0) {
-    probe.why = "it cannot be read: " + in.Why();
+  const MpegAudioSpan span = LocateMpegAudio(DescriptorReader(in.Fd()), in.Size());
+  if (span.start >= span.end) {
+    char magic[3] = {};
+    const bool id3 = span.start > 0 && in.ReadAt(magic, 3, 0) == 3 && std::memcmp(magic, "ID3", 3) == 0;
+    probe.why = id3 ? "it holds an ID3 tag but no MPEG audio" : span.start > 0 ? "it holds an APE tag but no MPEG audio" : "it holds no MPEG audio";
     return probe;
   }
-  const std::uint64_t start = TagEnd(header, static_cast<std::size_t>(got));
-  if (start >= in.Size()) {
-    probe.why = "it holds an ID3 tag but no MPEG audio";
-    return probe;
-  }
-  std::string audio(static_cast<std::size_t>(std::min<std::uint64_t>(kProbeAudioBytes, in.Size() - start)), '\0');
-  const ssize_t read = in.ReadAt(audio.data(), audio.size(), start);
+  std::string audio(static_cast<std::size_t>(std::min<std::uint64_t>(kProbeAudioBytes, span.end - span.start)), '\0');
+  const ssize_t read = in.ReadAt(audio.data(), audio.size(), span.start);
   if (read < 0) {
     probe.why = "it cannot be read: " + in.Why();
     return probe;

@@ -14,9 +14,10 @@ struct Mp3Probe {
   std::string why;  // when it does not open: "it is empty", "it is an Ogg file", ...
 };
 
-// Looks at the file's start (past its ID3v2 tag, at most 1 MiB of audio).
+// Looks at the start of the file's audio (past the ID3v2 and APEv2 tags in front, before the
+// tags at its end; at most 1 MiB).
 Mp3Probe ProbeMp3File(const std::string& path);
-// The same over bytes already read: `audio` is the file's content after its ID3v2 tag.
+// The same over bytes already read: `audio` is the file's audio, without its tags.
 Mp3Probe ProbeMp3Audio(std::string_view audio);
 
 }  // namespace vexalo

@@ -1,10 +1,12 @@
 // The decoder's frame stepping over any file: every step ends, gives whole frames that fit the
 // frame area, and the decode comes to its end within a number of steps bounded by the file's size.
+// The search for the audio between the tags and for free-format frames stays inside the bytes.
 #include <cstring>
 #include <string>
 
 #include "decode/decode_job.h"
 #include "fuzz/fuzz_support.h"
+#include "tags/mpeg_audio_probe.h"
 
 using namespace vexalo;
 using namespace vexalo::fuzz;
@@ -37,5 +39,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   EndDecodeJob();
   FUZZ_CHECK(TheDecodeJob.file == -1);
+
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const MpegAudioSpan span = LocateMpegAudio(MemoryReader(bytes), size);
+  FUZZ_CHECK(span.start <= span.end && span.end <= size, std::to_string(span.start) + ".." + std::to_string(span.end));
+  const bool whole = HasLayer3Audio(bytes, size);
+  const bool head = HasLayer3Audio(bytes.substr(0, size / 2), size);
+  FUZZ_CHECK(whole || !head || span.end < size, "the first half alone finds frames the whole file does not");
+  for (std::size_t at = 0; at + 4 <= size && at < 4096; ++at) {
+    const std::uint32_t n = FreeFormatFrameBytes(bytes, at);
+    if (n == 0) continue;
+    FUZZ_CHECK(at + n + 4 <= size && data[at + n] == 0xFF && (data[at + n + 1] & 0xFE) == (data[at + 1] & 0xFE),
+               "free-format frame of " + std::to_string(n) + " bytes at " + std::to_string(at));
+  }
   return 0;
 }

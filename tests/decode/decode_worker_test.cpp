@@ -253,11 +253,35 @@ TEST_F(DecodeWorkerTest, StopsAtAFrameOfAnotherLayer) {
 }
 
 TEST_F(DecodeWorkerTest, ModeChangeMidSongStillStoresOneChannelPerFrame) {
-  // 79 stereo frames, then 80 single-channel frames: each frame stores its own first channel.
-  TempFile mixed(ReadBytes(FixturePath("stereo_44k.mp3")) + ReadBytes(FixturePath("mono_22k.mp3")));
+  // 79 stereo frames, then 79 dual-channel frames (converted as one channel): each frame stores
+  // its own first channel.
+  TempFile mixed(ReadBytes(FixturePath("stereo_44k.mp3")) + ReadBytes(FixturePath("dual_44k.mp3")));
   Decode(mixed.path());
   EXPECT_EQ(SongInfo.channels.load(), 2);  // the song's facts come from its first frame
-  EXPECT_EQ(storedBytes.load(), 79u * 2304 + 80u * 1152);
+  EXPECT_EQ(storedBytes.load(), 2u * 79 * 2304);
+  EXPECT_TRUE(m_view.messages.empty());
+}
+
+// A frame at another sample rate than the song's would play at the wrong speed and pitch: such
+// frames are left out, those at the song's rate after them kept, and the user is told.
+TEST_F(DecodeWorkerTest, FramesAtAnotherRateAreLeftOutAndTheUserIsTold) {
+  const std::string at44 = ReadBytes(FixturePath("stereo_44k.mp3"));
+  TempFile mixed(at44 + ReadBytes(FixturePath("mono_22k.mp3")) + at44);
+  Decode(mixed.path());
+  EXPECT_EQ(SongInfo.sampleRate.load(), 44100);
+  EXPECT_EQ(storedBytes.load(), 2u * 79 * 2304);
+  EXPECT_EQ(ProgressText.Get(), FormatClock(kTotalTimeFormat, static_cast<int>(2 * 79 * 1152 * 1000.0 / 44100)));
+  ASSERT_EQ(m_view.messages.size(), 1u);
+  EXPECT_EQ(m_view.messages[0].text, " Left out 80 frames at 22050 Hz from 00:02:06 on: the song plays at 44100 Hz !!! ");
+  EXPECT_EQ(m_view.messages[0].style, MessageStyle::Ok);
+  EXPECT_EQ(DecodeLeftOutMessage(), m_view.messages[0].text);
+  EXPECT_EQ(DecodeShortfallMessage(), "");
+
+  // The next song of one rate says nothing.
+  Decode(FixturePath("mono_11k.mp3"));
+  EXPECT_EQ(m_view.messages.size(), 1u);
+  EXPECT_EQ(DecodeLeftOutMessage(), "");
+  EXPECT_EQ(LeftOutFramesText(1, 48000, 61'234, 44100), " Left out 1 frame at 48000 Hz from 01:01:23 on: the song plays at 44100 Hz !!! ");
 }
 
 TEST_F(DecodeWorkerTest, RunsItsCourseWithoutAView) {

@@ -70,6 +70,44 @@ TEST_F(SongFileTest, CheckReadsWithoutDecodingOrChanging) {
   EXPECT_EQ(Get(good), Get(test::SongPath("alac")));
 }
 
+// MP3 songs as other programs leave them: APEv2 tags in front of or after the audio, and
+// free-format frames. The window's check and the commands' check both take them; tags alone
+// are no song.
+TEST_F(SongFileTest, Mp3FamilyTakesApeTagsAndFreeFormatFrames) {
+  auto le32 = [](std::uint32_t v) {
+    return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8 & 0xFF), static_cast<char>(v >> 16 & 0xFF),
+                       static_cast<char>(v >> 24 & 0xFF)};
+  };
+  const std::string items = le32(4) + le32(0) + std::string("Title\0Song", 10);
+  auto block = [&](std::uint32_t flags) {
+    return "APETAGEX" + le32(2000) + le32(static_cast<std::uint32_t>(items.size() + 32)) + le32(1) + le32(flags) + std::string(8, '\0');
+  };
+  const std::string ape = block(0xA0000000u) + items + block(0x80000000u);
+  const std::string audio = Get(test::FixturePath("stereo_48k.mp3"));  // 44 frames of 480 bytes, none padded
+  std::string freeFormat = audio;
+  for (std::size_t at = 0; at < freeFormat.size(); at += 480) freeFormat[at + 2] = static_cast<char>(freeFormat[at + 2] & 0x0F);
+  const struct {
+    std::string bytes;
+    bool song;
+    const char* why;
+  } cases[] = {
+      {ape + audio, true, ""},
+      {audio.substr(0, 480) + ape, true, ""},
+      {audio.substr(0, 480) + ape + "TAG" + std::string(125, '\0'), true, ""},
+      {freeFormat, true, ""},
+      {ape, false, "it holds an APE tag but no MPEG audio"},
+  };
+  for (const auto& c : cases) {
+    std::string why;
+    std::unique_ptr<SongFile> song = OpenSongFile(Put("song.mp3", c.bytes), why);
+    ASSERT_NE(song, nullptr) << why;
+    EXPECT_STREQ(song->FamilyName(), "MP3");
+    EXPECT_EQ(song->Check(why), c.song) << c.bytes.size() << ": " << why;
+    EXPECT_EQ(why, c.why);
+    EXPECT_EQ(song->HoldsSong(why), c.song) << c.bytes.size() << ": " << why;
+  }
+}
+
 TEST_F(SongFileTest, EachFamilyStartsItsOwnDecodeJob) {
   std::string why;
   std::unique_ptr<SongFile> mp3 = OpenSongFile(test::FixturePath("mono_8k.mp3"), why);

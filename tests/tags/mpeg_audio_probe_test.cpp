@@ -36,6 +36,18 @@ std::string Frames(unsigned char b1, unsigned char b2, std::size_t bytes, int co
 
 bool Probe(const std::string& file) { return HasLayer3Audio(file, file.size()); }
 
+std::string Le32(std::uint32_t v) {
+  return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8 & 0xFF), static_cast<char>(v >> 16 & 0xFF),
+          static_cast<char>(v >> 24 & 0xFF)};
+}
+
+// An APEv2 tag of `items` bytes, with a header (when asked) and a footer.
+std::string Ape(std::size_t items, bool header = true) {
+  const auto size = static_cast<std::uint32_t>(items + 32);
+  auto block = [&](std::uint32_t flags) { return "APETAGEX" + Le32(2000) + Le32(size) + Le32(1) + Le32(flags) + std::string(8, '\0'); };
+  return (header ? block(0xA0000000u) : std::string()) + std::string(items, 'a') + block(header ? 0x80000000u : 0u);
+}
+
 TEST(MpegAudioProbe, FrameLengthOfEachHeader) {
   // Byte 1: sync bits, version (11 MPEG-1, 10 MPEG-2, 00 MPEG-2.5, 01 reserved), layer (01 is
   // Layer III), protection. Byte 2: bit-rate index, sample-rate index, padding, private bit.
@@ -81,6 +93,33 @@ TEST(MpegAudioProbe, FrameLengthOfEachHeader) {
   EXPECT_EQ(Layer3FrameBytes(noSync), 0u);
 }
 
+TEST(MpegAudioProbe, FreeFormatFrameRunsToTheNextHeaderOfItsStream) {
+  const struct {
+    std::string bytes;
+    std::size_t at;
+    std::uint32_t length;
+    const char* what;
+  } cases[] = {
+      {Frames(0xFB, 0x00, 392, 2), 0, 392, "MPEG-1 at 44,100 Hz"},
+      {Frame(0xFB, 0x00, 391) + Frame(0xFB, 0x02, 392), 0, 391, "the next frame padded"},
+      {Frame(0xFB, 0x00, 391) + Frame(0xFA, 0x02, 392), 0, 391, "the next frame with a CRC"},
+      {"xx" + Frames(0xF3, 0x08, 150, 2), 2, 150, "MPEG-2 at 24,000 Hz, two bytes in"},
+      {Frames(0xE3, 0x08, 1000, 2), 0, 1000, "MPEG-2.5 at 12,000 Hz"},
+      {Frame(0xFB, 0x00, 392) + Frame(0xFB, 0x04, 392), 0, 0, "the next frame at another rate"},
+      {Frame(0xFB, 0x00, 392) + Frame(0xF3, 0x00, 392), 0, 0, "the next frame of another version"},
+      {Frame(0xFB, 0x00, 392) + Frame(0xFB, 0x90, 392), 0, 0, "the next frame with a bit rate"},
+      {Frame(0xFB, 0x00, 392) + Frame(0xFD, 0x00, 392), 0, 0, "the next frame of Layer II"},
+      {Frames(0xFB, 0x90, 417, 2), 0, 0, "no free-format header"},
+      {Frames(0xFB, 0x00, 2100, 2), 0, 0, "longer than 640 kbit/s at 44,100 Hz allow"},
+      {Frames(0xFB, 0x08, 2881, 2), 0, 2881, "640 kbit/s at 32,000 Hz, padded"},
+      {Frames(0xFB, 0x00, 25, 2), 0, 0, "shorter than 8 kbit/s allow"},
+      {Frame(0xFB, 0x00, 392), 0, 0, "nothing after it"},
+      {Frames(0xFB, 0x00, 392, 2), 390, 0, "at a place without a header"},
+      {"\xFF\xFB", 0, 0, "a cut header"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FreeFormatFrameBytes(c.bytes, c.at), c.length) << c.what;
+}
+
 TEST(MpegAudioProbe, WholeFiles) {
   std::mt19937 rng(11);
   std::string junk(1000, '\0');
@@ -113,6 +152,19 @@ TEST(MpegAudioProbe, WholeFiles) {
       {Frames(0xFD, 0x92, 418, 5), false, "Layer II frames"},
       {std::string(70'000, '\0') + Frames(0xFB, 0x92, 418, 3), false, "frames beyond the first 64 KB"},
       {tag + std::string(1000, '\0'), false, "a tag without audio"},
+      {Frames(0xFB, 0x00, 392, 3), true, "free-format frames (120 kbit/s at 44,100 Hz)"},
+      {junk + Frames(0xF3, 0x08, 150, 3), true, "free-format MPEG-2 frames after junk"},
+      {Frame(0xFB, 0x00, 392) + Frame(0xFB, 0x04, 392), false, "free format, then another rate"},
+      {Frame(0xFB, 0x00, 20) + Frame(0xFB, 0x00, 20), false, "free-format frames shorter than 8 kbit/s allow"},
+      {Frame(0xFB, 0x00, 2200) + Frame(0xFB, 0x00, 392), false, "a free-format frame longer than 640 kbit/s allow"},
+      {Frame(0xFB, 0x00, 392) + junk, false, "a lone free-format header"},
+      {Frame(0xFB, 0x92, 418) + Ape(50), true, "one frame, then an APE tag"},
+      {Frame(0xFB, 0x92, 418) + Ape(50, false) + v1, true, "one frame, an APE tag without header, an ID3v1 tag"},
+      {Ape(70'000) + Frames(0xFB, 0x92, 418, 3), true, "an APE tag in front, longer than the search"},
+      {tag + Ape(100) + Frames(0xFB, 0x92, 418, 3), true, "an ID3v2, then an APE tag in front"},
+      {Ape(100) + tag + Frames(0xFB, 0x92, 418, 3), true, "an APE, then an ID3v2 tag in front"},
+      {Ape(100) + std::string(1000, '\0'), false, "an APE tag without audio"},
+      {Ape(100, false) + Frames(0xFB, 0x92, 418, 3), true, "a footer in front is no tag to pass by"},
   };
   for (const auto& c : cases) EXPECT_EQ(Probe(c.file), c.audio) << c.what;
 }
