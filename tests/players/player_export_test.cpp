@@ -41,6 +41,18 @@ std::map<std::string, std::pair<ino_t, long long>> Stamps(const fs::path& dir) {
   return out;
 }
 
+// SUB/song.KIND in a new folder of its own: the MP3 fixture, or a copy of `source`.
+std::string SongInOwnFolder(const fs::path& sub, const std::string& kind, const std::string& source) {
+  fs::create_directory(sub);
+  const std::string song = (sub / ("song." + kind)).string();
+  if (kind == "mp3") {
+    std::ofstream(song, std::ios::binary) << Mp3WithTag("");
+  } else {
+    fs::copy_file(source, song);
+  }
+  return song;
+}
+
 TEST(BakeLrc, OffsetIntoStampsLinesInTimeOrder) {
   EXPECT_EQ(BakeLrc("[ar:Someone]\r\n[offset:+500]\r\n[00:03.00]c\r\n[00:01.00][00:02.00]ab\r\n  more\r\n"),
             "[ar:Someone]\n[00:00.50]ab\n  more\n[00:01.50]ab\n  more\n[00:02.50]c\n");
@@ -131,13 +143,7 @@ TEST_F(PlayerExportTest, EachProfileWritesItsPlacesForEachFormat) {
     for (const auto& [kind, source] : {std::pair<std::string, std::string>{"mp3", ""}, {"flac", flac}, {"m4a", m4a}}) {
       SCOPED_TRACE(std::string(c.player) + " " + kind);
       const fs::path sub = dir / (std::string(c.player) + "_" + kind);
-      fs::create_directory(sub);
-      const std::string song = (sub / ("song." + kind)).string();
-      if (kind == "mp3") {
-        std::ofstream(song, std::ios::binary) << Mp3WithTag("");
-      } else {
-        fs::copy_file(source, song);
-      }
+      const std::string song = SongInOwnFolder(sub, kind, source);
       const test::ToolResult r = test::RunSyncTool({"export", song, "--player", c.player, "--lyrics", P("lyrics.lrc")});
       ASSERT_EQ(r.status, 0) << r.out << r.err;
       const std::set<std::string>& want = kind == "mp3" ? c.mp3 : kind == "flac" ? c.flac : c.m4a;
@@ -219,13 +225,7 @@ TEST_F(PlayerExportTest, WordTimedLyricsReachTheWordLevelPlaces) {
     for (const std::string kind : {"mp3", "flac"}) {
       SCOPED_TRACE(std::string(c.player) + " " + kind);
       const fs::path sub = dir / (std::string(c.player) + "_" + kind);
-      fs::create_directory(sub);
-      const std::string song = (sub / ("song." + kind)).string();
-      if (kind == "mp3") {
-        std::ofstream(song, std::ios::binary) << Mp3WithTag("");
-      } else {
-        fs::copy_file(flac, song);
-      }
+      const std::string song = SongInOwnFolder(sub, kind, flac);
       const test::ToolResult r = test::RunSyncTool({"export", song, "--player", c.player, "--lyrics", P("lyrics.elrc")});
       ASSERT_EQ(r.status, 0) << r.out << r.err;
       std::map<std::string, std::string> got;

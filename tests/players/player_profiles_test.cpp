@@ -66,12 +66,15 @@ TEST(PlayerProfiles, WhoReadsWhat) {
         << ProfileOf(c.player).title << " " << PlaceName(c.place) << " kind " << static_cast<int>(c.kind);
 }
 
+// The places an export writes for some players and a kind of song.
+struct PlacesCase {
+  PlayerSet players;
+  SongKind kind;
+  std::vector<LyricsPlace> places;
+};
+
 TEST(PlayerProfiles, ExportWritesTheUnionOnce) {
-  struct Case {
-    PlayerSet players;
-    SongKind kind;
-    std::vector<LyricsPlace> places;
-  } cases[] = {
+  const PlacesCase cases[] = {
       {PlayerBit(Player::kRockbox), K::kMp3, {P::kLrc8}},
       {PlayerBit(Player::kFoobar2000), K::kMp3, {P::kUslt}},
       {PlayerBit(Player::kFoobar2000), K::kVorbis, {P::kVorbis}},
@@ -83,17 +86,13 @@ TEST(PlayerProfiles, ExportWritesTheUnionOnce) {
       {kEveryPlayer, K::kMp4, {P::kLrc8, P::kLrc, P::kMp4}},
       {kEveryPlayer, K::kChunk, {P::kLrc8, P::kLrc, P::kUslt}},
   };
-  for (const Case& c : cases) EXPECT_EQ(PlacesToWrite(c.players, c.kind), c.places) << PlayerTitles(c.players);
+  for (const PlacesCase& c : cases) EXPECT_EQ(PlacesToWrite(c.players, c.kind), c.places) << PlayerTitles(c.players);
 }
 
 // Lyrics that time their words add the word-level sidecars of the players that read them; the
 // embedded fields stay as they are.
 TEST(PlayerProfiles, WordTimedLyricsAddTheWordSidecars) {
-  struct Case {
-    PlayerSet players;
-    SongKind kind;
-    std::vector<LyricsPlace> places;
-  } cases[] = {
+  const PlacesCase cases[] = {
       {PlayerBit(Player::kRockbox), K::kMp3, {P::kLrc8}},
       {PlayerBit(Player::kNavidrome), K::kMp3, {P::kLrc, P::kElrc}},
       {PlayerBit(Player::kJellyfin), K::kVorbis, {P::kLrc, P::kElrc}},
@@ -103,7 +102,7 @@ TEST(PlayerProfiles, WordTimedLyricsAddTheWordSidecars) {
       {kEveryPlayer, K::kMp3, {P::kLrc8, P::kLrc, P::kElrc, P::kTtml, P::kUslt}},
       {kEveryPlayer, K::kVorbis, {P::kLrc8, P::kLrc, P::kElrc, P::kTtml, P::kVorbis}},
   };
-  for (const Case& c : cases) {
+  for (const PlacesCase& c : cases) {
     EXPECT_EQ(PlacesToWrite(c.players, c.kind, true), c.places) << PlayerTitles(c.players);
     for (LyricsPlace place : PlacesToWrite(c.players, c.kind, false))
       EXPECT_NE(std::find(c.places.begin(), c.places.end(), place), c.places.end()) << PlaceName(place);
