@@ -94,16 +94,15 @@ const Subcommand kExtract{
     "(LRC text), else its UNSYNCEDLYRICS; an M4A file's ©lyr item; a WAV or AIFF file's SYLT, else\n"
     "USLT frame in its ID3 chunk (a field or USLT frame that holds a TTML document or an ASS\n"
     "script is read as one, with its word times). An MP3 file: the SyncTable block from its leading\n"
-    "TXXX frame,\n"
-    "parsed and rebuilt as MP3 open rebuilds it; a file without the block gives the lyrics of its\n"
-    "SYLT frame, else\n"
-    "of its USLT frame, as any program wrote them (times in milliseconds or MPEG frames, entries\n"
-    "with or without leading line breaks, ISO-8859-1, UTF-16 or UTF-8; a last entry cut short is\n"
-    "left out, and a note on standard error says so, as it does for UTF-8 text marked ISO-8859-1,\n"
-    "which is read as UTF-8). --format snc (the default) writes SyncText (stored form, CP949), lrc\n"
-    "enhanced LRC, srt SRT subtitles, ttml a TTML document (a span per timed word) and ass an ASS\n"
-    "script with {\\k} word timing (UTF-8), to LYRICS or to standard output without -o. A\n"
-    "file without any of them is an error. Exit 0 on success, 1 on an error, 2 on a usage error.\n",
+    "TXXX frame, parsed and rebuilt as MP3 open rebuilds it; a file without the block gives the\n"
+    "lyrics of its SYLT frame, else of its USLT frame, as any program wrote them (times in\n"
+    "milliseconds or MPEG frames, entries with or without leading line breaks, ISO-8859-1, UTF-16\n"
+    "or UTF-8; a last entry cut short is left out, and a note on standard error says so, as it does\n"
+    "for UTF-8 text marked ISO-8859-1, which is read as UTF-8). --format snc (the default) writes\n"
+    "SyncText (stored form, CP949), lrc enhanced LRC, srt SRT subtitles, ttml a TTML document (a\n"
+    "span per timed word) and ass an ASS script with {\\k} word timing (UTF-8), to LYRICS or to\n"
+    "standard output without -o. A file without any of them is an error. Exit 0 on success, 1 on\n"
+    "an error, 2 on a usage error.\n",
     Run};
 const Registrar kRegistrar(kExtract);
 
