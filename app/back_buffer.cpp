@@ -84,12 +84,19 @@ void BackBuffer::StretchBlit(const Picture& picture, const Rect& source, const R
     const int sx = source.left + static_cast<int>((static_cast<long long>(x - dest.left) * source.Width()) / dest.Width());
     columns[static_cast<std::size_t>(x - l)] = std::clamp(sx, 0, picture.width - 1);
   }
+  int previous = -1;  // source row of the row above
   for (int y = t; y < b; ++y) {
     const int sy = std::clamp(
         source.top + static_cast<int>((static_cast<long long>(y - dest.top) * source.Height()) / dest.Height()), 0,
         picture.height - 1);
     const Colour* row = picture.pixels.data() + static_cast<std::size_t>(sy) * picture.width;
     Colour* out = m_pixels.data() + static_cast<std::size_t>(y) * m_width + l;
+    if (sy == previous) {
+      // A stretched row repeats the one above: copied whole.
+      std::copy_n(out - m_width, r - l, out);
+      continue;
+    }
+    previous = sy;
     if (dest.Width() == source.Width()) {
       std::copy_n(row + columns[0], r - l, out);
     } else {
@@ -126,31 +133,44 @@ Rect BackBuffer::PeekDirty() {
   return m_hasDirty ? m_dirty : Rect{};
 }
 
-Rect BackBuffer::TakeDirty(std::vector<Colour>& out, int align) {
-  std::lock_guard<std::mutex> hold(m_lock);
-  if (!m_hasDirty) {
-    out.clear();
-    return Rect{};
-  }
+Rect BackBuffer::TakeDirtyLocked(int align) {
+  if (!m_hasDirty) return Rect{};
+  m_hasDirty = false;
   Rect d = m_dirty;
   if (align > 1) {
     d.left -= d.left % align;
     d.top -= d.top % align;
     d.right = std::min(m_width - m_width % align, (d.right + align - 1) / align * align);
     d.bottom = std::min(m_height - m_height % align, (d.bottom + align - 1) / align * align);
-    if (d.right <= d.left || d.bottom <= d.top) {
-      m_hasDirty = false;
-      out.clear();
-      return Rect{};
-    }
+    if (d.right <= d.left || d.bottom <= d.top) return Rect{};
   }
-  m_hasDirty = false;
+  return d;
+}
+
+Rect BackBuffer::TakeDirty(std::vector<Colour>& out, int align) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  const Rect d = TakeDirtyLocked(align);
   out.resize(static_cast<std::size_t>(d.Width()) * d.Height());
   for (int row = d.top; row < d.bottom; ++row) {
     std::copy_n(m_pixels.begin() + static_cast<std::ptrdiff_t>(row) * m_width + d.left, d.Width(),
                 out.begin() + static_cast<std::ptrdiff_t>(row - d.top) * d.Width());
   }
   return d;
+}
+
+Rect BackBuffer::TakeDirtyRegion(int align) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  return TakeDirtyLocked(align);
+}
+
+void BackBuffer::Reserve(int width, int height) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  const std::size_t room = static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0));
+  if (room <= m_pixels.size()) return;
+  // Written once whole, so the pages are the process's before the first large frame needs them.
+  const std::size_t used = m_pixels.size();
+  m_pixels.resize(room);
+  m_pixels.resize(used);
 }
 
 void BackBuffer::MarkAllDirty() {

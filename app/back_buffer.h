@@ -39,8 +39,11 @@ class BackBuffer {
   void StretchBlit(const Picture& picture, const Rect& source, const Rect& dest);
   // Sets the rows of `pixels` (`width` a row) with their top-left corner at (x, y).
   void PutPixels(int x, int y, int width, const std::vector<Colour>& pixels);
-  // A new size, every pixel `background`, all of it changed.
+  // A new size, every pixel `background`, all of it changed. Within the reserved room no memory
+  // is taken anew (a resize drag changes the size at every step).
   void Resize(int width, int height, Colour background);
+  // Room for a raster of `width` x `height` pixels, kept however the size changes.
+  void Reserve(int width, int height);
 
   // The changed region since the last TakeDirty, as [left, right) x [top, bottom); empty if none.
   Rect PeekDirty();
@@ -49,12 +52,22 @@ class BackBuffer {
   // With `align` above 1 the region is widened to multiples of it (a doubled screen shows it
   // whole logical pixels at a time).
   Rect TakeDirty(std::vector<Colour>& out, int align = 1);
+  // The changed region as TakeDirty gives it, cleared, without copying its pixels.
+  Rect TakeDirtyRegion(int align = 1);
   // Marks the whole raster changed (a full repaint of the screen copy).
   void MarkAllDirty();
+  // Has `read(pixels, width, height)` look at the raster's rows (Width() pixels a row, no gap)
+  // while no drawing changes it.
+  template <class Read>
+  void ReadPixels(Read&& read) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    read(static_cast<const Colour*>(m_pixels.data()), m_width, m_height);
+  }
 
  private:
   void Touch(int left, int top, int right, int bottom);  // caller holds m_lock
   void Plot(int x, int y, Colour c);                      // caller holds m_lock
+  Rect TakeDirtyLocked(int align);                         // caller holds m_lock
 
   int m_width;
   int m_height;

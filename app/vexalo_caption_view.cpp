@@ -5,10 +5,12 @@
 #include <string_view>
 #include <vector>
 
+#include <cairo.h>
 #include <wx/app.h>
 #include <wx/clipbrd.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/filedlgcustomize.h>
 #include <wx/frame.h>
@@ -108,6 +110,14 @@ wxString FromChars(const std::u32string& chars) {
   }
 }
 
+// A native control whose theme paddings can be narrowed: CSS for its own widget.
+template <class Control>
+class Snug : public Control {
+ public:
+  using Control::Control;
+  void ApplyCss(const std::string& css) { this->GTKApplyCssStyle(css.c_str()); }
+};
+
 wxColour ToWx(Colour c) { return wxColour((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
 
 
@@ -135,8 +145,11 @@ CVexaloCaptionView::CVexaloCaptionView(wxFrame* frame, wxSize clientSize, double
                                    [this] { SchedulePresent(); }}),
       m_timer(this) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
-  m_screen = wxBitmap(m_buffer.Width(), m_buffer.Height(), 24);
-  m_screen.SetScaleFactor(m_deviceScale);
+  // Room for the buffer at the largest size the window takes on its screen, so that a resize
+  // drag does not take new memory at every step.
+  const wxRect screen = wxDisplay(frame).GetGeometry();
+  m_buffer.Reserve(static_cast<int>(std::lround(screen.width * m_deviceScale)),
+                   static_cast<int>(std::lround(screen.height * m_deviceScale)));
   m_surface.SetScale(m_layoutScale);
   // The read-outs' face at 13 pixels a line at the minimum size, drawn at the device's pixels.
   m_textFont = wxFont(wxFontInfo(wxSize(0, std::max(1, static_cast<int>(std::lround(13 * m_layoutScale))))).FaceName("NanumGothic"));
@@ -183,18 +196,41 @@ void CVexaloCaptionView::CreateControls() {
   // sideways. Line numbers still count the text's lines, not the rows they take.
   m_editor = new wxTextCtrl(this, kIdcEditor, wxEmptyString, editor.GetPosition(), editor.GetSize(),
                             wxTE_MULTILINE | wxTE_BESTWRAP | wxVSCROLL | wxBORDER_SUNKEN);
+  // The small controls sit in slots of the skin: the theme's spacing around them is narrowed,
+  // and where the layout is shrunk (a doubled small screen) their boxes and paddings shrink too,
+  // as their fonts do.
+  const double shrink = std::min(1.0, m_layoutScale / m_deviceScale);
+  auto px = [shrink](double size) { return std::to_string(std::max(1L, std::lround(size * shrink))) + "px"; };
+  const std::string boxCss = "radiobutton, checkbutton { padding: 0; min-height: 0; } radio, check { margin: 0; min-width: " +
+                             px(14) + "; min-height: " + px(14) + "; }";
   const wxRect slider = place(kIdcSlider);
-  m_slider = new wxSlider(this, kIdcSlider, 0, 0, 65535, slider.GetPosition(), slider.GetSize(), wxSL_HORIZONTAL);
+  auto* snugSlider = new Snug<wxSlider>(this, kIdcSlider, 0, 0, 65535, slider.GetPosition(), slider.GetSize(), wxSL_HORIZONTAL);
+  m_slider = snugSlider;
   const wxRect check = place(kIdcAutoAdvance);
-  m_autoAdvance = new wxCheckBox(this, kIdcAutoAdvance, wxEmptyString, check.GetPosition(), check.GetSize());
+  auto* snugCheck = new Snug<wxCheckBox>(this, kIdcAutoAdvance, wxEmptyString, check.GetPosition(), check.GetSize());
+  snugCheck->ApplyCss(boxCss);
+  m_autoAdvance = snugCheck;
   const wxRect seconds = place(kIdcAdjustSeconds);
-  m_adjustSeconds = new wxTextCtrl(this, kIdcAdjustSeconds, "0", seconds.GetPosition(), seconds.GetSize());
+  auto* snugSeconds = new Snug<wxTextCtrl>(this, kIdcAdjustSeconds, "0", seconds.GetPosition(), seconds.GetSize());
+  m_adjustSeconds = snugSeconds;
   const wxRect tenths = place(kIdcAdjustTenths);
-  m_adjustTenths = new wxTextCtrl(this, kIdcAdjustTenths, "0", tenths.GetPosition(), tenths.GetSize());
+  auto* snugTenths = new Snug<wxTextCtrl>(this, kIdcAdjustTenths, "0", tenths.GetPosition(), tenths.GetSize());
+  m_adjustTenths = snugTenths;
   const wxRect plus = place(kIdcAdjustPlus);
-  m_adjustPlus = new wxRadioButton(this, kIdcAdjustPlus, wxEmptyString, plus.GetPosition(), plus.GetSize(), wxRB_GROUP);
+  auto* snugPlus = new Snug<wxRadioButton>(this, kIdcAdjustPlus, wxEmptyString, plus.GetPosition(), plus.GetSize(), wxRB_GROUP);
+  snugPlus->ApplyCss(boxCss);
+  m_adjustPlus = snugPlus;
   const wxRect minus = place(kIdcAdjustMinus);
-  m_adjustMinus = new wxRadioButton(this, kIdcAdjustMinus, wxEmptyString, minus.GetPosition(), minus.GetSize());
+  auto* snugMinus = new Snug<wxRadioButton>(this, kIdcAdjustMinus, wxEmptyString, minus.GetPosition(), minus.GetSize());
+  snugMinus->ApplyCss(boxCss);
+  m_adjustMinus = snugMinus;
+  if (shrink < 1.0) {
+    const std::string entryCss = "entry { min-height: 0; padding: 0 " + px(6) + "; }";
+    snugSeconds->ApplyCss(entryCss);
+    snugTenths->ApplyCss(entryCss);
+    snugSlider->ApplyCss("scale { padding: " + px(6) + "; min-height: 0; } scale slider { min-width: " + px(20) +
+                         "; min-height: " + px(20) + "; margin: -" + px(9) + "; }");
+  }
   std::vector<wxStaticText*> labels;
   wxStaticText* point = nullptr;  // the "." between the seconds and the tenths
   for (const skin::ControlPlacement& p : m_baseLayout.controls) {
@@ -362,8 +398,6 @@ void CVexaloCaptionView::Relayout() {
   if (sameSize && m_form) return;
   if (m_buffer.Width() != layout.width || m_buffer.Height() != layout.height) {
     m_buffer.Resize(layout.width, layout.height, skin::kViewBackground);
-    m_screen = wxBitmap(layout.width, layout.height, 24);
-    m_screen.SetScaleFactor(m_deviceScale);
   }
   PlaceControls();
   if (m_form) RepaintView();
@@ -438,32 +472,45 @@ void CVexaloCaptionView::Present() {
   // The region taken from the buffer is always invalidated whole: a paint the toolkit starts for
   // some other part (a control's strip, a closed menu) must not use it up unseen.
   const int align = static_cast<int>(std::lround(m_deviceScale));
-  const Rect d = m_buffer.TakeDirty(m_scratch, align);
+  const Rect d = m_buffer.TakeDirtyRegion(align);
   if (d.Width() <= 0 || d.Height() <= 0) return;
-  wxImage image(d.Width(), d.Height(), false);
-  unsigned char* rgb = image.GetData();
-  for (std::size_t i = 0; i < m_scratch.size(); ++i) {
-    rgb[3 * i] = static_cast<unsigned char>(m_scratch[i] >> 16);
-    rgb[3 * i + 1] = static_cast<unsigned char>(m_scratch[i] >> 8);
-    rgb[3 * i + 2] = static_cast<unsigned char>(m_scratch[i]);
-  }
-  const wxRect logical = ToLogical(d);
-  {
-    wxBitmap part(image);
-    part.SetScaleFactor(m_deviceScale);
-    wxMemoryDC mem(m_screen);
-    mem.DrawBitmap(part, logical.x, logical.y);
-  }
-  RefreshRect(logical, false);
+  RefreshRect(ToLogical(d), false);
 }
 
 void CVexaloCaptionView::OnPaint(wxPaintEvent&) {
   wxPaintDC dc(this);
-  wxMemoryDC mem(m_screen);
-  for (wxRegionIterator it(GetUpdateRegion()); it; ++it) {
-    const wxRect r = it.GetRect();
-    dc.Blit(r.x, r.y, r.width, r.height, &mem, r.x, r.y);
+  auto* cr = static_cast<cairo_t*>(dc.GetImpl()->GetCairoContext());
+  if (!cr) return;
+  // What was drawn and not yet presented is shown by this paint when it lies inside it (a resize
+  // paints the whole view): the present then has nothing left to do. Otherwise it is asked for.
+  const Rect pending = m_buffer.TakeDirtyRegion(static_cast<int>(std::lround(m_deviceScale)));
+  if (pending.Width() > 0 && pending.Height() > 0) {
+    const wxRect logical = ToLogical(pending);
+    if (GetUpdateRegion().Contains(logical) != wxInRegion) RefreshRect(logical, false);
   }
+  // The buffer's rows are the screen's picture as they are (0x00RRGGBB is cairo's RGB24): the
+  // parts to paint are copied from them straight, a device pixel for a device pixel.
+  m_buffer.ReadPixels([&](const Colour* pixels, int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    cairo_surface_t* source = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(const_cast<Colour*>(pixels)), CAIRO_FORMAT_RGB24, width, height,
+        width * static_cast<int>(sizeof(Colour)));
+    cairo_surface_set_device_scale(source, m_deviceScale, m_deviceScale);
+    cairo_save(cr);
+    for (wxRegionIterator it(GetUpdateRegion()); it; ++it) {
+      const wxRect r = it.GetRect();
+      cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+    }
+    cairo_clip(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, source, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    // Nothing may hold on to the rows once the lock is given back.
+    cairo_surface_finish(source);
+    cairo_surface_destroy(source);
+  });
 }
 
 void CVexaloCaptionView::OnMouse(wxMouseEvent& event) {

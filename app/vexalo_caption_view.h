@@ -77,6 +77,8 @@ class CVexaloCaptionView : public wxWindow, public ViewPort {
   double LayoutScale() const { return m_layoutScale; }
   // Lays the view out again for its client size now (also run on every size event).
   void Relayout();
+  // Drawn pixels wait for their present (which then asks for a paint).
+  bool PresentPending() { return m_presentPosted || m_buffer.PeekDirty().Width() > 0; }
 
   wxTextCtrl* Editor() const { return m_editor; }
   wxSlider* Slider() const { return m_slider; }
@@ -165,8 +167,6 @@ class CVexaloCaptionView : public wxWindow, public ViewPort {
   BackBuffer m_buffer;
   UiQueue m_queue;
   ViewSurface m_surface;
-  wxBitmap m_screen;
-  std::vector<Colour> m_scratch;
   bool m_presentPosted = false;
   wxFont m_textFont;
 

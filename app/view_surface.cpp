@@ -162,8 +162,23 @@ void ViewSurface::DrawPartNow(int id, const Rect& source, const Rect& dest) {
 
 void ViewSurface::DrawTextNow(int x, int y, const std::string& text, Colour background) {
   if (text.empty() || !m_hooks.renderText) return;
-  const Picture picture = m_hooks.renderText(text, background);
-  m_buffer.Blit(x, y, picture);
+  m_buffer.Blit(x, y, TextPicture(text, background));
+}
+
+const Picture& ViewSurface::TextPicture(const std::string& text, Colour background) {
+  // The ruler's and the markers' labels come back at every redraw (a resize drag redraws all of
+  // them at each step): each text is rendered once. The read-outs' ever new times pass through;
+  // the bound on the pixels kept (8 MB) starts the store afresh.
+  constexpr std::size_t kMostPixels = std::size_t{2} << 20;
+  auto found = m_texts.find(std::make_pair(background, text));
+  if (found != m_texts.end()) return found->second;
+  Picture picture = m_hooks.renderText(text, background);
+  if (m_textPixels + picture.pixels.size() > kMostPixels) {
+    m_texts.clear();
+    m_textPixels = 0;
+  }
+  m_textPixels += picture.pixels.size();
+  return m_texts.emplace(std::make_pair(background, text), std::move(picture)).first->second;
 }
 
 void ViewSurface::SetPixel(int x, int y, Colour c) { Record(Op{Op::Kind::Pixel, x, y, 0, 0, c, {}, {}}); }
@@ -194,7 +209,7 @@ void ViewSurface::TextRuns(int x, int y, const std::vector<TextRun>& runs) {
     int left = x;
     for (const TextRun& run : runs) {
       if (run.text.empty() || !m_hooks.renderText) continue;
-      const Picture picture = m_hooks.renderText(run.text, run.background);
+      const Picture& picture = TextPicture(run.text, run.background);
       m_buffer.Blit(left, y, picture);
       left += picture.width;
     }

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/back_buffer.h"
@@ -36,6 +37,8 @@ class ViewSurface : public Canvas {
     m_pictures.clear();
     m_doubles.clear();
     m_scaled.clear();
+    m_texts.clear();
+    m_textPixels = 0;
   }
   // Device pixels per layout pixel (UI thread): which pictures DrawBitmapPart takes. A scale
   // other than 1 and 2 takes the double pictures shrunk to it, once.
@@ -81,6 +84,8 @@ class ViewSurface : public Canvas {
   void Replay(std::vector<Op>& ops);
   void Apply(Op& op);
   void DrawTextNow(int x, int y, const std::string& text, Colour background);
+  // `text` rendered on `background` by the hook, kept for the next time (UI thread).
+  const Picture& TextPicture(const std::string& text, Colour background);
   void DrawPartNow(int id, const Rect& source, const Rect& dest);
   // The picture of `id` for the scale now, and how many of its pixels make one bitmap pixel.
   const Picture* PictureForScale(int id, double& pixelsPerUnit);
@@ -91,6 +96,8 @@ class ViewSurface : public Canvas {
   std::map<int, Picture> m_pictures;
   std::map<int, Picture> m_doubles;
   std::map<int, Picture> m_scaled;  // the double pictures shrunk to m_scale
+  std::map<std::pair<Colour, std::string>, Picture> m_texts;  // rendered texts by background
+  std::size_t m_textPixels = 0;                               // pixels held in m_texts
   double m_scale = 1.0;
   int m_uiDepth = 0;  // UI thread only
 };

@@ -26,6 +26,10 @@ int Run(const std::vector<std::string>& given) {
   save.frames.sylt = !TakeFlag(args, "--no-sylt");
   save.frames.uslt = !TakeFlag(args, "--no-uslt");
   save.enhanced = TakeFlag(args, "--enhanced");
+  const bool ttml = TakeFlag(args, "--ttml"), ass = TakeFlag(args, "--ass");
+  if (static_cast<int>(save.enhanced) + ttml + ass > 1)
+    return UsageError(kEmbed, "--enhanced, --ttml and --ass each choose the lyrics field's form: give one");
+  save.document = ttml ? LyricsDocumentKind::kTtml : ass ? LyricsDocumentKind::kAss : LyricsDocumentKind::kLrc;
   const bool sidecar = TakeFlag(args, "--sidecar");
   ParsedArgs a = ParseArgs(args, true, false);
   if (!a.error.empty()) return UsageError(kEmbed, a.error);
@@ -98,7 +102,7 @@ int Run(const std::vector<std::string>& given) {
 const Subcommand kEmbed{
     "embed", "write a song with lyrics in it (an MP3 file: a SyncMP3 file)",
     "Usage: vexalo-sync embed SONG LYRICS.(snc|lrc|srt) -o OUT [--force] [--no-sylt] [--no-uslt]\n"
-    "       [--enhanced] [--sidecar]\n"
+    "       [--enhanced|--ttml|--ass] [--sidecar]\n"
     "Writes OUT as SONG with the lyrics of LYRICS (SyncText, LRC or SRT, read as Text Open reads\n"
     "them) where SONG's kind keeps them, in UTF-8 with every character, every other tag and the\n"
     "audio kept:\n"
@@ -108,6 +112,9 @@ const Subcommand kEmbed{
     "  M4A                     the ©lyr item (LRC text, word marks given --enhanced)\n"
     "  WAV, AIFF               an ID3v2.3 tag in the file's ID3 chunk with SYLT and USLT frames,\n"
     "                          as for MP3 below\n"
+    "--ttml writes a TTML document (a span per timed word) and --ass an ASS script ({\\k} word\n"
+    "timing) in place of that LRC text: into LYRICS, ©lyr, or the USLT frame (MP3, WAV, AIFF);\n"
+    "opening the song, extract and check read them back with their word times.\n"
     "Empty lyrics take those fields away. For an MP3 SONG: builds the SyncTable block (it holds\n"
     "CP949, at most 30,720 bytes) and writes\n"
     "OUT as SONG with the block in a leading TXXX frame, followed by a SYLT frame (the timed\n"

@@ -111,13 +111,18 @@ const Subcommand kExport{
     "once): a sidecar .lrc (Navidrome, Jellyfin, Plex, Gramophone, mpv) or .lrc8 (Rockbox), LRC\n"
     "in UTF-8 without a byte-order mark with LF line breaks and the offset in the stamps; LRC text\n"
     "in a USLT frame (MP3, WAV, AIFF), the LYRICS comment (FLAC, Ogg) or the ©lyr item (M4A) for\n"
-    "foobar2000 and Apple Music. The lyrics are FILE's (LRC or SyncText; one SONG only), else the\n"
-    "song's own, embedded or in its .lrc, .lrc8 or .elrc file. A place that already reads so is\n"
-    "not written (its file time stays); the others go through the safe rewrite. Prints each place\n"
-    "as written, unchanged or failed. --player (again for more; default every) takes rockbox,\n"
-    "foobar2000, navidrome, jellyfin, plex, gramophone, apple, mpv or every; --jobs N works on N\n"
-    "songs at a time. Line timing only: word marks are not written. Exit 0 on success, 1 when a\n"
-    "song could not be read or written (or a single SONG has no lyrics), 2 on a usage error.\n",
+    "foobar2000 and Apple Music. Lyrics that time their words also get a .elrc (enhanced LRC:\n"
+    "Navidrome, Jellyfin) and a .ttml (TTML with a span per word: Gramophone), and keep their\n"
+    "<mm:ss.xx> word marks in an .lrc8, and in an .lrc when every chosen player that reads it times\n"
+    "words by them (not Plex, mpv or foobar2000, which show them as text); the embedded fields stay\n"
+    "line-level LRC. The lyrics are FILE's (LRC, enhanced LRC, TTML, ASS or SyncText; one SONG\n"
+    "only), else the song's own, embedded or in its .lrc, .lrc8, .elrc or .ttml file. A place that\n"
+    "already reads so is not written (its file time stays); the others go through the safe\n"
+    "rewrite. Prints each place as written, unchanged or failed. --player (again for more) takes\n"
+    "rockbox, foobar2000, navidrome, jellyfin, plex, gramophone, apple, mpv or every; without it,\n"
+    "the players last chosen in the window's Export for player… (the players.chosen setting), else\n"
+    "every player. --jobs N works on N songs at a time. Exit 0 on success, 1 when a song could not\n"
+    "be read or written (or a single SONG has no lyrics), 2 on a usage error.\n",
     Run};
 const Registrar kRegistrar(kExport);
 

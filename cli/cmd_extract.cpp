@@ -13,7 +13,9 @@
 #include "common/safe_file.h"
 #include "sync/lrc_format.h"
 #include "sync/lyrics_file_text.h"
+#include "sync/ass_format.h"
 #include "sync/srt_format.h"
+#include "sync/ttml_format.h"
 #include "sync/sync_table.h"
 #include "sync/sync_text.h"
 #include "songfile/song_file.h"
@@ -25,12 +27,16 @@ using namespace vexalo::cli;
 
 extern const Subcommand kExtract;
 
-// The lyrics in the chosen format into `bytes`: SyncText keeps the stored form (CP949), LRC and
-// SRT are UTF-8. kExitOk, or the exit status after printing what the format cannot hold.
+// The lyrics in the chosen format into `bytes`: SyncText keeps the stored form (CP949), LRC,
+// SRT, TTML and ASS are UTF-8. kExitOk, or the exit status after printing what the format cannot
+// hold.
 int Formatted(const std::string& path, const std::string& editor, const LrcTags& tags, const std::string& format,
               std::string& bytes) {
   if (format == "snc") return SyncTextOfLyrics(path, editor, bytes);
-  const std::string text = format == "lrc" ? EditorFormToLrc(editor, tags, LrcStyle::kEnhanced) : EditorFormToSrt(editor);
+  const std::string text = format == "lrc"    ? EditorFormToLrc(editor, tags, LrcStyle::kEnhanced)
+                           : format == "ttml" ? EditorFormToTtml(editor)
+                           : format == "ass"  ? EditorFormToAss(editor)
+                                              : EditorFormToSrt(editor);
   const EncodedText file = LyricsFileBytesOf(text, LyricsEncoding::kUtf8);
   if (file.unencodable != 0)
     return FailWith("cannot write the lyrics", path + ": " + std::to_string(file.unencodable) +
@@ -43,8 +49,8 @@ int Run(const std::vector<std::string>& given) {
   std::vector<std::string> args = given;
   std::string format = "snc", optionError;
   if (!TakeOption(args, "--format", format, optionError)) return UsageError(kExtract, optionError);
-  if (format != "snc" && format != "lrc" && format != "srt")
-    return UsageError(kExtract, "--format takes snc, lrc or srt, not '" + format + "'");
+  if (format != "snc" && format != "lrc" && format != "srt" && format != "ttml" && format != "ass")
+    return UsageError(kExtract, "--format takes snc, lrc, srt, ttml or ass, not '" + format + "'");
   ParsedArgs a = ParseArgs(args, false, false);
   if (!a.error.empty()) return UsageError(kExtract, a.error);
   if (a.positional.size() != 1) return UsageError(kExtract, "expects one FILE.mp3");
@@ -83,18 +89,20 @@ int Run(const std::vector<std::string>& given) {
 
 const Subcommand kExtract{
     "extract", "take the timed lyrics out of a song",
-    "Usage: vexalo-sync extract SONG [--format snc|lrc|srt] [-o LYRICS]\n"
+    "Usage: vexalo-sync extract SONG [--format snc|lrc|srt|ttml|ass] [-o LYRICS]\n"
     "Writes the lyrics SONG keeps, as opening it takes them: a FLAC or Ogg file's LYRICS comment\n"
     "(LRC text), else its UNSYNCEDLYRICS; an M4A file's ©lyr item; a WAV or AIFF file's SYLT, else\n"
-    "USLT frame in its ID3 chunk. An MP3 file: the SyncTable block from its leading TXXX frame,\n"
-    "parsed and rebuilt as MP3 open rebuilds it; a file without the block gives the lyrics of its\n"
-    "SYLT frame, else\n"
-    "of its USLT frame, as any program wrote them (times in milliseconds or MPEG frames, entries\n"
-    "with or without leading line breaks, ISO-8859-1, UTF-16 or UTF-8; a last entry cut short is\n"
-    "left out, and a note on standard error says so, as it does for UTF-8 text marked ISO-8859-1,\n"
-    "which is read as UTF-8). --format snc (the default) writes SyncText (stored form, CP949), lrc\n"
-    "enhanced LRC and srt SRT subtitles (UTF-8), to LYRICS or to standard output without -o. A\n"
-    "file without any of them is an error. Exit 0 on success, 1 on an error, 2 on a usage error.\n",
+    "USLT frame in its ID3 chunk (a field or USLT frame that holds a TTML document or an ASS\n"
+    "script is read as one, with its word times). An MP3 file: the SyncTable block from its leading\n"
+    "TXXX frame, parsed and rebuilt as MP3 open rebuilds it; a file without the block gives the\n"
+    "lyrics of its SYLT frame, else of its USLT frame, as any program wrote them (times in\n"
+    "milliseconds or MPEG frames, entries with or without leading line breaks, ISO-8859-1, UTF-16\n"
+    "or UTF-8; a last entry cut short is left out, and a note on standard error says so, as it does\n"
+    "for UTF-8 text marked ISO-8859-1, which is read as UTF-8). --format snc (the default) writes\n"
+    "SyncText (stored form, CP949), lrc enhanced LRC, srt SRT subtitles, ttml a TTML document (a\n"
+    "span per timed word) and ass an ASS script with {\\k} word timing (UTF-8), to LYRICS or to\n"
+    "standard output without -o. A file without any of them is an error. Exit 0 on success, 1 on\n"
+    "an error, 2 on a usage error.\n",
     Run};
 const Registrar kRegistrar(kExtract);
 

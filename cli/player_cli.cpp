@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "cli/lyrics_cli.h"
+#include "common/settings.h"
 
 namespace vexalo::cli {
 
@@ -21,8 +22,15 @@ bool TakePlayers(std::vector<std::string>& args, PlayerSet& players, std::string
     }
     players |= one;
   }
-  if (players == 0) players = kEveryPlayer;
+  if (players == 0) players = RememberedPlayers();
   return true;
+}
+
+PlayerSet RememberedPlayers() {
+  Settings settings;
+  if (const std::string path = SettingsFilePath(); !path.empty()) settings.Load(path);
+  PlayerSet players = 0;
+  return ParsePlayerList(settings.String(kSettingPlayers), players) ? players : kEveryPlayer;
 }
 
 bool TakeJobs(std::vector<std::string>& args, int& jobs, std::string& error) {

@@ -10,8 +10,12 @@
 
 namespace vexalo::cli {
 
-// Takes every --player NAME (none: every player). False with `error` for an unknown name.
+// Takes every --player NAME (none: the players chosen in the window, RememberedPlayers). False
+// with `error` for an unknown name.
 bool TakePlayers(std::vector<std::string>& args, PlayerSet& players, std::string& error);
+// The players last exported for in the window (the players.chosen setting of the user's settings
+// file); every player when none were chosen or the setting does not read as player names.
+PlayerSet RememberedPlayers();
 // Takes --jobs N (1 to 64; default 1). False with `error` otherwise.
 bool TakeJobs(std::vector<std::string>& args, int& jobs, std::string& error);
 

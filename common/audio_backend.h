@@ -25,6 +25,9 @@ class AudioBackend {
   // The stream frame (one sample per channel) being heard now, counted from the open's first
   // queued frame; nothing when the backend cannot tell. Called from any thread.
   virtual std::optional<std::int64_t> PlayingFrame() const { return std::nullopt; }
+  // Seconds of silence the device played since the open because nothing queued was there yet
+  // (the feeder fell behind, as on a machine short of CPU); 0 when the backend cannot tell.
+  virtual double StarvedSeconds() const { return 0.0; }
 };
 
 }  // namespace vexalo

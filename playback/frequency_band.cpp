@@ -235,29 +235,32 @@ void DrawSpectrogramBand(Canvas& canvas, const TimeAxis& axis, int top, int bott
   const int width = area.right - area.left + 1, height = bottom - top;
   if (width <= 0 || height <= 0) return;
   constexpr Colour kPending = RGB(236, 236, 236);
-  std::vector<Colour> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), kPending);
   static const std::array<Colour, 256> lut = [] {
     std::array<Colour, 256> t{};
     for (int v = 0; v < 256; ++v) t[static_cast<std::size_t>(v)] = SpectrumColour(static_cast<unsigned char>(v));
     return t;
   }();
-  // Rows from the bottom (lowest band) up.
-  std::vector<int> bandOfRow(static_cast<std::size_t>(height));
-  for (int row = 0; row < height; ++row)
-    bandOfRow[static_cast<std::size_t>(row)] = std::min(kSpectrumBands - 1, (height - 1 - row) * kSpectrumBands / height);
+  // Each band's row of colours across the columns, then the band's rows copied from it (rows from
+  // the bottom, the lowest band, up): the picture is written row by row.
+  const std::size_t w = static_cast<std::size_t>(width);
+  std::vector<Colour> bandRows(w * kSpectrumBands, kPending);
   const std::uint64_t stored = storedBytes.load();
   g_spectrogram.ReadColumns(SongGeneration(), [&](const unsigned char* data, std::size_t ready) {
-    for (int x = 0; x < width; ++x) {
+    for (std::size_t x = 0; x < w; ++x) {
       const std::uint64_t p = axis.StartBytes() + static_cast<std::uint64_t>(x) * axis.ColumnBytes();
       if (p >= stored) break;
       const std::size_t column = static_cast<std::size_t>(p / 2 / kSpectrumHop);
       if (column >= ready) continue;
       const unsigned char* bands = data + column * kSpectrumBands;
-      for (int row = 0; row < height; ++row)
-        pixels[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
-            lut[bands[bandOfRow[static_cast<std::size_t>(row)]]];
+      for (std::size_t band = 0; band < kSpectrumBands; ++band) bandRows[band * w + x] = lut[bands[band]];
     }
   });
+  std::vector<Colour> pixels(w * static_cast<std::size_t>(height));
+  for (int row = 0; row < height; ++row) {
+    const std::size_t band = static_cast<std::size_t>(std::min(kSpectrumBands - 1, (height - 1 - row) * kSpectrumBands / height));
+    std::copy_n(bandRows.begin() + static_cast<std::ptrdiff_t>(band * w), w,
+                pixels.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(row) * w));
+  }
   canvas.PutPixels(area.left, top, width, std::move(pixels));
 }
 

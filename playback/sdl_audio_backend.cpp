@@ -63,6 +63,7 @@ void SdlAudioBackend::Pull(unsigned char* stream, int length) {
     }
     if (m_count == 0) ++m_emptyPulls;
     m_framesInPull = static_cast<std::int64_t>(filled) / m_frameBytes;
+    if (m_playing) m_starvedFrames += static_cast<std::int64_t>(want - filled) / m_frameBytes;
   }
   if (filled < want) std::memset(stream + filled, 0, want - filled);
   for (int i = 0; i < finishedCount; ++i) m_onDone(finished[i]);
@@ -130,6 +131,7 @@ int SdlAudioBackend::Open(int channels, int sampleRate, DoneCallback onDone) {
     m_head = m_count = 0;
     m_emptyPulls = 0;
     m_framesBeforePull = m_framesInPull = 0;
+    m_starvedFrames = 0;
     m_pullTime = std::chrono::steady_clock::now();
     m_rate = sampleRate;
     m_frameBytes = 2 * std::max(1, channels);
@@ -216,6 +218,11 @@ std::optional<std::int64_t> SdlAudioBackend::PlayingFrame() const {
   if (!m_playing) return std::nullopt;
   const double since = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_pullTime).count();
   return EstimatePlayingFrame(m_framesBeforePull, m_framesInPull, since, m_rate, m_latencyFrames);
+}
+
+double SdlAudioBackend::StarvedSeconds() const {
+  std::lock_guard<std::mutex> hold(m_lock);
+  return m_rate > 0 ? static_cast<double>(m_starvedFrames) / m_rate : 0.0;
 }
 
 std::string SdlAudioBackend::ErrorText(int code) const {

@@ -29,6 +29,7 @@ class SdlAudioBackend : public AudioBackend {
   // Estimated from the callback's progress: the frames handed over before its last call, the
   // time since, and the device's own buffer (what SDL holds ahead of the speaker).
   std::optional<std::int64_t> PlayingFrame() const override;
+  double StarvedSeconds() const override;
 
   // True once an open has had to fall back to the silent "dummy" driver.
   bool UsedSilentFallback() const { return m_fellBack.load(); }
@@ -65,6 +66,8 @@ class SdlAudioBackend : public AudioBackend {
   std::int64_t m_framesBeforePull = 0;
   std::int64_t m_framesInPull = 0;
   std::chrono::steady_clock::time_point m_pullTime;
+  // Frames the callback had to fill with silence while playing, since the open.
+  std::int64_t m_starvedFrames = 0;
   bool m_playing = false;
   int m_rate = 0;
   int m_frameBytes = 4;

@@ -29,10 +29,11 @@ std::string SongReportText(const SongCheck& song) {
     }
     const LyricsCopy& copy = song.copies[static_cast<std::size_t>(shown)];
     if (!copy.lookedInto) {
-      out += copy.label + " (not looked into)\n";
+      out += copy.label + " (too large for lyrics, not read)\n";
       continue;
     }
     out += std::to_string(copy.lines) + (copy.lines == 1 ? " line" : " lines");
+    if (copy.words != 0) out += ", " + std::to_string(copy.words) + (copy.words == 1 ? " word time" : " word times");
     if (copy.Timed() && profile.showsTimes) {
       std::uint32_t first = copy.stamps.front(), last = copy.stamps.front();
       for (std::uint32_t s : copy.stamps) {
@@ -41,7 +42,8 @@ std::string SongReportText(const SongCheck& song) {
       }
       out += " " + StampText(first) + " to " + StampText(last);
     } else if (copy.Timed()) {
-      out += " untimed (shows the stamps as text)";
+      out += copy.document == LyricsDocumentKind::kLrc ? " untimed (shows the stamps as text)"
+                                                       : " untimed (shows the markup as text)";
     } else {
       out += " untimed";
     }

@@ -11,8 +11,12 @@
 #include "common/text_encoding.h"
 #include "decode/av_decode_job.h"
 #include "songfile/song_file.h"
+#include "sync/lyrics_document.h"
 #include "sync/lyrics_file_text.h"
+#include "sync/srt_format.h"
 #include "sync/timed_lyrics.h"
+#include "sync/ttml_format.h"
+#include "sync/word_timing.h"
 #include "syncmp3/lyrics_frames.h"
 #include "tags/id3v2_source.h"
 #include "tags/mpeg_audio_probe.h"
@@ -85,11 +89,55 @@ std::string BaseName(const std::string& path) {
 void TakeScan(LyricsCopy& copy) {
   const LrcScan scan = ScanLrc(copy.text);
   copy.stamps = scan.stamps;
+  copy.textStamps = scan.textStamps;
+  copy.words = scan.wordMarkCount;
   copy.lines = scan.stamps.empty() ? scan.textLines : scan.stamps.size();
   copy.offsetMillis = scan.offsetMillis;
   copy.orderLine = scan.orderLine;
   copy.wordMarks = scan.wordMarks;
   copy.wordSpaceLine = scan.wordSpaceLine;
+}
+
+enum class CueForm { kTtml, kAss, kSrt };
+
+// A TTML document, ASS script or SRT file read as the editor's readers take it: each line with
+// text a stamp, each timed word counted; what a player cannot read of it in badCues.
+void TakeCues(LyricsCopy& copy, CueForm form) {
+  std::string editor;
+  if (form != CueForm::kSrt) {
+    const LyricsDocumentKind kind = form == CueForm::kTtml ? LyricsDocumentKind::kTtml : LyricsDocumentKind::kAss;
+    LyricsDocumentImport imported = ImportLyricsDocument(copy.text, kind);
+    if (!imported.ok) {
+      copy.badCues = std::string("it is no ") + LyricsDocumentName(kind) + " document" +
+                     (imported.problems.empty() ? "" : ": " + imported.problems.front().text);
+      return;
+    }
+    editor = std::move(imported.editorText);
+  } else {
+    SrtImport imported = SrtToEditorForm(copy.text);
+    if (!imported.problems.empty())
+      copy.badCues = "line " + std::to_string(imported.problems.front().line) + ": " + imported.problems.front().text;
+    editor = std::move(imported.editorText);
+  }
+  for (const WordLine& line : ReadWordLyrics(editor).lines) {
+    if (line.Text().find_first_not_of(" \t\r\n") == std::string::npos) continue;
+    copy.stamps.push_back(line.start);
+    for (const WordSpan& span : line.spans)
+      if (span.millis) ++copy.words;
+  }
+  copy.textStamps = copy.stamps;
+  copy.wordMarks = copy.words != 0;
+  copy.lines = copy.stamps.size();
+}
+
+// An embedded field's text: LRC, or a TTML document or ASS script kept there.
+void TakeFieldText(LyricsCopy& copy) {
+  copy.document = LyricsDocumentKindOf(copy.text);
+  switch (copy.document) {
+    case LyricsDocumentKind::kTtml: TakeCues(copy, CueForm::kTtml); break;
+    case LyricsDocumentKind::kAss: TakeCues(copy, CueForm::kAss); break;
+    default: TakeScan(copy); break;
+  }
 }
 
 // A sidecar's bytes: its encoding as players meet it, and its text.
@@ -116,7 +164,7 @@ void ReadSidecar(LyricsCopy& copy, const std::string& bytes) {
     }
   }
   if (copy.place == P::kTtml || copy.place == P::kSrt) {
-    copy.lookedInto = false;
+    TakeCues(copy, copy.place == P::kTtml ? CueForm::kTtml : CueForm::kSrt);
     return;
   }
   TakeScan(copy);
@@ -173,15 +221,17 @@ void TakeLyricsFrames(const Id3Tag& tag, const std::string& songPath, double mil
           if (WithoutShortTags(l) != l) copy.wordMarks = true;
           line += WithoutShortTags(l);
         }
+        if (line.find_first_not_of(" \t\r") != std::string::npos) copy.textStamps.push_back(group.millis);
         copy.text += line + "\n";
       }
+      if (copy.wordMarks) copy.words = parsed.entries;
       for (std::size_t i = 1; i < copy.stamps.size() && copy.orderLine == 0; ++i)
         if (copy.stamps[i] < copy.stamps[i - 1]) copy.orderLine = i + 1;
       copy.lines = copy.stamps.size();
       sylt = true;
     } else {
       copy.text = UsltText(body);
-      TakeScan(copy);
+      TakeFieldText(copy);
       uslt = true;
     }
     copies.push_back(std::move(copy));
@@ -240,7 +290,7 @@ void ReadTagged(SongCheck& out) {
   copy.path = out.path;
   copy.label = mp4 ? PlaceName(P::kMp4) : (field == reading.lyrics ? "LYRICS" : "UNSYNCEDLYRICS");
   copy.text = *field;
-  TakeScan(copy);
+  TakeFieldText(copy);
   out.copies.push_back(std::move(copy));
 }
 
@@ -331,6 +381,20 @@ void FindProblems(SongCheck& song, SongKind kind) {
           c.label + ": the stamp of " + (c.place == P::kSylt ? "entry " : "line ") + std::to_string(c.orderLine) +
               " is earlier than the one before",
           "put the lines in time order", true);
+    if (!c.badCues.empty())
+      Add(song, ProblemKind::kBadCues, i, shownBy, c.label + ": " + c.badCues + ": players skip it or show it wrong",
+          "export it again from the editor", false);
+    if (c.document != LyricsDocumentKind::kLrc) {
+      // Navidrome (v0.63 README: "embedded TTML, Enhanced LRC, LRC, SRT") and Gramophone
+      // (LrcUtils.kt: USLT parsed as LRC, TTML or SRT) read a TTML document in a lyrics field; no
+      // player here reads an ASS script there.
+      const PlayerSet readers =
+          c.document == LyricsDocumentKind::kTtml ? PlayerBit(Player::kNavidrome) | PlayerBit(Player::kGramophone) : 0;
+      Add(song, ProblemKind::kMarkup, i, shownBy & ~readers,
+          c.label + " holds " + (c.document == LyricsDocumentKind::kTtml ? "a TTML document" : "an ASS script") +
+              ": it shows as markup",
+          "save the lyrics into the song as LRC text (embed without --ttml or --ass)", false);
+    }
     if (c.wordSpaceLine != 0)
       Add(song, ProblemKind::kWordSpaces, i, shownBy & PlayerBit(Player::kJellyfin),
           c.label + ": line " + std::to_string(c.wordSpaceLine) +
@@ -363,7 +427,7 @@ void FindProblems(SongCheck& song, SongKind kind) {
       continue;
     }
     const LyricsCopy& r = song.copies[static_cast<std::size_t>(reference)];
-    std::vector<std::uint32_t> a = r.stamps, b = c.stamps;
+    std::vector<std::uint32_t> a = r.textStamps, b = c.textStamps;
     std::sort(a.begin(), a.end());
     std::sort(b.begin(), b.end());
     std::string what;
@@ -399,6 +463,7 @@ LrcScan ScanLrc(std::string_view text) {
     std::size_t i = 0;
     bool first = true;
     std::uint32_t millis = 0;
+    const std::size_t lineStamps = scan.stamps.size();
     while (std::size_t n = StampAt(line, i, '[', ']', millis)) {
       scan.stamps.push_back(millis);
       if (first) {
@@ -426,11 +491,16 @@ LrcScan ScanLrc(std::string_view text) {
     }
     if (first && !rest.empty() && rest.front() == '[' && rest.back() == ']' && rest.find(':') != std::string_view::npos)
       continue;  // another ID tag
-    if (rest.find_first_not_of(" \t") != std::string_view::npos) ++scan.textLines;
+    if (rest.find_first_not_of(" \t") != std::string_view::npos) {
+      ++scan.textLines;
+      scan.textStamps.insert(scan.textStamps.end(), scan.stamps.begin() + static_cast<std::ptrdiff_t>(lineStamps),
+                             scan.stamps.end());
+    }
     for (std::size_t k = rest.find('<'); k != std::string_view::npos; k = rest.find('<', k + 1)) {
       const std::size_t n = StampAt(rest, k, '<', '>', millis);
       if (n == 0) continue;
       scan.wordMarks = true;
+      ++scan.wordMarkCount;
       const std::size_t after = k + n;
       if (scan.wordSpaceLine == 0 && after < rest.size() && (rest[after] == ' ' || rest[after] == '\t') &&
           rest.find_first_not_of(" \t", after) != std::string_view::npos)
@@ -507,6 +577,8 @@ const char* ProblemCode(ProblemKind kind) {
     case ProblemKind::kOffset: return "offset";
     case ProblemKind::kOrder: return "order";
     case ProblemKind::kWordSpaces: return "word-spaces";
+    case ProblemKind::kBadCues: return "bad-cues";
+    case ProblemKind::kMarkup: return "markup";
     default: return "past-end";
   }
 }

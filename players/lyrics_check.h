@@ -1,6 +1,7 @@
 // What each player will show of a song's lyrics, and what stands in its way: every sidecar and
 // every embedded lyrics field is read back, and the traps players fall into are named with their
-// fix. Word marks are noticed (wordMarks) and checked for the blank after a mark only.
+// fix. LRC, enhanced LRC, TTML and SRT sidecars are read as the players read them; word marks
+// are counted, and checked for the blank after a mark.
 #pragma once
 
 #include <array>
@@ -11,12 +12,15 @@
 #include <vector>
 
 #include "players/player_profiles.h"
+#include "sync/lyrics_document.h"
 
 namespace vexalo {
 
 // An LRC text's stamps as a player meets them, in file order.
 struct LrcScan {
   std::vector<std::uint32_t> stamps;  // milliseconds, every stamp of every line, in file order
+  std::vector<std::uint32_t> textStamps;  // the stamps of lines with text, in file order
+  std::size_t wordMarkCount = 0;      // <mm:ss.xx> word marks
   std::size_t textLines = 0;          // lines with text, stamped or not
   int offsetMillis = 0;               // the [offset:] tag's value; 0 without one
   std::size_t orderLine = 0;          // first line (from 1) whose stamp is earlier than the line's before
@@ -39,9 +43,13 @@ struct LyricsCopy {
   LyricsPlace place = LyricsPlace::kLrc;
   std::string path;   // the sidecar's path; the song's for an embedded field
   std::string label;  // "song.lrc", "SYLT", "LYRICS", ...
-  bool lookedInto = true;  // false: a kind of file this check does not read (.ttml, .srt)
+  bool lookedInto = true;  // false: a sidecar too large to be lyrics, not read
   std::string text;   // the lyrics as UTF-8 (for a SYLT: one line per entry)
   std::vector<std::uint32_t> stamps;  // in the order the copy holds them
+  std::vector<std::uint32_t> textStamps;  // the stamps of lines with text: what copies are compared by
+  std::size_t words = 0;  // word times (enhanced LRC marks, TTML spans, SYLT syllable entries)
+  std::string badCues;    // .ttml/.srt: what a player cannot read of it ("" when it reads all)
+  LyricsDocumentKind document = LyricsDocumentKind::kLrc;  // an embedded field's text: LRC, TTML or ASS
   std::size_t lines = 0;  // lines a player shows: one per stamp, or the text's lines when untimed
   int offsetMillis = 0;
   std::size_t orderLine = 0;
@@ -64,9 +72,11 @@ enum class ProblemKind {
   kOrder,       // stamps out of order
   kPastEnd,     // a stamp past the song's end
   kWordSpaces,  // word marks with a blank after them
+  kBadCues,     // a .ttml that is no TTML document, an .srt block without cue times
+  kMarkup,      // an embedded field holds a TTML document or ASS script, for a player that shows it as text
 };
 // "bom", "utf16", "not-utf8", "sylt-too-long", "sylt-only", "disagree", "offset", "order", "past-end",
-// "word-spaces".
+// "word-spaces", "bad-cues", "markup".
 const char* ProblemCode(ProblemKind kind);
 
 struct CheckProblem {

@@ -9,7 +9,10 @@
 #include "common/text_codec.h"
 #include "songfile/song_file.h"
 #include "sync/lrc_file.h"
+#include "sync/lyrics_document.h"
 #include "sync/sync_text.h"
+#include "sync/ttml_format.h"
+#include "sync/word_timing.h"
 #include "syncmp3/lyrics_frames.h"
 #include "tags/id3v2_source.h"
 #include "tags/tagged_song.h"
@@ -31,6 +34,23 @@ std::mutex& Mp3Lock() {
 
 std::string LrcUtf8(const ExportLyrics& lyrics) {
   return EditorFormToLrc(lyrics.editorText, lyrics.tags, LrcStyle::kPlain, "\n");
+}
+
+// A TTML document or ASS script (UTF-8), with its word times.
+bool ImportDocument(const std::string& bytes, LyricsDocumentKind kind, ExportLyrics& out, std::string& why) {
+  LyricsDocumentImport imported = ImportLyricsDocument(bytes, kind);
+  if (!imported.ok) {
+    why = std::string("it is no ") + LyricsDocumentName(kind) + " document" +
+          (imported.problems.empty() ? "" : ": " + imported.problems.front().text);
+    return false;
+  }
+  if (imported.editorText.size() > kMaxLyricsTextBytes) {
+    why = "its lyrics pass the editor's size";
+    return false;
+  }
+  out.editorText = std::move(imported.editorText);
+  out.tags = LrcTags{};
+  return true;
 }
 
 bool ImportLrc(const std::string& bytes, ExportLyrics& out, std::string& why) {
@@ -142,6 +162,8 @@ bool LyricsFromFile(const std::string& path, ExportLyrics& out, std::string& why
     return false;
   }
   out.from = path;
+  if (const LyricsDocumentKind kind = LyricsDocumentKindOf(bytes); kind != LyricsDocumentKind::kLrc)
+    return ImportDocument(bytes, kind, out, why);
   // SyncText by its name, unless it holds LRC stamps; any other file is LRC (or plain text).
   const bool snc = path.size() > 4 && path.compare(path.size() - 4, 4, ".snc") == 0;
   if (!snc || HasLrcStamps(ReadLyricsFileText(bytes).utf8)) return ImportLrc(bytes, out, why);
@@ -170,13 +192,13 @@ bool LyricsOfSong(const std::string& songPath, ExportLyrics& out, std::string& w
     out.from = lyrics.from;
     return true;
   }
-  for (P place : {P::kLrc, P::kLrc8, P::kElrc}) {
+  for (P place : {P::kLrc, P::kLrc8, P::kElrc, P::kTtml}) {
     const std::string path = SidecarPath(songPath, place);
     if (!FileExists(path)) continue;
     std::string bytes;
     std::uint64_t size = 0;
     if (!ReadInputFile(path, kMostLyricsFileBytes, bytes, size, why) || size > bytes.size()) continue;
-    if (ImportLrc(bytes, out, why)) {
+    if (place == P::kTtml ? ImportDocument(bytes, LyricsDocumentKind::kTtml, out, why) : ImportLrc(bytes, out, why)) {
       out.from = path;
       return true;
     }
@@ -201,9 +223,15 @@ std::string ExportReport::Text() const {
   return out;
 }
 
-std::string SidecarBytes(const ExportLyrics& lyrics) { return LrcUtf8(lyrics); }
+std::string SidecarBytes(const ExportLyrics& lyrics, LyricsPlace place, PlayerSet players) {
+  if (place == P::kTtml) return EditorFormToTtml(lyrics.editorText);
+  if (SidecarKeepsWordMarks(place, players))
+    return EditorFormToLrc(lyrics.editorText, lyrics.tags, LrcStyle::kEnhanced, "\n");
+  return LrcUtf8(lyrics);
+}
 
-ExportReport ExportPlaces(const std::string& songPath, const ExportLyrics& lyrics, const std::vector<LyricsPlace>& places) {
+ExportReport ExportPlaces(const std::string& songPath, const ExportLyrics& lyrics, const std::vector<LyricsPlace>& places,
+                          PlayerSet players) {
   ExportReport report;
   std::string why;
   std::unique_ptr<SongFile> song = OpenSongFile(songPath, why);
@@ -220,7 +248,7 @@ ExportReport ExportPlaces(const std::string& songPath, const ExportLyrics& lyric
   bool tagRead = false;
   for (LyricsPlace place : places) {
     if (const char* ext = SidecarExtension(place)) {
-      report.steps.push_back(WriteFileIfChanged(SidecarPath(songPath, place), ext, SidecarBytes(lyrics)));
+      report.steps.push_back(WriteFileIfChanged(SidecarPath(songPath, place), ext, SidecarBytes(lyrics, place, players)));
       continue;
     }
     if (place == P::kSylt || place == P::kUslt) {
@@ -258,7 +286,8 @@ ExportReport ExportForPlayers(const std::string& songPath, const ExportLyrics& l
     report.steps.push_back({songPath, "song", ExportStep::Result::kFailed, song ? "not a song format" : why});
     return report;
   }
-  return ExportPlaces(songPath, lyrics, PlacesToWrite(players, *kind));
+  return ExportPlaces(songPath, lyrics, PlacesToWrite(players, *kind, ReadWordLyrics(lyrics.editorText).HasWordTimes()),
+                      players);
 }
 
 ExportReport FixSong(const SongCheck& song) {

@@ -40,11 +40,15 @@ struct ExportReport {
   std::string Text() const;
 };
 
-// The bytes of a sidecar written for players: LRC, UTF-8 without a byte-order mark, LF breaks.
-std::string SidecarBytes(const ExportLyrics& lyrics);
+// The bytes of the sidecar `place` written for `players`, UTF-8 without a byte-order mark: LRC
+// with LF breaks (enhanced, with the word marks, where SidecarKeepsWordMarks says so), or for
+// .ttml the TTML document.
+std::string SidecarBytes(const ExportLyrics& lyrics, LyricsPlace place = LyricsPlace::kLrc,
+                         PlayerSet players = kEveryPlayer);
 
-// Writes `places` of the song at `songPath` from `lyrics`.
-ExportReport ExportPlaces(const std::string& songPath, const ExportLyrics& lyrics, const std::vector<LyricsPlace>& places);
+// Writes `places` of the song at `songPath` from `lyrics`, the sidecars' forms as for `players`.
+ExportReport ExportPlaces(const std::string& songPath, const ExportLyrics& lyrics, const std::vector<LyricsPlace>& places,
+                          PlayerSet players = kEveryPlayer);
 // Writes what `players` read, for the song's kind.
 ExportReport ExportForPlayers(const std::string& songPath, const ExportLyrics& lyrics, PlayerSet players);
 

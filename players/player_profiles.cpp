@@ -18,47 +18,59 @@ const std::vector<PlayerProfile>& Table() {
       // audio file only, cut at 4 KiB (LRC_BUFFER_SIZE 0x3000, framelen >= LRC_BUFFER_SIZE/3),
       // each SYLT entry a line. <mm:ss.xx> word marks wipe (parse_lrc_line). Its .snc files are
       // not this program's SyncText and are left out. Export: .lrc8, which has no size limit and
-      // no code page question.
+      // no code page question, with the word marks when the lyrics have them.
       {Player::kRockbox, "rockbox", "Rockbox", {P::kLrc, P::kLrc8, P::kTxt, P::kSylt, P::kUslt}, {K::kMp3}, 4096,
-       false, true, "enhanced LRC <mm:ss.xx> word marks", P::kLrc8, {}, {}, {}, {}},
+       false, true, "enhanced LRC <mm:ss.xx> word marks", P::kLrc8, {}, {}, {}, {}, true, std::nullopt},
       // foobar2000 with OpenLyrics (foo_openlyrics src/config/ui_preferences_src_metatags.cpp):
       // tags LYRICS, SYNCEDLYRICS, UNSYNCED LYRICS, UNSYNCEDLYRICS, synced LRC saved into UNSYNCED
       // LYRICS (= USLT) because foobar2000 does not read SYLT; .lrc/.txt files too (search order
-      // not verified: tags first here). Export: LRC text in USLT, LYRICS and ©lyr.
+      // not verified: tags first here). Word marks: only through the ESLyric plugin (gamdl #65),
+      // so taken as none. Export: LRC text in USLT, LYRICS and ©lyr.
       {Player::kFoobar2000, "foobar2000", "foobar2000", {P::kUslt, P::kVorbis, P::kMp4, P::kLrc, P::kTxt},
        {K::kMp3, K::kVorbis, K::kMp4, K::kChunk}, 0, false, true, "", std::nullopt,
-       {P::kUslt}, {P::kVorbis}, {P::kMp4}, {P::kUslt}},
+       {P::kUslt}, {P::kVorbis}, {P::kMp4}, {P::kUslt}, false, std::nullopt},
       // Navidrome: default lyricspriority ".lrc,.txt,embedded" (v0.56); embedded SYLT and USLT of
       // MPEG/WAV/AIFF (adapters/gotaglib/gotaglib.go parseID3v2Frames), LYRICS (mappings.yaml),
       // ©lyr. A UTF-8 byte-order mark cost the first line its time before v0.58.5 (#4631).
-      // Sidecars read as UTF-8 (Go strings; not verified for other encodings). Export: .lrc.
+      // Sidecars read as UTF-8 (Go strings; not verified for other encodings). v0.63 (README,
+      // PR #5076) also reads .ttml, .elrc and .srt sidecars and enhanced LRC word cues; where
+      // they stand in its order is not verified (after .lrc and .txt here). Export: .lrc, and
+      // .elrc for word timing.
       {Player::kNavidrome, "navidrome", "Navidrome",
-       {P::kLrc, P::kTxt, P::kSylt, P::kUslt, P::kVorbis, P::kMp4}, {K::kMp3, K::kVorbis, K::kMp4, K::kChunk}, 0,
-       true, true, "enhanced LRC, TTML (v0.63)", P::kLrc, {}, {}, {}, {}},
+       {P::kLrc, P::kTxt, P::kElrc, P::kTtml, P::kSrt, P::kSylt, P::kUslt, P::kVorbis, P::kMp4},
+       {K::kMp3, K::kVorbis, K::kMp4, K::kChunk}, 0, true, true, "enhanced LRC, TTML (v0.63)", P::kLrc, {}, {}, {},
+       {}, true, P::kElrc},
       // Jellyfin: .lrc/.elrc (LrcLyricParser.cs _supportedMediaTypes), .ttml (TtmlLyricParser.cs),
       // .txt; embedded lyrics through ffprobe's "lyrics" tag (PR #11081), which has no SYLT.
-      // Sidecars as UTF-8 (not verified for other encodings). Export: .lrc.
+      // Sidecars as UTF-8 (not verified for other encodings). Word cues from enhanced LRC in .lrc
+      // and .elrc alike (one parser, PR #12941); a blank right after a word mark shifts its cues
+      // (#14254). Export: .lrc, and .elrc for word timing.
       {Player::kJellyfin, "jellyfin", "Jellyfin",
        {P::kLrc, P::kElrc, P::kTtml, P::kTxt, P::kUslt, P::kVorbis, P::kMp4}, {K::kMp3, K::kVorbis, K::kMp4, K::kChunk},
-       0, true, true, "enhanced LRC cues (PR #12941)", P::kLrc, {}, {}, {}, {}},
+       0, true, true, "enhanced LRC cues (PR #12941)", P::kLrc, {}, {}, {}, {}, true, P::kElrc},
       // Plex / Plexamp: .lrc or .txt of the song's name (edde746/plezy #1585); embedded lyrics
       // not verified, so none are counted. Export: .lrc.
-      {Player::kPlex, "plex", "Plex", {P::kLrc, P::kTxt}, {}, 0, false, true, "", P::kLrc, {}, {}, {}, {}},
+      // Word marks not verified, so taken as shown as text.
+      {Player::kPlex, "plex", "Plex", {P::kLrc, P::kTxt}, {}, 0, false, true, "", P::kLrc, {}, {}, {}, {}, false,
+       std::nullopt},
       // Gramophone: .ttml, then .srt, then .lrc, UTF-8 only (LrcUtils.kt loadTextFile; GBK text
       // garbled, #1016); embedded USLT as LRC, SYLT (LrcUtils.kt extractAndParseLyrics), LYRICS,
-      // ©lyr (media3 reports it as USLT). Export: .lrc.
+      // ©lyr (media3 reports it as USLT). Word level: A2 enhanced LRC and TTML spans, preferring a
+      // word-level source. Export: .lrc, and .ttml (read first) for word timing.
       {Player::kGramophone, "gramophone", "Gramophone",
        {P::kTtml, P::kSrt, P::kLrc, P::kUslt, P::kSylt, P::kVorbis, P::kMp4},
        {K::kMp3, K::kVorbis, K::kMp4, K::kChunk}, 0, true, true, "enhanced LRC, TTML syllables", P::kLrc, {}, {}, {},
-       {}},
+       {}, true, P::kTtml},
       // Apple Music / iTunes with local files: unsynced lyrics only, from USLT and ©lyr (user
       // report, ots-downloader/onthespot #103); timed lyrics are the catalogue's. Export: USLT and
       // ©lyr (LRC text, so its stamps show as text there).
       {Player::kAppleMusic, "apple", "Apple Music", {P::kUslt, P::kMp4}, {K::kMp3, K::kMp4}, 0, false, false, "",
-       std::nullopt, {P::kUslt}, {}, {P::kMp4}, {}},
+       std::nullopt, {P::kUslt}, {}, {P::kMp4}, {}, false, std::nullopt},
       // mpv loads a .lrc beside the song since 0.30 (FFmpeg's LRC demuxer, libavformat/lrcdec.c).
-      // Read as UTF-8 (not verified for other encodings). Export: .lrc.
-      {Player::kMpv, "mpv", "mpv", {P::kLrc}, {}, 0, true, true, "ASS \\k through libass", P::kLrc, {}, {}, {}, {}},
+      // Read as UTF-8 (not verified for other encodings). The demuxer keeps a line's text whole, so
+      // word marks show as text. Export: .lrc.
+      {Player::kMpv, "mpv", "mpv", {P::kLrc}, {}, 0, true, true, "ASS \\k through libass", P::kLrc, {}, {}, {}, {},
+       false, std::nullopt},
   };
   return table;
 }
@@ -180,13 +192,16 @@ bool PlayerReads(const PlayerProfile& profile, LyricsPlace place, SongKind kind)
          std::find(profile.embeddedFrom.begin(), profile.embeddedFrom.end(), kind) != profile.embeddedFrom.end();
 }
 
-std::vector<LyricsPlace> PlacesToWrite(PlayerSet players, SongKind kind) {
+std::vector<LyricsPlace> PlacesToWrite(PlayerSet players, SongKind kind, bool wordTimes) {
   std::vector<LyricsPlace> places;
   auto add = [&places](LyricsPlace place) {
     if (std::find(places.begin(), places.end(), place) == places.end()) places.push_back(place);
   };
   for (const PlayerProfile& profile : Table())
     if ((players & PlayerBit(profile.player)) && profile.sidecar) add(*profile.sidecar);
+  if (wordTimes)
+    for (const PlayerProfile& profile : Table())
+      if ((players & PlayerBit(profile.player)) && profile.wordSidecar) add(*profile.wordSidecar);
   for (const PlayerProfile& profile : Table()) {
     if (!(players & PlayerBit(profile.player))) continue;
     const std::vector<LyricsPlace>& embed = kind == K::kMp3      ? profile.embedMp3
@@ -196,6 +211,16 @@ std::vector<LyricsPlace> PlacesToWrite(PlayerSet players, SongKind kind) {
     for (LyricsPlace place : embed) add(place);
   }
   return places;
+}
+
+bool SidecarKeepsWordMarks(LyricsPlace place, PlayerSet players) {
+  if (place == P::kElrc) return true;
+  if (place != P::kLrc && place != P::kLrc8) return false;
+  for (const PlayerProfile& profile : Table())
+    if ((players & PlayerBit(profile.player)) && !profile.lrcWordMarks &&
+        std::find(profile.reads.begin(), profile.reads.end(), place) != profile.reads.end())
+      return false;
+  return true;
 }
 
 }  // namespace vexalo

@@ -1,6 +1,6 @@
 // What each music player reads of a song's lyrics, and so what an export for it writes and what a
 // check of a song looks for on its behalf. One row per player (player_profiles.cpp, each rule
-// with the place it was learnt from). Line-level timing only: word marks are counted, not checked.
+// with the place it was learnt from), line level and word level.
 #pragma once
 
 #include <cstddef>
@@ -68,6 +68,11 @@ struct PlayerProfile {
   // What an export for it writes: a sidecar (nullopt: none) and the embedded places per kind.
   std::optional<LyricsPlace> sidecar;
   std::vector<LyricsPlace> embedMp3, embedVorbis, embedMp4, embedChunk;
+  // It times words by <mm:ss.xx> marks in its LRC files (others show the marks as text).
+  bool lrcWordMarks;
+  // The sidecar an export writes for it when the lyrics time their words (nullopt: none): .elrc
+  // (enhanced LRC) or .ttml.
+  std::optional<LyricsPlace> wordSidecar;
 };
 
 const std::vector<PlayerProfile>& PlayerProfiles();
@@ -85,8 +90,14 @@ std::string PlayerNameList();
 std::string PlayerTitles(PlayerSet players);
 
 // What an export for `players` writes for a song of `kind`: the union of their profiles, each
-// place once, sidecars first.
-std::vector<LyricsPlace> PlacesToWrite(PlayerSet players, SongKind kind);
+// place once, sidecars first; with `wordTimes` (lyrics that time their words) the word sidecars
+// too.
+std::vector<LyricsPlace> PlacesToWrite(PlayerSet players, SongKind kind, bool wordTimes = false);
+
+// Whether a sidecar `place` written for `players` keeps the lyrics' word marks: .elrc always,
+// .lrc and .lrc8 when every one of `players` that reads the file times words by its marks (so
+// none of them shows a mark as text). .ttml is word level by its form; .srt and .txt never.
+bool SidecarKeepsWordMarks(LyricsPlace place, PlayerSet players);
 
 // Whether `player` reads `place` in a song of `kind`.
 bool PlayerReads(const PlayerProfile& profile, LyricsPlace place, SongKind kind);

@@ -99,7 +99,7 @@ class Mp3SongFile final : public SongFile {
       return SongSaveResult::kOpenError;
     }
     const std::span<const unsigned char, kSyncBlockBytes> table(lyrics.table.data(), kSyncBlockBytes);
-    const SyncMp3ExtraFrames extra = LyricsFramesForSave(lyrics.editorText, lyrics.tags, lyrics.frames);
+    const SyncMp3ExtraFrames extra = LyricsFramesForSave(lyrics.editorText, lyrics.tags, FramesOfSave(lyrics));
     switch (SaveSyncMp3File(Path(), destination, inPlace, table, why, &extra, notes)) {
       case kSyncMp3Saved: return SongSaveResult::kSaved;
       case kSyncMp3ReadOnly: return SongSaveResult::kReadOnly;

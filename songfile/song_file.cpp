@@ -3,6 +3,8 @@
 #include "common/input_file.h"
 #include "decode/av_decode_job.h"
 #include "songfile/song_families.h"
+#include "sync/ass_format.h"
+#include "sync/ttml_format.h"
 
 namespace vexalo {
 
@@ -92,14 +94,30 @@ const char* TagWriteMessageOf(const SongFileTexts& texts, TagWriteResult result)
   }
 }
 
+std::string LyricsDocumentText(const SongLyricsSave& lyrics) {
+  switch (lyrics.document) {
+    case LyricsDocumentKind::kTtml: return EditorFormToTtml(lyrics.editorText);
+    case LyricsDocumentKind::kAss: return EditorFormToAss(lyrics.editorText);
+    default: return {};
+  }
+}
+
+LyricsFramesChoice FramesOfSave(const SongLyricsSave& lyrics) {
+  LyricsFramesChoice frames = lyrics.frames;
+  if (frames.usltText.empty()) frames.usltText = LyricsDocumentText(lyrics);
+  return frames;
+}
+
 SongLyrics FoundFrameLyrics(FrameLyrics frames) {
   SongLyrics out;
   out.state = SongLyrics::State::kFound;
   out.editorText = std::move(frames.frame.editorText);
   out.tags = std::move(frames.frame.tags);
   out.from = frames.source == FrameLyricsSource::kSylt ? "SYLT frame"
-             : frames.frame.lrc                        ? "USLT frame (LRC text)"
-                                                       : "USLT frame";
+             : frames.frame.document != LyricsDocumentKind::kLrc
+                 ? std::string("USLT frame (") + LyricsDocumentName(frames.frame.document) + ")"
+             : frames.frame.lrc ? "USLT frame (LRC text)"
+                                : "USLT frame";
   out.notes = std::move(frames.notes);
   return out;
 }

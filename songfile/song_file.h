@@ -58,10 +58,18 @@ struct SongLyricsSave {
   std::string editorText;  // editor form (UTF-8); empty takes the lyrics away
   LrcTags tags;            // ID tags for the LRC text
   bool enhanced = false;   // the LRC text keeps the word marks
+  // The form of the text in the song's lyrics field (FLAC/Ogg LYRICS, M4A ©lyr, the USLT frame of
+  // an MP3, WAV or AIFF): LRC, or a TTML document or ASS script with the word times.
+  LyricsDocumentKind document = LyricsDocumentKind::kLrc;
   LyricsFramesChoice frames;  // the SYLT and USLT frames, where the family writes them
   // The SyncTable block of the lyrics, for a family that keeps the editor's table (MP3).
   std::span<const unsigned char> table;
 };
+
+// The TTML document or ASS script a save writes into the lyrics field; empty for LRC.
+std::string LyricsDocumentText(const SongLyricsSave& lyrics);
+// The frames a save writes: `lyrics.frames`, the USLT frame holding the TTML or ASS text.
+LyricsFramesChoice FramesOfSave(const SongLyricsSave& lyrics);
 
 enum class SongSaveResult {
   kSaved,

@@ -1,6 +1,7 @@
 // The families FFmpeg decodes and TagLib tags: FLAC, Ogg, M4A, WAV and AIFF. Their lyrics:
-//   FLAC, Ogg Vorbis, Opus  the LYRICS comment (LRC text) and UNSYNCEDLYRICS (the plain text)
-//   M4A                     the ©lyr item (LRC text)
+//   FLAC, Ogg Vorbis, Opus  the LYRICS comment (LRC text, or a TTML document or ASS script) and
+//                           UNSYNCEDLYRICS (the plain text)
+//   M4A                     the ©lyr item (LRC text, or a TTML document or ASS script)
 //   WAV, AIFF               SYLT and USLT frames in the ID3v2 tag of the file's ID3 chunk, as an
 //                           MP3 keeps them
 #include <string_view>
@@ -63,8 +64,23 @@ std::string PlainText(std::string_view editor) {
   return text;
 }
 
-// LRC (or plain) text in UTF-8 taken into the editor as Text Open takes an LRC file.
+// LRC (or plain) text in UTF-8 taken into the editor as Text Open takes an LRC file; a TTML
+// document or ASS script as Text Open takes one, with its word times.
 void TakeLrc(const std::string& utf8, const char* from, SongLyrics& out) {
+  if (const LyricsDocumentKind kind = LyricsDocumentKindOf(utf8); kind != LyricsDocumentKind::kLrc) {
+    LyricsDocumentImport document = ImportLyricsDocument(utf8, kind);
+    if (document.ok && !document.editorText.empty()) {
+      out.from = std::string(from) + " (" + LyricsDocumentName(kind) + ")";
+      if (document.editorText.size() > kMaxEditorTextBytes) {
+        out.why = "the lyrics of its " + out.from + " do not fit the editor";
+        return;
+      }
+      out.state = SongLyrics::State::kFound;
+      out.editorText = std::move(document.editorText);
+      for (const LrcProblem& problem : document.problems) out.notes.push_back("its " + out.from + ": " + problem.text);
+      return;
+    }
+  }
   LrcFileImport imported = ImportLrcFile(utf8, kMaxEditorTextBytes, EncodingChoice::Utf8);
   out.from = from;
   if (!imported.fits) {
@@ -181,14 +197,15 @@ class TaggedSongFile final : public SongFile {
     TaggedSongEdit edit;
     if (IsChunkKind(*kind)) {
       edit.id3Tag = [&lyrics, notes](const std::string& old, std::string& fresh, std::string& reason) {
-        const SyncMp3ExtraFrames extra = LyricsFramesForSave(lyrics.editorText, lyrics.tags, lyrics.frames);
+        const SyncMp3ExtraFrames extra = LyricsFramesForSave(lyrics.editorText, lyrics.tags, FramesOfSave(lyrics));
         if (!BuildLyricsTag(old, extra, fresh, reason, notes)) return TagWriteResult::kBadTag;
         // A tag of no frames is no tag: the chunk goes.
         if (fresh.size() <= 10) fresh.clear();
         return TagWriteResult::kWritten;
       };
     } else {
-      edit.lyrics = lyrics.editorText.empty() ? std::string() : LrcText(lyrics);
+      const std::string document = LyricsDocumentText(lyrics);
+      edit.lyrics = lyrics.editorText.empty() ? std::string() : !document.empty() ? document : LrcText(lyrics);
       if (IsVorbisKind(*kind)) edit.plainLyrics = lyrics.editorText.empty() ? std::string() : PlainText(lyrics.editorText);
     }
     return SaveResultOf(WriteTaggedSong(Path(), destination, edit, TagTextOptions{}, why));

@@ -80,6 +80,8 @@ FrameLyrics FrameLyricsOfTag(const Id3Tag& tag, const LyricsFrameKey& preferred,
                              " complete entries are read");
     if (taken.utf8InLatin1)
       result.notes.push_back(std::string("the ") + name + " frame's text is marked ISO-8859-1 but is UTF-8, and is read as UTF-8");
+    for (const std::string& note : taken.documentNotes)
+      result.notes.push_back(std::string("the USLT frame's ") + LyricsDocumentName(taken.document) + ": " + note);
     if (result.source == FrameLyricsSource::kSylt && taken.timeFormat == kSyltMpegFramesFormat)
       result.notes.push_back("the SYLT frame counts its times in MPEG frames of " + std::to_string(millisPerFrame) +
                              " ms each");

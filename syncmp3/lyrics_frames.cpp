@@ -280,7 +280,11 @@ std::string BuildSyltBody(std::string_view editorText, const LyricsFrameKey& key
 }
 
 std::string BuildUsltBody(std::string_view editorText, const LrcTags& tags, const LyricsFrameKey& key) {
-  const std::string lrc = EditorFormToLrc(editorText, tags, LrcStyle::kPlain, "\n");
+  return BuildUsltTextBody(EditorFormToLrc(editorText, tags, LrcStyle::kPlain, "\n"), key);
+}
+
+std::string BuildUsltTextBody(std::string_view text, const LyricsFrameKey& key) {
+  const std::string lrc(text);
   const FrameStrings encoded = EncodeStrings({key.description, lrc});
   std::string body;
   body.push_back(static_cast<char>(encoded.encoding));
@@ -325,7 +329,9 @@ SyncMp3ExtraFrames LyricsFramesForSave(std::string_view editorText, const LrcTag
   key.language = LyricsLanguageOrDefault(key.language);
   if (choice.sylt && !ReadTimedLyrics(editorText).groups.empty())
     extra.frames += BuildId3Frame("SYLT", BuildSyltBody(editorText, key));
-  if (choice.uslt && !editorText.empty()) extra.frames += BuildId3Frame("USLT", BuildUsltBody(editorText, tags, key));
+  if (choice.uslt && !editorText.empty())
+    extra.frames += BuildId3Frame("USLT", choice.usltText.empty() ? BuildUsltBody(editorText, tags, key)
+                                                                  : BuildUsltTextBody(choice.usltText, key));
   const bool sylt = choice.sylt, uslt = choice.uslt;
   extra.replaces = [key, sylt, uslt](std::string_view id, std::string_view head, bool earlierSave) {
     if (!((id == "SYLT" && sylt) || (id == "USLT" && uslt))) return false;
@@ -431,6 +437,17 @@ bool ParseUsltBody(std::string_view body, ParsedLyricsFrame& out, std::string& w
   std::string text;
   ReadString(body, pos, out.encoding, false, text, reading);
   out.utf8InLatin1 = reading.utf8InLatin1;
+  // A TTML document or ASS script that reads as one; one that does not is taken as text.
+  if (const LyricsDocumentKind kind = LyricsDocumentKindOf(text); kind != LyricsDocumentKind::kLrc) {
+    LyricsDocumentImport imported = ImportLyricsDocument(text, kind);
+    if (imported.ok && !imported.editorText.empty()) {
+      out.document = kind;
+      out.lrc = !ReadTimedLyrics(imported.editorText).groups.empty();
+      out.editorText = std::move(imported.editorText);
+      for (const LrcProblem& problem : imported.problems) out.documentNotes.push_back(problem.text);
+      return true;
+    }
+  }
   // Text without a stamp is read by the LRC reader too, as a stamp-less LRC file is: the text the
   // writer escaped (a line that would read as a stamp or an ID tag) comes back as it was.
   LrcImport imported = LrcToEditorForm(text);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sync/lrc_format.h"
+#include "sync/lyrics_document.h"
 #include "syncmp3/syncmp3_file.h"
 
 namespace vexalo {
@@ -49,6 +50,8 @@ std::string LyricsLanguageOrDefault(std::string_view language);
 std::string BuildSyltBody(std::string_view editorText, const LyricsFrameKey& key = {});
 // USLT body: encoding, language, description, the lyrics as plain LRC with LF line breaks.
 std::string BuildUsltBody(std::string_view editorText, const LrcTags& tags, const LyricsFrameKey& key = {});
+// USLT body holding `text` as it is (a TTML document, an ASS script).
+std::string BuildUsltTextBody(std::string_view text, const LyricsFrameKey& key = {});
 
 // A whole frame: identifier, size (plain 32-bit in v2.3, syncsafe in v2.4), flags 0, body.
 std::string BuildId3Frame(std::string_view id, std::string_view body, int majorVersion = 3);
@@ -58,6 +61,9 @@ struct LyricsFramesChoice {
   bool sylt = true;
   bool uslt = true;
   LyricsFrameKey key;
+  // The USLT frame's text when not empty (a TTML document or ASS script of the lyrics); else the
+  // lyrics as LRC text.
+  std::string usltText;
 };
 // The SYLT and USLT frames (v2.3) of the editor-form lyrics as chosen, in that order, replacing
 // the source's frames of the same kind with the chosen description, in any language, and those
@@ -82,6 +88,10 @@ struct ParsedLyricsFrame {
   LrcTags tags;                   // USLT holding LRC: its ID tags
   std::size_t cutBytes = 0;  // SYLT only: bytes of a last entry cut short, left out
   bool utf8InLatin1 = false;  // text marked ISO-8859-1 held UTF-8, and was read as such
+  // USLT only: the text was a TTML document or ASS script (read with its word times), and what
+  // of it was dropped.
+  LyricsDocumentKind document = LyricsDocumentKind::kLrc;
+  std::vector<std::string> documentNotes;
 };
 
 // Reads a SYLT body into timed editor lyrics. An entry that begins a line (the first one, one
@@ -92,8 +102,10 @@ struct ParsedLyricsFrame {
 // description's. False, with `why`, for a body whose head does not hold together, or whose times
 // are MPEG frames when their length is not known (0).
 bool ParseSyltBody(std::string_view body, ParsedLyricsFrame& out, std::string& why, double millisPerMpegFrame = 0);
-// Reads a USLT body. LRC text becomes timed editor lyrics; other text stays as it is, untimed. Text
-// marked ISO-8859-1 that is UTF-8 (and not plain ASCII) is read as UTF-8, in either frame.
+// Reads a USLT body. LRC text becomes timed editor lyrics, and so does a TTML document or an ASS
+// script (with its word times; `lrc` is set for one with timed lines too); other text stays as it
+// is, untimed.
+// Text marked ISO-8859-1 that is UTF-8 (and not plain ASCII) is read as UTF-8, in either frame.
 bool ParseUsltBody(std::string_view body, ParsedLyricsFrame& out, std::string& why);
 
 }  // namespace vexalo

@@ -86,5 +86,60 @@ TEST(BackBuffer, BlitAndFillAreClippedToTheRaster) {
   EXPECT_EQ(buffer.GetPixel(9, 9), 0u);
 }
 
+// Nearest-pixel stretching, repeated rows copied from the row above: every case compared with
+// the pixel-by-pixel mapping, clipped to the raster.
+TEST(BackBuffer, StretchBlitMatchesTheNearestPixelOfEveryRow) {
+  Picture p{4, 3, {}};
+  for (int i = 0; i < 12; ++i) p.pixels.push_back(RGB(10 * i, 255 - i, i));
+  struct Case {
+    Rect source, dest;
+  };
+  const Case cases[] = {
+      {{0, 0, 4, 3}, {1, 1, 13, 10}},    // enlarged: rows repeat
+      {{1, 1, 3, 3}, {-3, -4, 7, 9}},    // part of it, cut at the top left
+      {{0, 0, 4, 3}, {5, 2, 7, 4}},      // shrunk
+      {{0, 2, 4, 3}, {0, 6, 16, 30}},    // one row stretched down past the bottom
+      {{0, 0, 4, 3}, {2, 0, 6, 3}},      // same size
+  };
+  for (const Case& c : cases) {
+    BackBuffer buffer(16, 12, RGB(1, 1, 1));
+    buffer.StretchBlit(p, c.source, c.dest);
+    for (int y = 0; y < 12; ++y)
+      for (int x = 0; x < 16; ++x) {
+        Colour want = RGB(1, 1, 1);
+        if (x >= c.dest.left && x < c.dest.right && y >= c.dest.top && y < c.dest.bottom) {
+          const int sx = c.source.left + (x - c.dest.left) * c.source.Width() / c.dest.Width();
+          const int sy = c.source.top + (y - c.dest.top) * c.source.Height() / c.dest.Height();
+          want = p.pixels[static_cast<std::size_t>(sy * p.width + sx)];
+        }
+        ASSERT_EQ(buffer.GetPixel(x, y), want) << "at " << x << "," << y << " to " << c.dest.left << "," << c.dest.top;
+      }
+  }
+}
+
+// The window's present path: the changed region is taken without a copy (widened as TakeDirty
+// widens it), the rows are read in place, and a resize within the reserved room shows only the
+// background.
+TEST(BackBuffer, RegionTakenWithoutCopyAndRowsReadInPlace) {
+  BackBuffer buffer(10, 8, RGB(0, 0, 9));
+  buffer.Reserve(40, 30);
+  std::vector<Colour> out;
+  buffer.TakeDirty(out);
+  buffer.FillSolid(3, 3, 5, 6, RGB(200, 0, 0));
+  EXPECT_EQ(buffer.TakeDirtyRegion(2), (Rect{2, 2, 6, 6}));
+  EXPECT_EQ(buffer.TakeDirtyRegion(2), Rect{});
+  buffer.ReadPixels([](const Colour* pixels, int width, int height) {
+    ASSERT_EQ(width, 10);
+    ASSERT_EQ(height, 8);
+    EXPECT_EQ(pixels[4 * width + 3], RGB(200, 0, 0));
+    EXPECT_EQ(pixels[4 * width + 5], RGB(0, 0, 9));
+  });
+  buffer.Resize(30, 20, RGB(0, 9, 0));
+  EXPECT_EQ(buffer.TakeDirtyRegion(), (Rect{0, 0, 30, 20}));
+  buffer.ReadPixels([](const Colour* pixels, int width, int height) {
+    for (int i = 0; i < width * height; ++i) ASSERT_EQ(pixels[i], RGB(0, 9, 0)) << i;
+  });
+}
+
 }  // namespace
 }  // namespace vexalo::app

@@ -90,5 +90,49 @@ TEST(ViewSurface, StepFromAWorkerRunsAsOneOnTheUiThreadAndReadsWhatWasDrawnBefor
   EXPECT_EQ(buffer.GetPixel(2, 2), 0x123456u);
 }
 
+// A text drawn again (a ruler label at every redraw) is rendered once for each background, and
+// every drawing shows it.
+TEST(ViewSurface, TextIsRenderedOnceForEachBackground) {
+  FakeUi ui;
+  BackBuffer buffer(20, 4, 0);
+  std::vector<std::pair<std::string, Colour>> rendered;
+  ViewSurface surface(buffer, ui.queue,
+                      ViewSurface::Hooks{[&](const std::string& text, Colour background) {
+                                           rendered.emplace_back(text, background);
+                                           Picture p{static_cast<int>(text.size()), 1, {}};
+                                           for (char c : text) p.pixels.push_back(RGB(static_cast<unsigned char>(c), 0, background & 0xFF));
+                                           return p;
+                                         },
+                                         {}});
+  surface.TextOnColour(0, 0, "ab", RGB(0, 0, 1));
+  surface.TextOnColour(5, 1, "ab", RGB(0, 0, 1));
+  surface.TextOnColour(0, 2, "ab", RGB(0, 0, 2));
+  surface.TextRuns(10, 3, {Canvas::TextRun{"ab", RGB(0, 0, 1)}, Canvas::TextRun{"c", RGB(0, 0, 1)}});
+  EXPECT_EQ(rendered, (std::vector<std::pair<std::string, Colour>>{{"ab", RGB(0, 0, 1)}, {"ab", RGB(0, 0, 2)}, {"c", RGB(0, 0, 1)}}));
+  EXPECT_EQ(buffer.GetPixel(1, 0), RGB('b', 0, 1));
+  EXPECT_EQ(buffer.GetPixel(6, 1), RGB('b', 0, 1));
+  EXPECT_EQ(buffer.GetPixel(1, 2), RGB('b', 0, 2));
+  EXPECT_EQ(buffer.GetPixel(11, 3), RGB('b', 0, 1));
+  EXPECT_EQ(buffer.GetPixel(12, 3), RGB('c', 0, 1));
+}
+
+// The rendered texts kept are bounded (8 MB of pixels): past it the store starts afresh, and a
+// text dropped from it is rendered again, still drawn right.
+TEST(ViewSurface, RenderedTextsKeptAreBounded) {
+  FakeUi ui;
+  BackBuffer buffer(4, 1, 0);
+  std::vector<std::string> rendered;
+  ViewSurface surface(buffer, ui.queue,
+                      ViewSurface::Hooks{[&](const std::string& text, Colour) {
+                                           rendered.push_back(text);
+                                           // A million pixels a text, its last letter for colour.
+                                           return Picture{1 << 20, 1, std::vector<Colour>(std::size_t{1} << 20, RGB(text.back(), 0, 0))};
+                                         },
+                                         {}});
+  for (const char* text : {"a1", "a2", "a1", "a3", "a1"}) surface.TextOnColour(0, 0, text, 0);
+  EXPECT_EQ(rendered, (std::vector<std::string>{"a1", "a2", "a3", "a1"}));
+  EXPECT_EQ(buffer.GetPixel(3, 0), RGB('1', 0, 0));
+}
+
 }  // namespace
 }  // namespace vexalo::app

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "playback/sdl_audio_backend.h"
@@ -35,6 +36,21 @@ TEST(SdlAudioBackend, ReportsEachQueuedBufferOnceInOrder) {
   EXPECT_EQ(done, (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(backend.Close(), 0);
   EXPECT_EQ(done.size(), 3u);
+}
+
+TEST(SdlAudioBackend, CountsTheSilencePlayedWhileNothingWasQueued) {
+  // With nothing queued the device plays silence: it is counted as starved time, and the heard
+  // frame stays where the song's data left it.
+  ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+  SdlAudioBackend backend;
+  ASSERT_EQ(backend.Open(2, 44100, [](int) {}), 0);
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (backend.StarvedSeconds() < 0.2 && std::chrono::steady_clock::now() < bound)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const double starved = backend.StarvedSeconds();
+  ASSERT_GE(starved, 0.2) << "no starved time counted";
+  EXPECT_EQ(backend.PlayingFrame().value_or(-1), 0);
+  EXPECT_EQ(backend.Close(), 0);
 }
 
 TEST(SdlAudioBackend, RefusesBuffersWhileClosed) {

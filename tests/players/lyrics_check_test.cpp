@@ -15,6 +15,10 @@
 #include "support/run_tool.h"
 #include "support/temp_folder.h"
 #include "sync/lrc_format.h"
+#include "songfile/song_file.h"
+#include "sync/ttml_format.h"
+#include "sync/word_timing.h"
+#include "syncmp3/lyrics_frames.h"
 
 namespace vexalo {
 namespace {
@@ -192,6 +196,108 @@ TEST_F(LyricsCheckTest, CommandLineExitsZeroOnlyWhenClean) {
   EXPECT_EQ(test::RunSyncTool({"check", P("a.mp3"), "--player", "winamp"}).status, 2);
   EXPECT_EQ(test::RunSyncTool({"check", P("a.mp3"), "--jobs", "0"}).status, 2);
   EXPECT_EQ(test::RunSyncTool({"check"}).status, 2);
+}
+
+// TTML and SRT sidecars and documents in a song's fields are read as the players read them: lines,
+// word times and stamps, and what a player cannot read of them.
+TEST_F(LyricsCheckTest, TtmlAndSrtCopiesAreReadAndTheirTrapsNamed) {
+  const std::string editor = LrcToEditorForm("[00:00.50]<00:00.50>one <00:00.90>two<00:01.10>\n"
+                                             "[00:01.25]<00:01.25>three <00:01.60>four\n").editorText;
+  const std::string ttml = EditorFormToTtml(editor);
+  const PlayerSet players = PlayerBit(Player::kJellyfin) | PlayerBit(Player::kGramophone) |
+                            PlayerBit(Player::kAppleMusic) | PlayerBit(Player::kFoobar2000);
+  const std::string gramophone = "  Gramophone   ";
+  std::string late = ttml;
+  for (std::size_t at = late.find("00:00:01.250"); at != std::string::npos; at = late.find("00:00:01.250", at))
+    late.replace(at, 12, "00:00:01.450");
+  struct Case {
+    const char* song;
+    std::map<std::string, std::string> files;  // beside the song
+    std::string id3;                           // the song's frames
+    std::set<std::string> codes;
+    std::string shown;  // what Gramophone shows
+  } cases[] = {
+      {"good", {{".ttml", ttml}}, "", {}, "2 lines, 4 word times 0:00.50 to 0:01.25 from good.ttml"},
+      {"notttml", {{".ttml", "this is no ttml\n"}}, "", {"bad-cues"}, "0 lines untimed from notttml.ttml"},
+      {"badsrt",
+       {{".srt", "1\n00:00:00,500 --> 00:00:01,000\none\n\n2\n00:00:0x,000 --> zz\ntwo\n\n3\n"
+                 "00:00:01,250 --> 00:00:02,000\nthree\n"}},
+       "",
+       {"bad-cues"},
+       "2 lines 0:00.50 to 0:01.25 from badsrt.srt"},
+      {"goodsrt", {{".srt", "1\n00:00:00,500 --> 00:00:01,000\none\n\n2\n00:00:01,250 --> 00:00:02,000\nthree\n"}}, "",
+       {}, "2 lines 0:00.50 to 0:01.25 from goodsrt.srt"},
+      {"bom", {{".ttml", "\xEF\xBB\xBF" + ttml}}, "", {"bom"}, "2 lines, 4 word times 0:00.50 to 0:01.25 from bom.ttml"},
+      {"late", {{".ttml", late}, {".lrc", "[00:00.50]one two\n[00:01.25]three four\n"}}, "", {"disagree"},
+       "2 lines, 4 word times 0:00.50 to 0:01.45 from late.ttml"},
+      {"same", {{".ttml", ttml}, {".lrc", "[00:00.50]one two\n[00:01.10]\n[00:01.25]three four\n"}}, "", {},
+       "2 lines, 4 word times 0:00.50 to 0:01.25 from same.ttml"},
+      {"inuslt", {}, BuildId3Frame("USLT", BuildUsltTextBody(ttml)), {"markup"},
+       "2 lines, 4 word times 0:00.50 to 0:01.25 from USLT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.song);
+    const std::string song = Put(std::string(c.song) + ".mp3", Mp3WithTag(c.id3.empty() ? "" : Id3Tag23(c.id3)));
+    for (const auto& [ext, bytes] : c.files) Put(c.song + ext, bytes);
+    const SongCheck check = CheckSong(song, players);
+    const std::string report = SongReportText(check);
+    EXPECT_EQ(Codes(check), c.codes) << report;
+    EXPECT_NE(report.find(gramophone + c.shown + "\n"), std::string::npos) << report;
+    for (const CheckProblem& problem : check.problems) {
+      // A TTML in a field is read by Gramophone and shown as markup by the players that take it as text.
+      if (problem.kind == ProblemKind::kMarkup) {
+        EXPECT_EQ(problem.players, PlayerBit(Player::kJellyfin) | PlayerBit(Player::kAppleMusic) |
+                                       PlayerBit(Player::kFoobar2000));
+      }
+      if (problem.kind == ProblemKind::kBadCues) {
+        EXPECT_NE(problem.players & PlayerBit(Player::kGramophone), 0u);
+      }
+    }
+  }
+  EXPECT_NE(SongReportText(CheckSong(P("badsrt.mp3"), players)).find("badsrt.srt: line 6: "), std::string::npos);
+  // Opening an MP3 whose only lyrics are a TTML document in its USLT frame takes its word times.
+  std::string why;
+  const SongLyrics opened = OpenSongFile(P("inuslt.mp3"), why)->ReadLyrics(false);
+  ASSERT_EQ(opened.state, SongLyrics::State::kFound) << opened.why;
+  EXPECT_EQ(opened.from, "USLT frame (TTML)");
+  EXPECT_EQ(NormalizedWordLyrics(ReadWordLyrics(opened.editorText)), NormalizedWordLyrics(ReadWordLyrics(editor)));
+  // check --fix takes the mark off the TTML, its text untouched.
+  EXPECT_EQ(test::RunSyncTool({"check", P("bom.mp3"), "--fix", "--player", "gramophone"}).status, 0);
+  EXPECT_EQ(Get(P("bom.ttml")), ttml);
+}
+
+// Without --player the command line checks for the players chosen in the window, else for every
+// player.
+TEST_F(LyricsCheckTest, PlayersDefaultToTheWindowsChoice) {
+  Put("a.mp3", Mp3WithTag(""));
+  Put("a.lrc", "[00:00.50]one\n");
+  const char* const old = std::getenv("VEXALO_CONFIG_DIR");
+  const std::string saved = old ? old : "";
+  ::setenv("VEXALO_CONFIG_DIR", P("config").c_str(), 1);
+  auto shown = [this]() {
+    const test::ToolResult r = test::RunSyncTool({"check", P("a.mp3")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::set<std::string> titles;
+    for (const PlayerProfile& profile : PlayerProfiles())
+      if (r.out.find("  " + std::string(profile.title) + " ") != std::string::npos) titles.insert(profile.title);
+    return titles;
+  };
+  std::set<std::string> every;
+  for (const PlayerProfile& profile : PlayerProfiles()) every.insert(profile.title);
+  EXPECT_EQ(shown(), every) << "no settings file";
+  std::filesystem::create_directory(P("config"));
+  Put("config/settings.ini", "players.chosen = mpv, Gramophone\n");
+  EXPECT_EQ(shown(), (std::set<std::string>{"mpv", "Gramophone"}));
+  EXPECT_NE(test::RunSyncTool({"check", P("a.mp3"), "--player", "plex"}).out.find("  Plex "), std::string::npos);
+  Put("config/settings.ini", "players.chosen = mpv, winamp\n");
+  EXPECT_EQ(shown(), every) << "a choice that does not read";
+  Put("config/settings.ini", "players.chosen = every\n");
+  EXPECT_EQ(shown(), every);
+  if (old) {
+    ::setenv("VEXALO_CONFIG_DIR", saved.c_str(), 1);
+  } else {
+    ::unsetenv("VEXALO_CONFIG_DIR");
+  }
 }
 
 }  // namespace

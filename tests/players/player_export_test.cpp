@@ -16,6 +16,8 @@
 #include "support/temp_folder.h"
 #include "sync/lrc_file.h"
 #include "sync/sync_text.h"
+#include "sync/ttml_format.h"
+#include "sync/word_timing.h"
 
 namespace vexalo {
 namespace {
@@ -37,6 +39,18 @@ std::map<std::string, std::pair<ino_t, long long>> Stamps(const fs::path& dir) {
       out[e.path().filename().string()] = {st.st_ino, st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec};
   }
   return out;
+}
+
+// SUB/song.KIND in a new folder of its own: the MP3 fixture, or a copy of `source`.
+std::string SongInOwnFolder(const fs::path& sub, const std::string& kind, const std::string& source) {
+  fs::create_directory(sub);
+  const std::string song = (sub / ("song." + kind)).string();
+  if (kind == "mp3") {
+    std::ofstream(song, std::ios::binary) << Mp3WithTag("");
+  } else {
+    fs::copy_file(source, song);
+  }
+  return song;
 }
 
 TEST(BakeLrc, OffsetIntoStampsLinesInTimeOrder) {
@@ -129,13 +143,7 @@ TEST_F(PlayerExportTest, EachProfileWritesItsPlacesForEachFormat) {
     for (const auto& [kind, source] : {std::pair<std::string, std::string>{"mp3", ""}, {"flac", flac}, {"m4a", m4a}}) {
       SCOPED_TRACE(std::string(c.player) + " " + kind);
       const fs::path sub = dir / (std::string(c.player) + "_" + kind);
-      fs::create_directory(sub);
-      const std::string song = (sub / ("song." + kind)).string();
-      if (kind == "mp3") {
-        std::ofstream(song, std::ios::binary) << Mp3WithTag("");
-      } else {
-        fs::copy_file(source, song);
-      }
+      const std::string song = SongInOwnFolder(sub, kind, source);
       const test::ToolResult r = test::RunSyncTool({"export", song, "--player", c.player, "--lyrics", P("lyrics.lrc")});
       ASSERT_EQ(r.status, 0) << r.out << r.err;
       const std::set<std::string>& want = kind == "mp3" ? c.mp3 : kind == "flac" ? c.flac : c.m4a;
@@ -178,6 +186,100 @@ TEST_F(PlayerExportTest, EachProfileWritesItsPlacesForEachFormat) {
       // And a check of what was written is clean for that player.
       const test::ToolResult check = test::RunSyncTool({"check", song, "--player", c.player});
       EXPECT_EQ(check.status, 0) << check.out << check.err;
+    }
+  }
+}
+
+// Lyrics that time their words: each profile's word-level sidecars, their exact bytes, this
+// program's reading of each (the editor's word timing), the embedded fields left line-level, and
+// a check afterwards that counts the word times and is clean.
+TEST_F(PlayerExportTest, WordTimedLyricsReachTheWordLevelPlaces) {
+  const bool mutagen = test::RunProgram("/usr/bin/python3", {"-c", "import mutagen"}).status == 0;
+  const bool xmllint = test::RunProgram("/usr/bin/xmllint", {"--version"}).status == 0;
+  const std::string flac = test::SongPath("flac16");
+  ASSERT_FALSE(flac.empty());
+  const std::string enhanced = "[00:00.50]<00:00.50>one <00:00.90>two<00:01.10>\n[00:01.25]<00:01.25>three <00:01.60>four\n";
+  const std::string plain = "[00:00.50]one two\n[00:01.10]\n[00:01.25]three four\n";
+  Put("lyrics.elrc", enhanced);
+  ExportLyrics lyrics;
+  std::string why;
+  ASSERT_TRUE(LyricsFromFile(P("lyrics.elrc"), lyrics, why)) << why;
+  const WordLyrics timing = NormalizedWordLyrics(ReadWordLyrics(lyrics.editorText));
+  ASSERT_TRUE(timing.HasWordTimes());
+
+  struct Case {
+    const char* player;
+    std::map<std::string, std::string> sidecars;  // extension: its bytes ("ttml": checked by reading)
+    bool wordsShown;  // the check reports word times for the copy the player shows
+  } cases[] = {
+      {"rockbox", {{".lrc8", enhanced}}, true},
+      {"navidrome", {{".lrc", enhanced}, {".elrc", enhanced}}, true},
+      {"jellyfin", {{".lrc", enhanced}, {".elrc", enhanced}}, true},
+      {"gramophone", {{".lrc", enhanced}, {".ttml", "ttml"}}, true},
+      {"plex", {{".lrc", plain}}, false},
+      {"mpv", {{".lrc", plain}}, false},
+      {"foobar2000", {}, false},
+      {"every", {{".lrc", plain}, {".lrc8", enhanced}, {".elrc", enhanced}, {".ttml", "ttml"}}, true},
+  };
+  for (const Case& c : cases) {
+    for (const std::string kind : {"mp3", "flac"}) {
+      SCOPED_TRACE(std::string(c.player) + " " + kind);
+      const fs::path sub = dir / (std::string(c.player) + "_" + kind);
+      const std::string song = SongInOwnFolder(sub, kind, flac);
+      const test::ToolResult r = test::RunSyncTool({"export", song, "--player", c.player, "--lyrics", P("lyrics.elrc")});
+      ASSERT_EQ(r.status, 0) << r.out << r.err;
+      std::map<std::string, std::string> got;
+      for (const char* ext : {".lrc", ".lrc8", ".elrc", ".ttml", ".srt", ".txt"}) {
+        const std::string path = (sub / (std::string("song") + ext)).string();
+        if (FileExists(path)) got[ext] = Get(path);
+      }
+      std::map<std::string, std::string> want = c.sidecars;
+      if (want.count(".ttml") && got.count(".ttml")) want[".ttml"] = got[".ttml"];
+      EXPECT_EQ(got, want);
+      for (const auto& [ext, bytes] : got) {
+        SCOPED_TRACE(ext);
+        EXPECT_NE(bytes.substr(0, 3), "\xEF\xBB\xBF");
+        EXPECT_EQ(bytes.find('\r'), std::string::npos);
+        if (ext == ".ttml") {
+          // The TTML: a span per word, read back by this program with the editor's word timing.
+          EXPECT_EQ(bytes.rfind("<?xml", 0), 0u) << bytes;
+          EXPECT_NE(bytes.find(R"(<span begin="00:00:00.500" end="00:00:00.900">one</span>)"), std::string::npos) << bytes;
+          const TtmlImport read = TtmlToEditorForm(bytes);
+          ASSERT_TRUE(read.ok);
+          WordLyrics back = NormalizedWordLyrics(ReadWordLyrics(read.editorText));
+          ASSERT_EQ(back.lines.size(), timing.lines.size());
+          for (std::size_t i = 0; i < back.lines.size(); ++i) {
+            EXPECT_EQ(back.lines[i].start, timing.lines[i].start);
+            EXPECT_EQ(back.lines[i].spans, timing.lines[i].spans);
+          }
+          if (xmllint) {
+            EXPECT_EQ(test::RunProgram("/usr/bin/xmllint", {"--noout", (sub / "song.ttml").string()}).status, 0);
+          }
+        } else {
+          const WordLyrics back = NormalizedWordLyrics(ReadWordLyrics(ImportLrcFile(bytes, kMaxLyricsTextBytes).lrc.editorText));
+          if (bytes == enhanced) {
+            EXPECT_EQ(back, timing);
+          } else {
+            ASSERT_EQ(back.lines.size(), timing.lines.size());
+            for (std::size_t i = 0; i < back.lines.size(); ++i) {
+              EXPECT_EQ(back.lines[i].start, timing.lines[i].start);
+              EXPECT_EQ(back.lines[i].Text(), timing.lines[i].Text());
+              EXPECT_FALSE(back.lines[i].HasWordTimes());
+            }
+          }
+        }
+      }
+      // The embedded fields stay line-level LRC, which every player that reads them shows.
+      if (mutagen && kind == "flac" && std::string(c.player) == "foobar2000") {
+        const test::ToolResult m = test::RunProgram(
+            "/usr/bin/python3", {"-c", "import sys, mutagen\nprint(mutagen.File(sys.argv[1])['LYRICS'][0])", song});
+        EXPECT_EQ(m.out, plain + "\n") << m.err;
+      }
+      const test::ToolResult check = test::RunSyncTool({"check", song, "--player", c.player});
+      EXPECT_EQ(check.status, 0) << check.out << check.err;
+      EXPECT_EQ(check.out.find("word times") != std::string::npos, c.wordsShown) << check.out;
+      const test::ToolResult again = test::RunSyncTool({"export", song, "--player", c.player, "--lyrics", P("lyrics.elrc")});
+      EXPECT_EQ(again.out.find("wrote"), std::string::npos) << again.out;
     }
   }
 }

@@ -1,5 +1,7 @@
 #include "player_fixtures.h"
 
+#include <stdlib.h>
+
 #include <fstream>
 #include <iterator>
 
@@ -9,6 +11,12 @@
 #include "syncmp3/lyrics_frames.h"
 
 namespace vexalo::test {
+
+namespace {
+// The command line takes its default players from the user's settings file: the runs of these
+// tests read none (a test that wants one points VEXALO_CONFIG_DIR at its own folder).
+const bool kNoUserSettings = [] { return ::setenv("VEXALO_CONFIG_DIR", "/nonexistent/vexalo-players-test", 1) == 0; }();
+}  // namespace
 
 std::string Id3Tag23(const std::string& frames) {
   const auto n = static_cast<std::uint32_t>(frames.size());

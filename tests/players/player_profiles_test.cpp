@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace vexalo {
 namespace {
 
@@ -64,12 +66,15 @@ TEST(PlayerProfiles, WhoReadsWhat) {
         << ProfileOf(c.player).title << " " << PlaceName(c.place) << " kind " << static_cast<int>(c.kind);
 }
 
+// The places an export writes for some players and a kind of song.
+struct PlacesCase {
+  PlayerSet players;
+  SongKind kind;
+  std::vector<LyricsPlace> places;
+};
+
 TEST(PlayerProfiles, ExportWritesTheUnionOnce) {
-  struct Case {
-    PlayerSet players;
-    SongKind kind;
-    std::vector<LyricsPlace> places;
-  } cases[] = {
+  const PlacesCase cases[] = {
       {PlayerBit(Player::kRockbox), K::kMp3, {P::kLrc8}},
       {PlayerBit(Player::kFoobar2000), K::kMp3, {P::kUslt}},
       {PlayerBit(Player::kFoobar2000), K::kVorbis, {P::kVorbis}},
@@ -81,7 +86,58 @@ TEST(PlayerProfiles, ExportWritesTheUnionOnce) {
       {kEveryPlayer, K::kMp4, {P::kLrc8, P::kLrc, P::kMp4}},
       {kEveryPlayer, K::kChunk, {P::kLrc8, P::kLrc, P::kUslt}},
   };
-  for (const Case& c : cases) EXPECT_EQ(PlacesToWrite(c.players, c.kind), c.places) << PlayerTitles(c.players);
+  for (const PlacesCase& c : cases) EXPECT_EQ(PlacesToWrite(c.players, c.kind), c.places) << PlayerTitles(c.players);
+}
+
+// Lyrics that time their words add the word-level sidecars of the players that read them; the
+// embedded fields stay as they are.
+TEST(PlayerProfiles, WordTimedLyricsAddTheWordSidecars) {
+  const PlacesCase cases[] = {
+      {PlayerBit(Player::kRockbox), K::kMp3, {P::kLrc8}},
+      {PlayerBit(Player::kNavidrome), K::kMp3, {P::kLrc, P::kElrc}},
+      {PlayerBit(Player::kJellyfin), K::kVorbis, {P::kLrc, P::kElrc}},
+      {PlayerBit(Player::kGramophone), K::kMp4, {P::kLrc, P::kTtml}},
+      {PlayerBit(Player::kNavidrome) | PlayerBit(Player::kJellyfin), K::kMp3, {P::kLrc, P::kElrc}},
+      {PlayerBit(Player::kFoobar2000) | PlayerBit(Player::kMpv), K::kMp3, {P::kLrc, P::kUslt}},
+      {kEveryPlayer, K::kMp3, {P::kLrc8, P::kLrc, P::kElrc, P::kTtml, P::kUslt}},
+      {kEveryPlayer, K::kVorbis, {P::kLrc8, P::kLrc, P::kElrc, P::kTtml, P::kVorbis}},
+  };
+  for (const PlacesCase& c : cases) {
+    EXPECT_EQ(PlacesToWrite(c.players, c.kind, true), c.places) << PlayerTitles(c.players);
+    for (LyricsPlace place : PlacesToWrite(c.players, c.kind, false))
+      EXPECT_NE(std::find(c.places.begin(), c.places.end(), place), c.places.end()) << PlaceName(place);
+  }
+}
+
+// An LRC sidecar keeps its word marks only when none of the players reading it shows them as text.
+TEST(PlayerProfiles, SidecarsKeepWordMarksWhenEveryReaderTimesWords) {
+  const PlayerSet wordReaders = PlayerBit(Player::kRockbox) | PlayerBit(Player::kNavidrome) |
+                                PlayerBit(Player::kJellyfin) | PlayerBit(Player::kGramophone);
+  struct Case {
+    LyricsPlace place;
+    PlayerSet players;
+    bool keeps;
+  } cases[] = {
+      {P::kLrc, wordReaders, true},
+      {P::kLrc, kEveryPlayer, false},
+      {P::kLrc, PlayerBit(Player::kJellyfin) | PlayerBit(Player::kMpv), false},
+      {P::kLrc, PlayerBit(Player::kJellyfin) | PlayerBit(Player::kPlex), false},
+      {P::kLrc, PlayerBit(Player::kJellyfin) | PlayerBit(Player::kFoobar2000), false},
+      {P::kLrc, PlayerBit(Player::kJellyfin) | PlayerBit(Player::kAppleMusic), true},  // Apple reads no .lrc
+      {P::kLrc8, kEveryPlayer, true},
+      {P::kElrc, PlayerBit(Player::kMpv), true},
+      {P::kTtml, kEveryPlayer, false},
+      {P::kSrt, wordReaders, false},
+      {P::kTxt, wordReaders, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SidecarKeepsWordMarks(c.place, c.players), c.keeps) << PlaceName(c.place) << " " << PlayerTitles(c.players);
+  for (const PlayerProfile& profile : PlayerProfiles())
+    if (profile.wordSidecar) {
+      EXPECT_TRUE(*profile.wordSidecar == P::kElrc || *profile.wordSidecar == P::kTtml) << profile.title;
+      EXPECT_TRUE(PlayerReads(profile, *profile.wordSidecar, K::kMp3)) << profile.title;
+      EXPECT_TRUE(profile.lrcWordMarks) << profile.title;
+    }
 }
 
 TEST(PlayerProfiles, EmbeddedPlacesFitTheirKinds) {
