@@ -362,6 +362,11 @@ LoopEnd RunLoop(Feeder& feeder, Cursor& cursor, float columnsPerFrame, Stops sto
     }
     if (TransportCommand.load() == kCmdStop) break;
   }
+  // A pause leaves the cursor where reading stopped, the place the next playback starts from,
+  // even when the pause came before the last chunk's completion moved it.
+  if (!end.viewGone && !end.endReached && TransportCommand.load() == kCmdPause && !feeder.DeviceFailed())
+    if (ViewPort* view = ActiveView.load())
+      cursor.MoveTo(cursor.Start() + static_cast<float>(feeder.FramesQueued()) * columnsPerFrame, *view);
   return end;
 }
 
