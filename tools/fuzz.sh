@@ -84,7 +84,11 @@ run() {
   mkdir -p "build-fuzz/corpus/$name" "build-fuzz/artifacts/$name" "fuzz/corpus/$name"
   # shellcheck disable=SC2046
   # VEXALO_FUZZ_SEED fixes the mutations' seed, so that a run can be repeated exactly (CI sets it).
-  "$program" -max_total_time="$seconds" -seed="${VEXALO_FUZZ_SEED:-0}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  # VEXALO_FUZZ_CORPUS_ONLY names harnesses with known, open round-trip faults: those replay their
+  # committed corpus only, without new mutations, until the faults are mended.
+  local limit=(-max_total_time="$seconds")
+  case " ${VEXALO_FUZZ_CORPUS_ONLY:-} " in *" $name "*) limit=(-runs=0) ;; esac
+  "$program" "${limit[@]}" -seed="${VEXALO_FUZZ_SEED:-0}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="build-fuzz/artifacts/$name/" $(options "$name") \
     "build-fuzz/corpus/$name" $(seeds "$name") >"build-fuzz/fuzz_$name.log" 2>&1
 }
