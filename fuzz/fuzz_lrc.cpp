@@ -23,15 +23,6 @@ bool HoldsEditorMarks(std::string_view text) {
   return text.find(kEditorLongMark) != std::string_view::npos || text.find(kEditorShortMark) != std::string_view::npos;
 }
 
-// A CR not followed by LF inside a lyric: the editor form makes it a line break, which can split a
-// line of word marks into two rows that read back otherwise. A known fault of the word model, left
-// open; such texts are held to stability after one more trip instead.
-bool HoldsLoneCr(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) return true;
-  return false;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -46,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string once = EditorFormToLrc(read, file.lrc.tags, style);
     const LrcImport again = LrcToEditorForm(once);
     const std::string twice = EditorFormToLrc(again.editorText, again.tags, style);
-    if (HoldsEditorMarks(ReadLyricsFileText(bytes).utf8) || HoldsLoneCr(bytes)) {
+    if (HoldsEditorMarks(ReadLyricsFileText(bytes).utf8)) {
       const LrcImport third = LrcToEditorForm(twice);
       FUZZ_CHECK(EditorFormToLrc(third.editorText, third.tags, style) == twice, "file " + Hex(bytes));
       continue;

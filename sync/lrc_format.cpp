@@ -401,17 +401,26 @@ class LrcReader {
       out.append(line);
       first = false;
     };
+    // Lines before the first stamp are kept when one holds text; word marks alone are no text.
     const bool leadingText = std::any_of(m_leading.begin(), m_leading.end(),
-                                         [](const std::string& l) { return !Trim(l).empty(); });
+                                         [](const std::string& l) { return !Trim(WithoutShortTags(l)).empty(); });
     if (leadingText)
       for (const std::string& line : m_leading) put(line);
-    for (const Group& group : m_groups) {
+    for (std::size_t g = 0; g < m_groups.size(); ++g) {
+      const Group& group = m_groups[g];
       put(EditorLongTag(group.millis));
       const std::vector<std::string>& block = m_blocks[group.block];
-      // A word mark that ends a line's text is the line's end: a group without lyric after it.
+      // A word mark that ends a line's text is the line's end: a group without lyric after it,
+      // when its time lies between the line's start and the next line's. A mark out of that span
+      // stays a word mark: as a group it would end no line and move elsewhere in time order.
       std::size_t last = block.size();
       while (last > 0 && Trim(block[last - 1]).empty()) --last;
-      const auto end = last > 0 ? LineEndMarkAt(block[last - 1]) : std::nullopt;
+      auto end = last > 0 ? LineEndMarkAt(block[last - 1]) : std::nullopt;
+      if (end) {
+        const std::uint32_t at = RoundToHundredths(EditorUnitAt(block[last - 1], *end).millis);
+        const bool beforeNext = g + 1 == m_groups.size() || at <= RoundToHundredths(m_groups[g + 1].millis);
+        if (at < RoundToHundredths(group.millis) || !beforeNext) end.reset();
+      }
       for (std::size_t k = 0; k < block.size(); ++k) {
         if (end && k + 1 == last) {
           put(TrimRight(std::string_view(block[k]).substr(0, *end)));
@@ -473,21 +482,29 @@ void AppendLrcLyric(std::string& out, std::string_view line, LrcStyle style, boo
 }
 
 // For each line of editor text: the end of the word-timed line it is, when it is the last lyric
-// line of its group, holds a word mark, does not end in one, and a group without lyric follows the
-// group (blank lines between).
+// line of a stamped group (not a leading line), holds a word mark but does not end in one, and a
+// group without lyric follows the group (blank lines between, none after), at a time from its start to
+// the next line's: the span in which the reader takes a trailing word mark for the line's end.
+// A line of word marks only is a lyric, not a blank.
 std::vector<std::optional<std::uint32_t>> WordLineEnds(const std::vector<std::string_view>& lines) {
   std::vector<std::optional<std::uint32_t>> ends(lines.size());
   auto isTag = [&](std::size_t k) { return EditorUnitAt(lines[k], 0).kind == EditorUnitKind::kLongTag; };
-  auto blank = [&](std::size_t k) { return Trim(WithoutShortTags(lines[k])).empty(); };
+  auto blank = [&](std::size_t k) { return Trim(lines[k]).empty(); };
+  auto centis = [&](std::size_t k) { return RoundToHundredths(EditorUnitAt(lines[k], 0).millis); };
+  std::optional<std::uint32_t> groupStart;  // none in the leading lines
   for (std::size_t k = 0; k < lines.size(); ++k) {
-    if (isTag(k) || blank(k) || LineEndMarkAt(lines[k])) continue;
-    if (WithoutShortTags(lines[k]).size() == lines[k].size()) continue;
+    if (isTag(k)) groupStart = centis(k);
+    const bool inGroup = groupStart.has_value();
+    if (!inGroup || isTag(k) || blank(k) || LineEndMarkAt(lines[k])) continue;
+    const std::string words = WithoutShortTags(lines[k]);
+    if (words.size() == lines[k].size() || Trim(words).empty()) continue;
     std::size_t n = k + 1;
     while (n < lines.size() && !isTag(n) && blank(n)) ++n;
     if (n >= lines.size() || !isTag(n) || lines[n].size() != kEditorLongTagTextBytes) continue;
-    std::size_t after = n + 1;
-    while (after < lines.size() && !isTag(after) && blank(after)) ++after;
+    // Blank lines below the group are its lyric: read back, they would come before the end.
+    const std::size_t after = n + 1;
     if (after < lines.size() && !isTag(after)) continue;
+    if (centis(n) < *groupStart || (after < lines.size() && centis(n) > centis(after))) continue;
     ends[k] = EditorUnitAt(lines[n], 0).millis;
   }
   return ends;

@@ -110,6 +110,55 @@ TEST(WordFormats, EnhancedLrcWritesLineEndsAsAMarkAtTheLineEnd) {
             L(1000) + S(1000) + "Hello " + S(1500) + "world\r\n" + L(2500));
 }
 
+// A trailing word mark is the line's end only from the line's start to the next line's start;
+// elsewhere it stays a word mark. Either way, enhanced and plain LRC read back as they were read.
+TEST(WordFormats, TrailingMarksOutOfTheLineSpanStayWordMarksAndEveryFormReadsBack) {
+  struct Case {
+    const char* name;
+    std::string lrc;
+    std::string editor;
+  };
+  const std::vector<Case> cases = {
+      {"an end within the span", "[00:01.00]<00:01.00>a <00:01.50>b<00:02.00>\n[00:03.00]c\n",
+       L(1000) + S(1000) + "a " + S(1500) + "b\r\n" + L(2000) + L(3000) + "c\r\n"},
+      {"an end before the line's start", "[00:05.00]<00:05.00>Ev<00:05.90>word\n[00:08.00]<00:08.00>one<00:05.00>\n",
+       L(5000) + S(5000) + "Ev" + S(5900) + "word\r\n" + L(8000) + S(8000) + "one" + S(5000) + "\r\n"},
+      {"an end past the next line's start", "[00:01.00]<00:01.00>a <00:01.50>b<00:04.00>\n[00:03.00]c\n",
+       L(1000) + S(1000) + "a " + S(1500) + "b" + S(4000) + "\r\n" + L(3000) + "c\r\n"},
+      {"an end on the next line's start", "[00:01.00]a<00:03.00>\n[00:03.00]c\n",
+       L(1000) + "a\r\n" + L(3000) + L(3000) + "c\r\n"},
+      {"leading lines of word marks only", "<00:02.00> \n<00:03.00>\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string read = LrcToEditorForm(c.lrc).editorText;
+    EXPECT_EQ(read, c.editor);
+    for (LrcStyle style : {LrcStyle::kEnhanced, LrcStyle::kPlain}) {
+      const std::string once = EditorFormToLrc(read, {}, style);
+      EXPECT_EQ(LrcToEditorForm(once).editorText, style == LrcStyle::kEnhanced ? read : WithoutShortTags(read)) << once;
+    }
+  }
+}
+
+// The writer puts an end as a trailing mark only where the reader takes it back as that end.
+TEST(WordFormats, EndsTheReaderWouldNotTakeBackStayStamps) {
+  const std::vector<std::pair<const char*, std::string>> editors = {
+      // blank lines below the group without lyric would be read back before it
+      {"blank lines below the end", L(1000) + S(1000) + "a " + S(1500) + "b\r\n" + L(2000) + "\r\n\r\n" + L(3000) + "c"},
+      // a line above every stamp is no line of a group
+      {"a leading word line", S(1000) + "a " + S(1500) + "b\r\n" + L(2000) + L(3000) + "c"},
+      // the end after the next line's start
+      {"an end out of order", L(1000) + S(1000) + "a " + S(1500) + "b\r\n" + L(4000) + L(3000) + "c"},
+  };
+  for (const auto& [name, editor] : editors) {
+    SCOPED_TRACE(name);
+    const std::string lrc = EditorFormToLrc(editor, {}, LrcStyle::kEnhanced, "\n");
+    EXPECT_EQ(lrc.find("b<"), std::string::npos) << lrc;
+    // Groups in time order come back as they were.
+    if (editor.find(L(4000)) == std::string::npos) EXPECT_EQ(LrcToEditorForm(lrc).editorText, editor) << lrc;
+  }
+}
+
 TEST(WordFormats, TtmlDocument) {
   const std::string editor = L(1000) + S(1000) + "Hello " + S(1500) + "world\r\n" + L(2500);
   EXPECT_EQ(EditorFormToTtml(editor, "en"),
