@@ -345,13 +345,43 @@ TagWriteResult EditChunks(Chunks& file, TaggedKind kind, const TaggedSongEdit& e
   return TagWriteResult::kWritten;
 }
 
-// Whether every chunk offset table holds the entries its count states. TagLib rewrites each entry
-// the count states when the tags grow in front of the audio, whatever the table's size: a damaged
-// count would have it write gigabytes.
+// Whether TagLib can rewrite the chunk offset tables safely when the tags change size. It rewrites
+// as many entries as a table's count states, reading the count again after the tags moved, so
+// every table must hold the entries it states, lie inside the file, apart from every other table
+// and from the bytes the save replaces (the tag list with the free atoms beside it, the headers
+// of the atoms around it, the place a new tag list goes). Otherwise a damaged count, or a count
+// read from the new tags, would have it write gigabytes, four bytes at a time.
 bool Mp4OffsetTablesSound(TagLib::MP4::File& file, const PieceStream& stream, std::string& why) {
   TagLib::MP4::Atoms atoms(&file);
   TagLib::MP4::Atom* moov = atoms.find("moov");
   if (!moov) return true;
+  struct Span {
+    std::uint64_t from, to;  // [from, to)
+    bool Meets(const Span& o) const { return from < o.to && o.from < to; }
+  };
+  auto spanOf = [](const TagLib::MP4::Atom* atom) {
+    const auto from = static_cast<std::uint64_t>(std::max(0L, atom->offset));
+    return Span{from, from + static_cast<std::uint64_t>(std::max(0L, atom->length))};
+  };
+  // What the save replaces or writes into, as TagLib's MP4 tag saving does it.
+  std::vector<Span> rewritten;
+  const TagLib::MP4::AtomList path = atoms.path("moov", "udta", "meta", "ilst");
+  // Each atom around the tag list gets its new size: four bytes, or eight after them when it has a
+  // 64-bit size.
+  for (const TagLib::MP4::Atom* atom : path) {
+    std::string size;
+    const bool wide = stream.Read(spanOf(atom).from, 4, size) && size == std::string("\0\0\0\1", 4);
+    rewritten.push_back({spanOf(atom).from, spanOf(atom).from + (wide ? 16 : 4)});
+  }
+  if (path.size() == 4) {
+    TagLib::MP4::Atom* meta = path[2];
+    for (const TagLib::MP4::Atom* child : meta->children)
+      if (child == path[3] || child->name == "free") rewritten.push_back(spanOf(child));
+  } else if (!path.isEmpty()) {
+    const std::uint64_t at = spanOf(path.back()).from + 8;
+    rewritten.push_back({at, at + 1});
+  }
+  std::vector<Span> tables;
   for (const char* name : {"stco", "co64"}) {
     for (TagLib::MP4::Atom* atom : moov->findall(name, true)) {
       std::string count;
@@ -365,6 +395,17 @@ bool Mp4OffsetTablesSound(TagLib::MP4::File& file, const PieceStream& stream, st
         why = std::string("the M4A's ") + name + " table states more entries than it holds";
         return false;
       }
+      const Span table = spanOf(atom);
+      if (table.to > stream.Length()) {
+        why = std::string("the M4A's ") + name + " table runs past the end of the file";
+        return false;
+      }
+      const auto meets = [&](const Span& other) { return table.Meets(other); };
+      if (std::any_of(tables.begin(), tables.end(), meets) || std::any_of(rewritten.begin(), rewritten.end(), meets)) {
+        why = std::string("the M4A's ") + name + " table overlaps another table or its tags";
+        return false;
+      }
+      tables.push_back(table);
     }
   }
   return true;

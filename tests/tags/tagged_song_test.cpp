@@ -203,12 +203,38 @@ TEST_F(TaggedSongTest, AnM4aWhoseOffsetTableStatesTooManyEntriesIsRefusedAtOnce)
   std::string song = Get(m4a);
   const std::size_t stco = song.find("stco");
   ASSERT_NE(stco, std::string::npos);
-  song.replace(stco + 8, 4, "ÿÿÿ");
+  song.replace(stco + 8, 4, "\xFF\xFF\xFF\xFF");
   TaggedSongEdit edit;
   edit.lyrics = std::string(5000, 'x');
   std::string out, why;
   EXPECT_EQ(EditTaggedSong(song, edit, out, &why), TagWriteResult::kBadTag);
   EXPECT_EQ(why, "the M4A's stco table states more entries than it holds");
+}
+
+// A table TagLib would find inside the tag list: after the save moved it, its count would be read
+// from the new tags (here 'xxxx', two thousand million entries written four bytes at a time).
+TEST_F(TaggedSongTest, AnM4aWithAnOffsetTableInsideItsTagsIsRefusedAtOnce) {
+  const std::string m4a = P("inside.m4a");
+  ASSERT_TRUE(test::Shell("ffmpeg -v error -y -i '" + test::SongPath("aac") +
+                          "' -c copy -metadata title=Title -movflags +faststart '" + m4a + "'"));
+  std::string song = Get(m4a);
+  const std::size_t ilst = song.find("ilst");
+  ASSERT_NE(ilst, std::string::npos);
+  // The list's first item becomes a table that holds what its count states.
+  const std::size_t item = ilst + 4;
+  const auto* p = reinterpret_cast<const unsigned char*>(song.data() + item);
+  const std::uint32_t length = std::uint32_t{p[0]} << 24 | p[1] << 16 | p[2] << 8 | p[3];
+  ASSERT_GE(length, 20u);
+  song.replace(item + 4, 4, "stco");
+  const std::uint32_t entries = (length - 16) / 4;
+  song.replace(item + 12, 4, std::string{'\0', '\0', '\0', static_cast<char>(entries)});
+  TaggedSongEdit edit;
+  edit.lyrics = std::string(5000, 'x');
+  std::string out, why;
+  EXPECT_EQ(EditTaggedSong(song, edit, out, &why), TagWriteResult::kBadTag);
+  EXPECT_EQ(why, "the M4A's stco table overlaps another table or its tags");
+  // The song as made is saved.
+  EXPECT_EQ(EditTaggedSong(Get(m4a), edit, out, &why), TagWriteResult::kWritten) << why;
 }
 
 }  // namespace
