@@ -256,8 +256,12 @@ WordLyrics WordLyricsFromCues(std::vector<CueLine> cues, std::uint32_t lastMilli
     if (cues[k].end && !line.spans.empty()) {
       const std::uint32_t end = RoundToHundredths(*cues[k].end);
       const bool last = k + 1 == cues.size();
-      if (end >= start && (last ? end != start + lastMillis : end < RoundToHundredths(cues[k + 1].line.start)))
-        line.end = *cues[k].end;
+      // An end on the next line's start is no end of its own, unless an empty cue starts there:
+      // then the line ends and the empty cue is a line without lyric after the end.
+      const bool beforeNext =
+          !last && (end < RoundToHundredths(cues[k + 1].line.start) ||
+                    (end == RoundToHundredths(cues[k + 1].line.start) && cues[k + 1].line.spans.empty()));
+      if (end >= start && (last ? end != start + lastMillis : beforeNext)) line.end = *cues[k].end;
     }
     // An empty cue right after a line that has no end is that line's end, as the editor reads it.
     if (line.spans.empty() && !lyrics.lines.empty() && !lyrics.lines.back().spans.empty() &&

@@ -43,6 +43,8 @@ std::vector<Document> Documents() {
        L(0) + L(500) + "one\r\n" + L(2000) + L(2500) + L(3000) + "two\r\n"},
       {"untimed words before the first mark, two rows", L(1000) + "Oh, " + S(1500) + "yeah\r\nand more\r\n" + L(4000)},
       {"markup characters", L(1000) + S(1000) + "<b>&amp; " + S(1500) + "\"q\" 'a'\r\n"},
+      {"an empty line where the line before ends",
+       L(1000) + S(1000) + "a " + S(1500) + "b\r\n" + L(2000) + L(2000) + L(3000) + S(3000) + "c\r\n"},
   };
 }
 
