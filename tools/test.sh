@@ -25,7 +25,5 @@ if [ "${VEXALO_QUICK:-0}" != 1 ]; then
     ctest --output-on-failure -j "$jobs")
   bash tools/ci_tsan.sh "$jobs"
   # every libFuzzer harness, 20 s each on its corpus, two at a time, with a fixed seed
-  # The enhanced LRC, ASS and word model round trips have open faults (word marks around lone CRs
-  # and unstamped rows): their harnesses replay their corpus only here.
-  VEXALO_FUZZ_SEED=1 VEXALO_FUZZ_CORPUS_ONLY="lrc ass word_timing" bash tools/fuzz.sh all 20
+  VEXALO_FUZZ_SEED=1 bash tools/fuzz.sh all 20
 fi
