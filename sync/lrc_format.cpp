@@ -482,10 +482,10 @@ void AppendLrcLyric(std::string& out, std::string_view line, LrcStyle style, boo
 }
 
 // For each line of editor text: the end of the word-timed line it is, when it is the last lyric
-// line of a stamped group (not a leading line), holds a word mark but does not end in one, and a
-// group without lyric follows the group (blank lines between, none after), at a time from its start to
-// the next line's: the span in which the reader takes a trailing word mark for the line's end.
-// A line of word marks only is a lyric, not a blank.
+// line of a stamped group (not a leading line), holds a word mark, does not end in a blank, and a
+// group without lyric follows the group (blank lines between, none after), at a time from its
+// start to the next line's: where the reader takes a trailing word mark back as that end (the last
+// of two trailing marks; the one before stays). A line of word marks only is a lyric, not a blank.
 std::vector<std::optional<std::uint32_t>> WordLineEnds(const std::vector<std::string_view>& lines) {
   std::vector<std::optional<std::uint32_t>> ends(lines.size());
   auto isTag = [&](std::size_t k) { return EditorUnitAt(lines[k], 0).kind == EditorUnitKind::kLongTag; };
@@ -495,9 +495,11 @@ std::vector<std::optional<std::uint32_t>> WordLineEnds(const std::vector<std::st
   for (std::size_t k = 0; k < lines.size(); ++k) {
     if (isTag(k)) groupStart = centis(k);
     const bool inGroup = groupStart.has_value();
-    if (!inGroup || isTag(k) || blank(k) || LineEndMarkAt(lines[k])) continue;
+    if (!inGroup || isTag(k) || blank(k)) continue;
     const std::string words = WithoutShortTags(lines[k]);
     if (words.size() == lines[k].size() || Trim(words).empty()) continue;
+    // The reader drops the blanks before a trailing mark: a line ending in blanks keeps a stamp.
+    if (TrimRight(lines[k]).size() != lines[k].size()) continue;
     std::size_t n = k + 1;
     while (n < lines.size() && !isTag(n) && blank(n)) ++n;
     if (n >= lines.size() || !isTag(n) || lines[n].size() != kEditorLongTagTextBytes) continue;
@@ -505,6 +507,8 @@ std::vector<std::optional<std::uint32_t>> WordLineEnds(const std::vector<std::st
     const std::size_t after = n + 1;
     if (after < lines.size() && !isTag(after)) continue;
     if (centis(n) < *groupStart || (after < lines.size() && centis(n) > centis(after))) continue;
+    // A word mark holds times up to 99:59.99; a later end stays a stamp.
+    if (centis(n) > kMaxShortTagMillis) continue;
     ends[k] = EditorUnitAt(lines[n], 0).millis;
   }
   return ends;

@@ -20,7 +20,8 @@ std::vector<WordSpan> SpansOf(std::string_view line) {
   for (std::size_t i = 0; i < line.size();) {
     const EditorUnit unit = EditorUnitAt(line, i);
     if (unit.kind == EditorUnitKind::kShortTag) {
-      spans.push_back(WordSpan{unit.millis, {}});
+      // A tag's digits can say more than the form holds (99:99.99); taken as the form writes it.
+      spans.push_back(WordSpan{std::min(unit.millis, kMaxShortTagMillis), {}});
     } else {
       spans.back().text.append(line.substr(i, unit.length));
     }
@@ -142,6 +143,8 @@ WordLyrics ReadWordLyrics(std::string_view editorText) {
   TimedLyrics timed = ReadTimedLyrics(editorText);
   WordLyrics result;
   for (std::string_view line : timed.leading) result.leading.emplace_back(line);
+  // A stamp's digits can say more than the form holds (99:75:09.15); taken as the form writes it.
+  for (TimedGroup& group : timed.groups) group.millis = std::min(group.millis, kMaxLongTagMillis);
   // In time order, as the players show them: a group without lyric ends the line before it in time.
   std::stable_sort(timed.groups.begin(), timed.groups.end(),
                    [](const TimedGroup& a, const TimedGroup& b) { return a.millis < b.millis; });

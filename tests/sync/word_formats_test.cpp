@@ -129,6 +129,10 @@ TEST(WordFormats, TrailingMarksOutOfTheLineSpanStayWordMarksAndEveryFormReadsBac
        L(1000) + S(1000) + "a " + S(1500) + "b" + S(4000) + "\r\n" + L(3000) + "c\r\n"},
       {"an end on the next line's start", "[00:01.00]a<00:03.00>\n[00:03.00]c\n",
        L(1000) + "a\r\n" + L(3000) + L(3000) + "c\r\n"},
+      {"two trailing marks: a word mark, then the end", "[00:01.00]<00:01.00>a<00:01.50><00:02.00>\n[00:03.00]c\n",
+       L(1000) + S(1000) + "a" + S(1500) + "\r\n" + L(2000) + L(3000) + "c\r\n"},
+      {"two trailing marks on a line that is not a stamp", "[00:01.00]a\n[00:0x]b<00:01.50><00:02.00>\n",
+       L(1000) + "a\r\n[00:0x]b" + S(1500) + "\r\n" + L(2000)},
       {"leading lines of word marks only", "<00:02.00> \n<00:03.00>\n", ""},
   };
   for (const Case& c : cases) {
@@ -149,13 +153,17 @@ TEST(WordFormats, EndsTheReaderWouldNotTakeBackStayStamps) {
       {"blank lines below the end", L(1000) + S(1000) + "a " + S(1500) + "b\r\n" + L(2000) + "\r\n\r\n" + L(3000) + "c"},
       // a line above every stamp is no line of a group
       {"a leading word line", S(1000) + "a " + S(1500) + "b\r\n" + L(2000) + L(3000) + "c"},
+      // the reader drops blanks before a trailing mark
+      {"a line ending in blanks", L(1000) + S(1000) + "a " + S(1500) + "b \t\r\n" + L(2000) + L(3000) + "c"},
+      // a word mark holds no time past 99:59.99
+      {"an end past the latest word mark", L(1000) + S(1000) + "a " + S(1500) + "b\r\n" + L(6'000'000)},
       // the end after the next line's start
       {"an end out of order", L(1000) + S(1000) + "a " + S(1500) + "b\r\n" + L(4000) + L(3000) + "c"},
   };
   for (const auto& [name, editor] : editors) {
     SCOPED_TRACE(name);
     const std::string lrc = EditorFormToLrc(editor, {}, LrcStyle::kEnhanced, "\n");
-    EXPECT_EQ(lrc.find("b<"), std::string::npos) << lrc;
+    EXPECT_EQ(lrc.find(">\n"), std::string::npos) << lrc;
     // Groups in time order come back as they were.
     if (editor.find(L(4000)) == std::string::npos) EXPECT_EQ(LrcToEditorForm(lrc).editorText, editor) << lrc;
   }

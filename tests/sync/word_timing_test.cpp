@@ -58,6 +58,18 @@ TEST(WordTiming, EditorFormRoundTrip) {
   }
 }
 
+// Tags typed with digits past what the form holds (minutes 75 of hour 99, seconds 99) are read as
+// the latest time the form writes, so the model written and read again is the same model.
+TEST(WordTiming, TagsPastTheLatestTimeReadAsTheLatest) {
+  const std::string text = "\xC2\xA7" "99750915\xC2\xBB\r\n\xC2\xAB" "999999\xC2\xBBla\r\n";
+  const WordLyrics lyrics = ReadWordLyrics(text);
+  ASSERT_EQ(lyrics.lines.size(), 1u);
+  EXPECT_EQ(lyrics.lines[0].start, kMaxLongTagMillis);
+  ASSERT_FALSE(lyrics.lines[0].spans.empty());
+  EXPECT_EQ(lyrics.lines[0].spans[0].millis, std::optional<std::uint32_t>(kMaxShortTagMillis));
+  EXPECT_EQ(ReadWordLyrics(WordLyricsToEditorForm(lyrics)), lyrics);
+}
+
 TEST(WordTiming, Normalization) {
   WordLyrics lyrics;
   lyrics.lines.push_back(WordLine{1004, 900u, {{1004u, "a "}, {1200u, ""}, {std::nullopt, "b"}}});
