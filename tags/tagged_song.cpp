@@ -545,9 +545,10 @@ std::optional<TaggedKind> TaggedKindOf(const SourceReader& read, std::uint64_t s
     if (std::memcmp(p, "\x7F" "FLAC", 5) == 0) return TaggedKind::kOggFlac;
     return std::nullopt;
   }
-  if (at(4, "ftyp") || at(4, "moov") || at(4, "mdat") || at(4, "wide")) return TaggedKind::kMp4;
+  // A RIFF or FORM file's two marks come first: its size field can spell an MP4 atom's ("moov").
   if (at(0, "RIFF") && at(8, "WAVE")) return TaggedKind::kWav;
   if (at(0, "FORM") && (at(8, "AIFF") || at(8, "AIFC"))) return TaggedKind::kAiff;
+  if (at(4, "ftyp") || at(4, "moov") || at(4, "mdat") || at(4, "wide")) return TaggedKind::kMp4;
   return std::nullopt;
 }
 

@@ -115,6 +115,9 @@ TEST(TaggedSong, TheKindIsToldByTheContent) {
       {ogg("Speex   "), std::nullopt},
       {std::string("\0\0\0\x20" "ftypM4A ", 12) + std::string(40, '\0'), TaggedKind::kMp4},
       {std::string("RIFF\x24\0\0\0WAVEfmt ", 16) + std::string(40, '\0'), TaggedKind::kWav},
+      // The RIFF size bytes read as an MP4 atom's type; the song opens as a WAV, its tags too.
+      {std::string("RIFFmoovWAVEfmt ", 16) + std::string(40, '\0'), TaggedKind::kWav},
+      {std::string("FORMmoovAIFFCOMM", 16) + std::string(40, '\0'), TaggedKind::kAiff},
       {"RF64\xFF\xFF\xFF\xFFWAVEds64" + std::string(40, '\0'), std::nullopt},
       {std::string("FORM\0\0\0\x40" "AIFFCOMM", 16) + std::string(40, '\0'), TaggedKind::kAiff},
       {std::string("FORM\0\0\0\x40" "AIFCFVER", 16) + std::string(40, '\0'), TaggedKind::kAiff},
