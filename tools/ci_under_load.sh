@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs CI as a fresh machine would, with other work loading both cores: starts two CPU-bound
 # processes and, RUNS times in a row (default 3), clones the checkout's committed main into a new
-# temporary folder and runs .ci/run there, stopping at the first failure. Every run builds from
-# nothing. Prints each run's time and result; the loads and the clones are removed at the end.
+# temporary folder and runs .ci/run there, stopping at the first failure. Every run builds in new
+# folders (ccache, when installed, is shared). Prints each run's time and result; the loads and the
+# clones are removed at the end.
 #   bash tools/ci_under_load.sh [RUNS]
 set -uo pipefail
 cd "$(dirname "$0")/.."
