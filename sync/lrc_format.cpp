@@ -494,8 +494,7 @@ std::vector<std::optional<std::uint32_t>> WordLineEnds(const std::vector<std::st
   std::optional<std::uint32_t> groupStart;  // none in the leading lines
   for (std::size_t k = 0; k < lines.size(); ++k) {
     if (isTag(k)) groupStart = centis(k);
-    const bool inGroup = groupStart.has_value();
-    if (!inGroup || isTag(k) || blank(k)) continue;
+    if (!groupStart || isTag(k) || blank(k)) continue;
     const std::string words = WithoutShortTags(lines[k]);
     if (words.size() == lines[k].size() || Trim(words).empty()) continue;
     // The reader drops the blanks before a trailing mark: a line ending in blanks keeps a stamp.
