@@ -312,15 +312,28 @@ OrphanScan FindOrphanRecoveries() {
     if (errno != ENOENT) scan.problems.push_back("cannot read the folder '" + folder + "': " + std::strerror(errno));
     return scan;
   }
-  std::vector<std::string> names;
+  std::vector<std::string> names, locks;
+  auto endsWith = [](const std::string& name, const char* end) {
+    const std::size_t n = std::strlen(end);
+    return name.size() > std::strlen(kPrefix) + n && name.compare(name.size() - n, n, end) == 0;
+  };
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
-    const bool perWindow = name.rfind(kPrefix, 0) == 0 && name.size() > std::strlen(kPrefix) + 4 &&
-                           name.compare(name.size() - 4, 4, kSuffix) == 0;
-    if (perWindow || name == "recovery.txt") names.push_back(name);
+    const bool perWindow = name.rfind(kPrefix, 0) == 0;
+    if ((perWindow && endsWith(name, kSuffix)) || name == "recovery.txt") names.push_back(name);
+    if (perWindow && endsWith(name, ".lock")) locks.push_back(name);
   }
   ::closedir(dir);
   std::sort(names.begin(), names.end());
+  // The lock of a window that is gone and left no file: taken, then removed while held (a window
+  // that is only now making its lock sees the name go and makes it again).
+  for (const std::string& name : locks) {
+    const std::string lock = folder + "/" + name;
+    if (std::binary_search(names.begin(), names.end(), name.substr(0, name.size() - 5) + kSuffix)) continue;
+    if (lock == LockPathOf(own)) continue;
+    RecoveryLock stale;
+    if (stale.TryTake(lock)) stale.Release();
+  }
   for (const std::string& name : names) {
     const std::string path = folder + "/" + name;
     if (path == own) continue;

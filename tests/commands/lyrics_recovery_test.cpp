@@ -2,13 +2,16 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "command_test_env.h"
+#include "commands/save_commands.h"
 #include "commands/text_commands.h"
 #include "common/control_ids.h"
+#include "sync/sync_table.h"
 
 namespace vexalo::test {
 namespace {
@@ -117,16 +120,48 @@ TEST_F(LyricsRecoveryTest, ADeclinedFileIsKeptUntilItsSongIsSaved) {
   }
   ASSERT_EQ(asked.size(), 3u);
   for (const std::string& text : asked) EXPECT_EQ(text.rfind(" Restore the unsaved lyrics of a song.mp3 from ", 0), 0u) << text;
-  ASSERT_TRUE(std::filesystem::exists(left));
+  EXPECT_TRUE(std::filesystem::exists(left));
   LyricsRecovery::Saved("/music/another song.mp3");
-  ASSERT_TRUE(std::filesystem::exists(left));
-  // Saving the song the lyrics belong to (Text Save here) ends their keeping.
-  CurrentMp3Path = "/music/a song.mp3";
-  view.editorText = "the lyrics the user kept";
-  view.files.push_back(FileChoice{PathIn("kept.snc"), "kept.snc", 0, 0});
-  OnTextSave();
-  ASSERT_EQ(Get(PathIn("kept.snc")), "the lyrics the user kept");
+  EXPECT_TRUE(std::filesystem::exists(left));
+  LyricsRecovery::Saved("/music/a song.mp3");
   EXPECT_FALSE(std::filesystem::exists(left));
+}
+
+// Each way the lyrics are saved with a song ends the keeping of that song's declined files (and
+// only of that song's): Text Save, a lyrics file save and Save Lyrics into Song.
+TEST_F(LyricsRecoveryTest, EverySaveOfTheSongRemovesItsDeclinedFiles) {
+  const std::string song = CopyFixture("stereo_44k.mp3", "song.mp3");
+  const std::string lyrics = "\u00A7" "00010500" "\u00BB\r\nfirst line\r\n\u00A7" "00020040" "\u00BB\r\nsecond";
+  struct Case {
+    const char* what;
+    std::function<void()> save;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"Text Save", [&] { view.QueueFile(FileChoice{PathIn("kept.snc"), "kept.snc", 0, 0}); OnTextSave(); }, PathIn("kept.snc")},
+      {"LRC save", [&] { view.QueueFile(FileChoice{PathIn("kept.lrc"), "kept.lrc", 1, 0}); OnTextSave(); }, PathIn("kept.lrc")},
+      {"Save Lyrics into Song", [&] { view.QueueFile(Choose(PathIn("out.mp3"))); OnSyncMp3FileSave(); }, PathIn("out.mp3")},
+  };
+  for (const Case& c : cases) {
+    ResetSyncTable(1);
+    CurrentMp3Path = song;
+    SyncSourcePath = song;
+    CurrentMp3Name = "song.mp3";
+    CurrentMp3Folder = dir.string() + "/";
+    const std::string mine = LeaveOrphan(PathIn("state/recovery-111-1.txt"), "declined", 0, song);
+    const std::string other = LeaveOrphan(PathIn("state/recovery-222-2.txt"), "declined, other song", 0, "/music/b.mp3");
+    for (const std::string& path : {mine, other}) {
+      OrphanScan scan = FindOrphanRecoveries();
+      for (OrphanRecovery& o : scan.orphans)
+        if (o.path == path) LyricsRecovery::Declined(o);
+    }
+    view.editorText = lyrics;
+    c.save();
+    ASSERT_TRUE(std::filesystem::exists(c.written)) << c.what << ": " << testing::PrintToString(MessageTexts());
+    EXPECT_FALSE(std::filesystem::exists(mine)) << c.what;
+    EXPECT_TRUE(std::filesystem::exists(other)) << c.what;
+    std::filesystem::remove(c.written);
+  }
 }
 
 // Several files left: offered newest first; Yes takes one back into the editor and this

@@ -197,6 +197,16 @@ TEST_F(Orphans, EveryOneWhoseWindowIsGoneIsFoundNewestFirst) {
   living.Release();
   EXPECT_EQ(FindOrphanRecoveries().orphans.size(), 4u);
 
+  // The lock a window that is gone left without a file goes; a living window's stays.
+  Put("state/recovery-555-5.lock", "");
+  RecoveryLock living5;
+  ASSERT_TRUE(living5.TryTake(P("state/recovery-666-6.lock")));
+  Put("state/recovery-777-7.lock", "");
+  FindOrphanRecoveries();
+  EXPECT_FALSE(std::filesystem::exists(P("state/recovery-555-5.lock")));
+  EXPECT_FALSE(std::filesystem::exists(P("state/recovery-777-7.lock")));
+  EXPECT_TRUE(std::filesystem::exists(P("state/recovery-666-6.lock")));
+
   OrphanScan scan = FindOrphanRecoveries();
   RemoveOrphanRecovery(scan.orphans.front());
   EXPECT_FALSE(std::filesystem::exists(P("state/recovery-222-2.txt")));
