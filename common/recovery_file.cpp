@@ -58,13 +58,17 @@ const std::string& OwnStem() {
 }
 
 // Locks the file at `path` (made 0600 when missing); the descriptor, or -1 (errno set, EWOULDBLOCK
-// when another holds it). A lock file removed or replaced between the open and the lock is opened
-// again, so the lock held is always on the file the name shows.
-int LockFile(const std::string& path) {
+// when another holds it and `wait` is false). A lock file removed or replaced between the open and
+// the lock is opened again, so the lock held is always on the file the name shows.
+int LockFile(const std::string& path, bool wait) {
   for (int attempt = 0; attempt < 8; ++attempt) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return -1;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int locked;
+    do {
+      locked = ::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB));
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
       const int error = errno;
       ::close(fd);
       errno = error;
@@ -90,7 +94,9 @@ struct OwnLock {
 bool TakeOwnLock(const std::string& lockPath, std::string* error) {
   if (g_ownLock.fd >= 0 && g_ownLock.path == lockPath) return true;
   ReleaseRecoveryLock();
-  const int fd = LockFile(lockPath);
+  // Only this window uses its own name: another program holds it at most for a moment, while it
+  // removes a lock it takes for a gone window's (see FindOrphanRecoveries), so this one waits.
+  const int fd = LockFile(lockPath, true);
   if (fd < 0) {
     if (error) *error = "cannot lock '" + lockPath + "': " + std::strerror(errno);
     return false;
@@ -288,7 +294,7 @@ RecoveryLock& RecoveryLock::operator=(RecoveryLock&& other) noexcept {
 
 bool RecoveryLock::TryTake(const std::string& lockPath) {
   Release();
-  m_fd = LockFile(lockPath);
+  m_fd = LockFile(lockPath, false);
   if (m_fd < 0) return false;
   m_path = lockPath;
   return true;
