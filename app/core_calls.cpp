@@ -115,20 +115,22 @@ void EndRecovery(bool keep) {
 
 void OfferRecovery() {
   CVexaloCaptionView* view = View();
-  const std::optional<RecoveryRecord> record = TheLyricsRecovery().Offer();
-  if (!view || !record) return;
-  const wxString question = wxString::FromUTF8(LyricsRecovery::OfferText(*record).c_str());
-  if (ShowMessage(TheApp().Frame(), question, wxString(), wxString::FromUTF8(kProductTitle), MessageStyle::YesNo) !=
-      Answer::Yes) {
-    TheLyricsRecovery().Declined(*record);
-    return;
-  }
-  std::error_code ec;
-  if (!record->songPath.empty() && std::filesystem::is_regular_file(record->songPath, ec)) OpenMp3AtStart(record->songPath);
-  EditorPlace place;
-  place.from = place.to = record->caret;
-  ReplaceLyrics(*view, TheLyricsHistory(), record->lyrics, place);
-  TheLyricsRecovery().Restored();
+  if (!view) return;
+  TheLyricsRecovery().OfferAll(
+      *view,
+      [](const RecoveryRecord& record) {
+        const wxString question = wxString::FromUTF8(LyricsRecovery::OfferText(record).c_str());
+        return ShowMessage(TheApp().Frame(), question, wxString(), wxString::FromUTF8(kProductTitle),
+                           MessageStyle::YesNo) == Answer::Yes;
+      },
+      [view](const RecoveryRecord& record) {
+        std::error_code ec;
+        if (!record.songPath.empty() && std::filesystem::is_regular_file(record.songPath, ec))
+          OpenMp3AtStart(record.songPath);
+        EditorPlace place;
+        place.from = place.to = record.caret;
+        ReplaceLyrics(*view, TheLyricsHistory(), record.lyrics, place);
+      });
 }
 
 void BindCommands() {

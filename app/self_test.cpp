@@ -2565,6 +2565,122 @@ void RecoveryOffer(Runner& r) {
   SaveShot(r, "lyrics-restored");
 }
 
+// The window test of recovery for several windows (tests/gui/recovery_windows.sh). The lyrics
+// one window held, as the core holds them, go to $VEXALO_SELFTEST_SEEN once its recovery file
+// holds them: the next start must offer exactly those.
+std::string SelfTestFile(const char* variable) {
+  const char* path = std::getenv(variable);
+  return path ? path : "";
+}
+
+// Puts `text` at `path` whole (a reader never sees part of it).
+bool WriteSeen(const std::string& path, const std::string& text) {
+  const std::string part = path + ".part";
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out.flush()) return false;
+  }
+  return std::rename(part.c_str(), path.c_str()) == 0;
+}
+
+// Types (after the lyrics of $VEXALO_SELFTEST_LYRICS, when given) until this window's recovery
+// file holds it all, tells what it held, then stays until it is killed.
+void RecoveryHold(Runner& r) {
+  r.Pause(200);
+  if (const std::string lyrics = SelfTestFile("VEXALO_SELFTEST_LYRICS"); !lyrics.empty()) {
+    r.Do("the long lyrics into the editor", [&r, lyrics] {
+      std::string text;
+      if (!ReadWholeFile(lyrics, text)) r.Fail("cannot read " + lyrics);
+      r.View().SetEditorText(text);
+    });
+  }
+  // The toolkit lays a long text out slowly: the typed words may take a while to arrive.
+  const std::string words = "words of the window that is killed";
+  r.Do("click into the editor", [&r] {
+    const wxRect e = r.View().ControlWxRect(kIdcEditor);
+    r.MoveTo(e.x + e.width / 2, e.y + e.height / 2);
+  });
+  r.WaitForPointer();
+  r.Do("click", [&r] { r.Click(); });
+  r.WaitForClick();
+  r.Step("editor has the focus", [&r] { return wxWindow::FindFocus() == r.View().Editor(); }, 30000);
+  r.Do("type", [&r, words] { r.Sim().Text(words.c_str()); });
+  r.Step("the words arrive", [&r, words] { return r.View().GetEditorText().find(words) != std::string::npos; }, 60000);
+  r.Step("the recovery file holds all the editor holds", [&r] {
+    const std::optional<RecoveryRecord> record = ReadRecoveryFile();
+    const std::string text = r.View().GetEditorText();
+    r.Saw(record ? std::to_string(record->lyrics.size()) + " of " + std::to_string(text.size()) + " bytes" : "no file");
+    return record && record->lyrics == text;
+  }, 30000);
+  r.Do("tell what it held", [&r] {
+    const std::string text = r.View().GetEditorText();
+    const std::string seen = SelfTestFile("VEXALO_SELFTEST_SEEN");
+    if (!WriteSeen(seen, text)) r.Fail("cannot write " + seen);
+  });
+  r.Step("killed", [] { return false; }, 600000);
+}
+
+// Keeps typing, a word at a time, each written to its recovery file before the next (the lyrics
+// then go to $VEXALO_SELFTEST_SEEN), until $VEXALO_SELFTEST_STOP exists; then says so in
+// SEEN.done and lives on, its lyrics unsaved, until STOP is gone again.
+void RecoveryKeepTyping(Runner& r) {
+  r.Pause(200);
+  TypeIntoEditor(r, "w0");
+  auto words = std::make_shared<int>(0);
+  const std::string seen = SelfTestFile("VEXALO_SELFTEST_SEEN");
+  const std::string stop = SelfTestFile("VEXALO_SELFTEST_STOP");
+  r.Step("typing, each word kept, until told to stop", [&r, words, seen, stop] {
+    const std::optional<RecoveryRecord> record = ReadRecoveryFile();
+    const std::string text = r.View().GetEditorText();
+    if (!record || record->lyrics != text) return false;
+    if (!WriteSeen(seen, text)) r.Fail("cannot write " + seen);
+    std::error_code ec;
+    if (*words >= 3 && std::filesystem::exists(stop, ec)) return true;
+    ++*words;
+    r.Sim().Text((" w" + std::to_string(*words)).c_str());
+    return false;
+  }, 120000);
+  r.Do("say it stopped", [&r, seen] {
+    if (!WriteSeen(seen + ".done", "")) r.Fail("cannot write " + seen + ".done");
+  });
+  r.Step("alive until told to end", [stop] {
+    std::error_code ec;
+    return !std::filesystem::exists(stop, ec);
+  }, 120000);
+  r.Check("its lyrics are still in its own file", [&r] {
+    const std::optional<RecoveryRecord> record = ReadRecoveryFile();
+    return record && record->lyrics == r.View().GetEditorText();
+  });
+}
+
+// The next start: the first offer brings back exactly what the killed window held, and no
+// other window's lyrics are offered after it.
+void RecoveryOfferExact(Runner& r) {
+  r.Step("the offer", [&r] { return r.ShownMessage() != nullptr; }, 15000);
+  r.Check("the offer asks to restore", [&r] {
+    return Utf8(r.ShownMessage()->Message()).rfind(" Restore the unsaved lyrics of ", 0) == 0;
+  });
+  SaveShot(r, "recovery-offer-windows");
+  r.Do("Yes", [&r] { r.ShownMessage()->Answer(Answer::Yes); });
+  r.Step("the killed window's lyrics are back, exactly", [&r] {
+    std::string expected;
+    if (!ReadWholeFile(SelfTestFile("VEXALO_SELFTEST_SEEN"), expected)) r.Fail("nothing seen");
+    const std::string text = r.View().GetEditorText();
+    r.Saw(std::to_string(text.size()) + " bytes in the editor, " + std::to_string(expected.size()) + " expected");
+    return !r.ShownMessage() && text == expected;
+  }, 15000);
+  // The restored lyrics are this window's now; the living window's file is no orphan, so
+  // nothing more waits for a later start.
+  r.Step("the restored lyrics are in this window's recovery file", [&r] {
+    const std::optional<RecoveryRecord> record = ReadRecoveryFile();
+    return record && record->lyrics == r.View().GetEditorText();
+  }, 8000);
+  r.Check("no other window's lyrics were left for a later start", [&r] {
+    return Utf8(r.Pane(kPanePrompt)).find("kept for the next start") == std::string::npos && r.ShownMessage() == nullptr;
+  });
+}
+
 // The song-formats test's file menu item for the lyrics save, as the menu shows it now.
 std::string LyricsSaveMenuText(Runner& r) {
   r.Frame().UpdateWindowUI(wxUPDATE_UI_RECURSE);
@@ -2957,6 +3073,8 @@ const std::map<std::string, void (*)(Runner&)>& Tests() {
       {"save-question-cancel", &SaveQuestionCancel}, {"keyboard-stamping", &KeyboardStamping},
       {"playback-keeps-time", &PlaybackKeepsTime},   {"framework-texts", &FrameworkTexts},
       {"recovery-write", &RecoveryWrite},           {"recovery-offer", &RecoveryOffer},
+      {"recovery-hold", &RecoveryHold},             {"recovery-keep-typing", &RecoveryKeepTyping},
+      {"recovery-offer-exact", &RecoveryOfferExact},
       {"song-formats", &SongFormats},
       {"window-minimum", &WindowMinimum},           {"window-large", &WindowLarge},
       {"window-maximised", &WindowMaximised},       {"window-doubled", &WindowDoubled},
@@ -2972,7 +3090,7 @@ const std::map<std::string, void (*)(Runner&)>& Tests() {
 
 bool SelfTestExists(const std::string& name) { return Tests().count(name) != 0; }
 
-bool SelfTestOffersRecovery(const std::string& name) { return name == "recovery-offer"; }
+bool SelfTestOffersRecovery(const std::string& name) { return name == "recovery-offer" || name == "recovery-offer-exact"; }
 
 bool SelfTestOpensFileItself(const std::string& name) { return name == "new-user" || name == "close-while-decoding" || name == "bench-latency"; }
 

@@ -6,6 +6,7 @@
 
 #include "commands/command_support.h"
 #include "commands/live_lyric_panel.h"
+#include "commands/lyrics_recovery.h"
 #include "commands/text_commands.h"
 #include "common/control_ids.h"
 #include "common/input_file.h"
@@ -287,6 +288,7 @@ void SaveLyricsFile(const std::string& path, LyricsSaveType type) {
     return;
   }
   g_lastLyricsFile = {path, lyrics};
+  LyricsRecovery::Saved(CurrentMp3Path);
   const std::string error = FollowLyrics(lyrics);
   const bool lrc = type != LyricsSaveType::kSrt && type != LyricsSaveType::kTtml && type != LyricsSaveType::kAss;
   std::string status = type == LyricsSaveType::kSrt    ? " SRT file saved"

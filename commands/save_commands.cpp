@@ -6,6 +6,7 @@
 
 #include "commands/command_support.h"
 #include "commands/lyrics_file_commands.h"
+#include "commands/lyrics_recovery.h"
 #include "commands/mp3_open_command.h"
 #include "commands/text_commands.h"
 #include "common/repaint.h"
@@ -120,6 +121,7 @@ void OnSyncMp3FileSave() {
   switch (song->SaveLyrics(lyrics, destination, inPlace, &why, nullptr)) {
     case SongSaveResult::kSaved:
       if (inPlace && table) ParseSyncBlock(kSyncMagic, SyncBlockBuffer);
+      LyricsRecovery::Saved(source);
       WriteSidecarLrc(destination, editorLyrics);
       break;
     case SongSaveResult::kReadOnly:

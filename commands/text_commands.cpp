@@ -6,6 +6,7 @@
 
 #include "commands/command_support.h"
 #include "commands/lyrics_file_commands.h"
+#include "commands/lyrics_recovery.h"
 #include "common/control_ids.h"
 #include "common/input_file.h"
 #include "common/repaint.h"
@@ -166,6 +167,7 @@ void OnTextSave() {
     TellUser(kTextSaveErrorText);
     return;
   }
+  LyricsRecovery::Saved(CurrentMp3Path);
 
   // The block is built aside, so lyrics that cannot become a block leave no stale table behind.
   ResetSyncTable(1);

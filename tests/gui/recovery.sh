@@ -13,7 +13,8 @@ run recovery-write "$song"
 code=$?
 set -e
 if [ "$code" -ne 0 ]; then echo "the killed run ended with $code"; exit 1; fi
-if ! grep -q "words to keep and more" "$state/recovery.txt"; then
-  echo "the recovery file does not hold the lyrics typed before SIGTERM:"; cat "$state/recovery.txt" || true; exit 1
+# The window's own file, recovery-PID-START.txt.
+if ! grep -q "words to keep and more" "$state"/recovery-*.txt; then
+  echo "the recovery file does not hold the lyrics typed before SIGTERM:"; cat "$state"/recovery-*.txt || true; exit 1
 fi
 run recovery-offer
