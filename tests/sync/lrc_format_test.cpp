@@ -465,3 +465,16 @@ TEST(LrcRoundTrip, ALineOfManyWordsIsWrittenWholeAndReadBack) {
   EXPECT_EQ(back.editorText, editor);
   EXPECT_TRUE(back.problems.empty()) << LrcProblemSummary(back.problems);
 }
+
+TEST(LrcFile, BytesThatAreUtf8AreReadAsUtf8HoweverShort) {
+  // Each of these is also CP949 ("챰", "占폗", "치킨" ...): an LRC file is UTF-8 whenever its bytes are.
+  for (const std::string lyric : {std::string("\xC3\xB1"), std::string("\xEF\xBF\xBD" "A"), K("\uCE58\uD0A8")}) {
+    const LrcFileImport read = ImportLrcFile("[00:01.00]" + lyric + "\r\n", kMaxEditorTextBytes);
+    EXPECT_EQ(read.encoding, TextEncoding::Utf8) << lyric;
+    EXPECT_EQ(read.lrc.editorText, L("00000100") + "\r\n" + lyric + "\r\n");
+  }
+  // Bytes that are not UTF-8 are still read as CP949.
+  const LrcFileImport korean = ImportLrcFile("[00:01.00]" + K("\uC0AC\uB791") + "\r\n", kMaxEditorTextBytes);
+  EXPECT_EQ(korean.encoding, TextEncoding::Cp949);
+  EXPECT_EQ(korean.lrc.editorText, L("00000100") + "\r\n\uC0AC\uB791\r\n");
+}
