@@ -281,15 +281,8 @@ bool ReadStream(TaggedKind kind, PieceStream& stream, TaggedSongReading& out, co
   return true;
 }
 
-void SetVorbisFirst(TagLib::Ogg::XiphComment& comment, const char* key, const std::string& text) {
-  const auto it = comment.fieldListMap().find(key);
-  const StringList values = it == comment.fieldListMap().end() ? StringList() : it->second;
-  comment.removeFields(key);
-  if (text.empty()) return;
-  comment.addField(key, Utf8String(text), false);
-  for (unsigned int i = 1; i < values.size(); ++i) comment.addField(key, values[i], false);
-}
-
+// A field given holds that one value afterwards: the other values a comment had for it go too (a
+// reader that shows them all showed the new title beside the old second one).
 void SetVorbisAll(TagLib::Ogg::XiphComment& comment, const char* key, const std::string& text) {
   comment.removeFields(key);
   if (!text.empty()) comment.addField(key, Utf8String(text), false);
@@ -573,7 +566,7 @@ TagWriteResult Apply(TaggedKind kind, PieceStream& stream, const TaggedSongEdit&
   if (song.comment) {
     for (int item = 0; item < kTagItemCount; ++item)
       if (edit.fields[item]) {
-        SetVorbisFirst(*song.comment, kVorbisKeys[item], *edit.fields[item]);
+        SetVorbisAll(*song.comment, kVorbisKeys[item], *edit.fields[item]);
         save = true;
       }
     if (edit.lyrics) SetVorbisAll(*song.comment, kVorbisLyrics, *edit.lyrics);
