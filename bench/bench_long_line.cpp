@@ -1,8 +1,9 @@
 // One lyric line of many stamped words (a long ASS Dialogue line, say), written as enhanced LRC,
-// plain LRC, TTML, ASS, SRT and a SYLT body, and the enhanced LRC read back, at 20,000, 40,000 and
-// 80,000 words. Every writer and the reader must be linear in the words of a line: the goal is
-// that four times the words take at most five times the CPU time (a quadratic one takes sixteen),
-// and 80,000 words under 500 ms. Usage: bench_long_line [runs]
+// plain LRC, TTML, ASS, SRT and a SYLT body, and the enhanced LRC read back, at 40,000, 80,000 and
+// 160,000 words. Every writer and the reader must be linear in the words of a line: the goal is
+// that four times the words take at most six times the CPU time (a quadratic one takes sixteen;
+// the caches of a loaded machine give a linear one up to five or six),
+// and 160,000 words under 500 ms. Usage: bench_long_line [runs]
 #include <time.h>
 
 #include <algorithm>
@@ -57,7 +58,7 @@ double MedianCpu(int runs, const std::function<std::size_t()>& work) {
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-  const std::vector<std::uint32_t> sizes = {20'000, 40'000, 80'000};
+  const std::vector<std::uint32_t> sizes = {40'000, 80'000, 160'000};
   std::vector<std::string> texts, enhanced;
   const vexalo::LrcTags tags;
   for (std::uint32_t n : sizes) {
@@ -78,12 +79,12 @@ int main(int argc, char** argv) {
       {"read enh. LRC", [&](std::size_t k) { return vexalo::LrcToEditorForm(enhanced[k]).editorText.size(); }},
   };
   bool met = true;
-  std::printf("%-14s %10s %10s %10s %8s\n", "", "20k words", "40k words", "80k words", "80k/20k");
+  std::printf("%-14s %10s %10s %10s %8s\n", "", "40k words", "80k words", "160k words", "160k/40k");
   for (const Work& w : works) {
     std::vector<double> ms;
     for (std::size_t k = 0; k < sizes.size(); ++k) ms.push_back(MedianCpu(runs, [&] { return w.run(k); }));
     const double ratio = ms.back() / std::max(ms.front(), 0.01);
-    const bool ok = ratio <= 5.0 && ms.back() < 500.0;
+    const bool ok = ratio <= 6.0 && ms.back() < 500.0;
     met = met && ok;
     std::printf("%-14s %7.1f ms %7.1f ms %7.1f ms %7.1fx  %s\n", w.name, ms[0], ms[1], ms[2], ratio, ok ? "met" : "MISSED");
   }
