@@ -72,7 +72,9 @@ const Subcommand kConvert{
     "the bytes; it is told on standard error), --to OUT's (default CP949 for SyncText, UTF-8 for\n"
     "the others, always for TTML; UTF-16 is little-endian after the mark FF FE). Odd lines of LRC and SRT files\n"
     "(a stamp that is no time, seconds past 59, a bad offset) are told on standard error with\n"
-    "their line numbers, and the rest is read. A character without a CP949 form in a CP949\n"
+    "their line numbers, and the rest is read. An LRC, SRT, TTML or ASS input of valid UTF-8 is\n"
+    "read as UTF-8; SRT, TTML and ASS outputs leave out the lines before the first time, counted\n"
+    "on standard error. A character without a CP949 form in a CP949\n"
     "output, or SyncText past 30,719 bytes, is refused and nothing is written; an existing OUT\n"
     "is replaced only with --force.\n"
     "Exit 0 on success, 1 on an error, 2 on a usage error.\n",

@@ -1,14 +1,17 @@
 #include "cli/format_convert.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "cli/cli_registry.h"
 #include "cli/sync_cli.h"
 #include "common/safe_file.h"
+#include "common/text_chars.h"
 #include "sync/ass_format.h"
 #include "sync/lrc_format.h"
 #include "sync/srt_format.h"
 #include "sync/sync_text.h"
+#include "sync/timed_lyrics.h"
 #include "sync/ttml_format.h"
 
 namespace vexalo::cli {
@@ -20,6 +23,25 @@ inline constexpr char kTextSaveError[] = " Text File Save Error !!! ";
 
 std::string Place(const TextPosition& at) {
   return "line " + std::to_string(at.line) + ", column " + std::to_string(at.column);
+}
+
+// A lyric line for a message: at most 40 bytes, cut at a character's start.
+std::string Excerpt(std::string_view line) {
+  constexpr std::size_t kMost = 40;
+  std::size_t used = 0;
+  while (used < line.size() && NextChar(line, used) <= kMost) used = NextChar(line, used);
+  return "\"" + std::string(line.substr(0, used)) + (used < line.size() ? "...\"" : "\"");
+}
+
+// SRT, TTML and ASS give every line a time: the lines before the first one are left out, and
+// said so, with the first of them.
+void TellUntimedLines(const std::string& output, LyricsFileFormat format, std::string_view editor) {
+  const char* name = format == LyricsFileFormat::kSrt ? "SRT" : format == LyricsFileFormat::kTtml ? "TTML" : "ASS";
+  const UntimedLines untimed = UntimedLeadingLines(editor);
+  if (untimed.count == 0) return;
+  std::fprintf(stderr, "%s: %zu %s without a time before the first time %s left out (%s gives every line a time), the first: %s\n",
+               output.c_str(), untimed.count, untimed.count == 1 ? "line" : "lines", untimed.count == 1 ? "is" : "are",
+               name, Excerpt(untimed.first).c_str());
 }
 
 }  // namespace
@@ -83,8 +105,17 @@ int ConvertLyricsFile(const FormatConversion& c) {
                                           " of the output; nothing was written");
     bytes = file.bytes;
   }
-  std::fprintf(stderr, "Read as %s: %s\n", EncodingName(lyrics.read.encoding), c.input.c_str());
+  std::fprintf(stderr, "Read as %s%s: %s\n", EncodingName(lyrics.read.encoding),
+               lyrics.legacyChosen ? " (its bytes are not UTF-8; --from names another encoding)" : "", c.input.c_str());
   TellCliLyrics(c.input, lyrics);
+  if (outFormat == LyricsFileFormat::kSrt || outFormat == LyricsFileFormat::kTtml || outFormat == LyricsFileFormat::kAss)
+    TellUntimedLines(c.output, outFormat, lyrics.editor);
+  // A CP949 LRC, SRT or ASS file whose bytes are also UTF-8 is read back as UTF-8: said now.
+  if (!sncBytes && encoding == LyricsEncoding::kCp949 &&
+      std::any_of(bytes.begin(), bytes.end(), [](char b) { return static_cast<unsigned char>(b) >= 0x80; }) &&
+      DecodeText(bytes, EncodingChoice::Utf8).invalid == 0)
+    std::fprintf(stderr, "%s: its CP949 bytes are also valid UTF-8, as which it is read; read it back with --from cp949\n",
+                 c.output.c_str());
   std::string why;
   if (!WriteOutput(target, bytes, why)) return FailWith(kTextSaveError, why);
   return kExitOk;

@@ -71,8 +71,20 @@ int ReadCliLyrics(const std::string& path, EncodingChoice from, CliLyrics& out) 
   std::string bytes;
   if (!in.ReadRest(bytes)) return FailWith(kTextOpenError, path + ": " + in.Why());
   const std::optional<LyricsFileFormat> format = LyricsFileFormatOf(path);
-  DecodedText text = ReadLyricsFileText(bytes, from);
+  // LRC, SRT, TTML and ASS files are UTF-8 when their bytes are; SyncText leans to CP949, but a
+  // text file that holds LRC stamps is read as an LRC file is.
+  const bool utf8Format = format != LyricsFileFormat::kSyncText && format != LyricsFileFormat::kText;
+  DecodedText text = ReadLyricsFileText(bytes, from, utf8Format ? EncodingLean::kUtf8 : EncodingLean::kCp949);
+  if (!utf8Format && from == EncodingChoice::Automatic && text.encoding != TextEncoding::Utf8 &&
+      !HoldsStoredTags(text.utf8) && HasLrcStamps(text.utf8))
+    text = ReadLyricsFileText(bytes, from, EncodingLean::kUtf8);
+  const bool legacy = from == EncodingChoice::Automatic && text.bomBytes == 0 &&
+                      (text.encoding == TextEncoding::Cp949 || text.encoding == TextEncoding::Windows1252) &&
+                      std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  // The file's bytes are not needed past here: a large file is not held twice while it is read.
+  std::string().swap(bytes);
   out = CliLyrics{};
+  out.legacyChosen = legacy && (utf8Format || (!HoldsStoredTags(text.utf8) && HasLrcStamps(text.utf8)));
   if (format == LyricsFileFormat::kTtml || format == LyricsFileFormat::kAss) {
     const bool ttml = format == LyricsFileFormat::kTtml;
     TtmlImport read;
@@ -102,7 +114,7 @@ int ReadCliLyrics(const std::string& path, EncodingChoice from, CliLyrics& out) 
     ExpandSixDigitTags(out.editor);
     StoredToEditorForm(out.editor);
   }
-  text.utf8.clear();
+  std::string().swap(text.utf8);  // its memory too, not only its length: the writer runs next
   out.read = std::move(text);
   return kExitOk;
 }

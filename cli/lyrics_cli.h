@@ -36,6 +36,9 @@ struct CliLyrics {
   LrcTags tags;        // an LRC file's ID tags
   DecodedText read;    // how the file was read (its encoding, bytes not in it); utf8 left empty
   std::vector<LrcProblem> problems;  // odd lines of an LRC or SRT file, each read all the same
+  // A file of a UTF-8 format (LRC, SRT, TTML, ASS) that detection read in CP949 or Windows-1252,
+  // since its bytes are not UTF-8.
+  bool legacyChosen = false;
 };
 
 // Reads a lyrics file into editor form as Text Open does: an .lrc file (or another text without

@@ -195,7 +195,7 @@ bool OpenCues(const std::string& path, const char* kind, EncodingChoice choice, 
   if (!view) return false;
   const std::optional<std::string> bytes = ReadLyricsFile(path);
   if (!bytes) return false;
-  const DecodedText file = ReadLyricsFileText(*bytes, choice);
+  const DecodedText file = ReadLyricsFileText(*bytes, choice, EncodingLean::kUtf8);
   CueImport imported = import(file.utf8);
   if (!imported.ok) {
     TellUserWhy(kTextOpenErrorText, "'" + path + "': " +

@@ -176,18 +176,51 @@ DecodedText DecodeAsCp949(std::string_view bytes) {
   return d;
 }
 
-// True when some byte has no CP949 reading. Decodes pieces that end in a line break (a byte 0x0A
-// is never part of a CP949 character), from 4 KB growing to 64 KB, and stops at the first piece
-// with one, so that a long UTF-8 file is not decoded whole as CP949 only to be refused.
-bool HasInvalidCp949(std::string_view bytes) {
+// The bytes in pieces that end after a line break, from 4 KB growing to 64 KB: a byte 0x0A is
+// never part of a CP949 or UTF-8 character, and no word the scores look at runs across it, so
+// what is worked out piece by piece is what the whole would give, without a decoded copy of the
+// whole (a large file is not held several times over). `f` returns false to stop.
+template <typename F>
+void InPieces(std::string_view bytes, F&& f) {
   std::size_t piece = 4 * 1024;
   for (std::size_t at = 0; at < bytes.size(); piece = std::min<std::size_t>(piece * 2, 64 * 1024)) {
     std::size_t end = at + piece >= bytes.size() ? std::string_view::npos : bytes.find('\n', at + piece);
     end = end == std::string_view::npos ? bytes.size() : end + 1;
-    if (DecodeCp949(bytes.substr(at, end - at)).invalidBytes != 0) return true;
+    if (!f(bytes.substr(at, end - at))) return;
     at = end;
   }
-  return false;
+}
+
+// True when some byte has no CP949 reading; stops at the first piece with one, so that a long
+// UTF-8 file is not decoded whole as CP949 only to be refused.
+bool HasInvalidCp949(std::string_view bytes) {
+  bool found = false;
+  InPieces(bytes, [&](std::string_view piece) {
+    found = DecodeCp949(piece).invalidBytes != 0;
+    return !found;
+  });
+  return found;
+}
+
+// Bytes that are no part of a UTF-8 character (a zero byte counts), counted without a copy.
+std::size_t InvalidUtf8Bytes(std::string_view bytes) {
+  std::size_t invalid = 0;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const unsigned char b = Byte(bytes, i);
+    if (b >= 0x01 && b < 0x80) {
+      ++i;
+      continue;
+    }
+    char32_t c = 0;
+    const std::size_t n = b == 0 ? 0 : NextUtf8(bytes, i, c);
+    if (n == 0) {
+      ++invalid;
+      ++i;
+    } else {
+      i += n;
+    }
+  }
+  return invalid;
 }
 
 // The 2,350 Hangul syllables of KS X 1001 (CP949 rows 0xB0..0xC8): the ones Korean text mostly
@@ -266,35 +299,72 @@ long CharScore(char32_t c, bool gluedToLatin) {
   return 0;
 }
 
+// The characters of the core's text, one after the other, without holding them all (a
+// vector of them takes four bytes a byte of a large file); a malformed byte gives U+FFFD.
+class CharStream {
+ public:
+  explicit CharStream(std::string_view utf8) : m_text(utf8) {}
+  bool AtEnd() const { return m_at >= m_text.size(); }
+  std::size_t Place() const { return m_at; }
+  void Seek(std::size_t at) { m_at = at; }
+  // The character at the place, without moving on; 0 at the end.
+  char32_t Peek() const {
+    if (AtEnd()) return 0;
+    char32_t c = kReplacement;
+    DecodeChar(m_text, m_at, c);
+    return c;
+  }
+  char32_t Next() {
+    char32_t c = kReplacement;
+    m_at += DecodeChar(m_text, m_at, c);
+    return c;
+  }
+
+ private:
+  std::string_view m_text;
+  std::size_t m_at = 0;
+};
+
 // How plausible a text is as lyrics. Letters of Latin, Greek and Cyrillic words are scored by
 // their word: an accented letter among Latin letters is usual (café), one standing without them
 // is not (the misread "창천" gives "âõ"); a Greek or Cyrillic word is usual when it is all of
-// one script.
-long Plausibility(const std::vector<char32_t>& text) {
+// one script. `nonAscii` receives the number of characters of U+0080 or more.
+long Plausibility(std::string_view utf8, std::size_t* nonAscii = nullptr) {
   long score = 0;
-  const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n;) {
-    const char32_t c = text[i];
+  std::size_t high = 0;
+  CharStream text(utf8);
+  char32_t before = 0;  // the character before the place (0 at the start)
+  while (!text.AtEnd()) {
+    const std::size_t start = text.Place();
+    const char32_t c = text.Peek();
     if (!IsWordLetter(c)) {
-      const bool glued = (i > 0 && IsAsciiLetter(text[i - 1])) || (i + 1 < n && IsAsciiLetter(text[i + 1]));
+      text.Next();
+      if (c >= 0x80) ++high;
+      const bool glued = IsAsciiLetter(before) || (!text.AtEnd() && IsAsciiLetter(text.Peek()));
       score += CharScore(c, glued);
-      ++i;
+      before = c;
       continue;
     }
-    std::size_t end = i;
-    std::size_t ascii = 0, latin = 0, greek = 0, cyrillic = 0;
-    while (end < n && IsWordLetter(text[end])) {
-      const char32_t w = text[end++];
+    std::size_t length = 0, ascii = 0, latin = 0, greek = 0, cyrillic = 0;
+    while (!text.AtEnd() && IsWordLetter(text.Peek())) {
+      const char32_t w = text.Next();
+      ++length;
+      before = w;
+      if (w >= 0x80) ++high;
       if (IsAsciiLetter(w)) ++ascii;
       else if (IsLatinLetter(w)) ++latin;
       else if (IsGreekLetter(w)) ++greek;
       else ++cyrillic;
     }
-    const std::size_t length = end - i;
     if (latin != 0) {
       if (ascii != 0 && greek == 0 && cyrillic == 0) {
-        for (std::size_t k = i; k < end; ++k)
-          if (IsLatinLetter(text[k])) score += text[k] <= 0x17F ? 2 : 1;
+        // A second step through the word, for the score of each accented letter.
+        const std::size_t end = text.Place();
+        text.Seek(start);
+        while (text.Place() < end) {
+          const char32_t w = text.Next();
+          if (IsLatinLetter(w)) score += w <= 0x17F ? 2 : 1;
+        }
       } else {
         score -= static_cast<long>(latin) * (length == 1 ? 1 : 2);
       }
@@ -304,8 +374,8 @@ long Plausibility(const std::vector<char32_t>& text) {
       const bool oneScript = count == length && length >= 2;
       score += oneScript ? 2 * static_cast<long>(count) : -2 * static_cast<long>(count);
     }
-    i = end;
   }
+  if (nonAscii) *nonAscii = high;
   return score;
 }
 
@@ -324,10 +394,6 @@ std::string Uchardet(std::string_view bytes) {
 // libuchardet misjudges short texts, so its vote weighs little until there is text to judge.
 long UchardetVote(std::size_t nonAsciiCharacters) {
   return std::min<long>(2 + static_cast<long>(nonAsciiCharacters) / 8, 12);
-}
-
-std::size_t NonAscii(const std::vector<char32_t>& text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char32_t c) { return c >= 0x80; }));
 }
 
 std::size_t BomOf(std::string_view bytes, TextEncoding& encoding) {
@@ -401,7 +467,7 @@ namespace {
 
 // The detection; `decoded`, when given, receives the text decoded as UTF-8 when the guess is
 // UTF-8 without a byte order mark (and is left alone otherwise), so it is not decoded twice.
-EncodingGuess Detect(std::string_view bytes, DecodedText* decoded) {
+EncodingGuess Detect(std::string_view bytes, DecodedText* decoded, EncodingLean lean) {
   EncodingGuess guess;
   guess.bomBytes = BomOf(bytes, guess.encoding);
   if (guess.bomBytes) return guess;
@@ -414,50 +480,68 @@ EncodingGuess Detect(std::string_view bytes, DecodedText* decoded) {
   if (std::none_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
     return guess;
 
-  DecodedText utf8 = DecodeUtf8(bytes, 0);
-  if (utf8.invalid == 0 && HasInvalidCp949(bytes)) {
+  const std::size_t utf8Invalid = InvalidUtf8Bytes(bytes);
+  if (utf8Invalid == 0 && (lean == EncodingLean::kUtf8 || HasInvalidCp949(bytes))) {
     guess.encoding = TextEncoding::Utf8;
-    if (decoded) *decoded = std::move(utf8);
+    if (decoded) *decoded = DecodeUtf8(bytes, 0);
     return guess;
   }
-  const DecodedText cp949 = DecodeAsCp949(bytes);
-  if (cp949.invalid == 0 && utf8.invalid != 0) return guess;
+  std::size_t cp949Invalid = 0;
+  InPieces(bytes, [&](std::string_view piece) {
+    cp949Invalid += DecodeCp949(piece).invalidBytes;
+    return true;
+  });
+  if (cp949Invalid == 0 && utf8Invalid != 0) return guess;
   // Read as neither, with most of its high bytes no part of a CP949 character (an accented letter
   // before a blank), and whole as Windows-1252: the Latin text of a Western program. (Korean text
   // with a stray byte has a few bad bytes among many good ones, and stays CP949.)
-  if (utf8.invalid != 0) {
+  if (utf8Invalid != 0) {
     const auto high = static_cast<std::size_t>(
         std::count_if(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
-    if (cp949.invalid * 2 > high && DecodeWindows1252(bytes).invalid == 0) {
+    bool windows1252 = cp949Invalid * 2 > high;
+    if (windows1252) {
+      InPieces(bytes, [&](std::string_view piece) {
+        windows1252 = DecodeWindows1252(piece).invalid == 0;
+        return windows1252;
+      });
+    }
+    if (windows1252) {
       guess.encoding = TextEncoding::Windows1252;
       return guess;
     }
   }
 
-  const std::vector<char32_t> cp949Text = CodePoints(cp949.utf8);
-  const std::vector<char32_t> utf8Text = CodePoints(utf8.utf8);
+  std::size_t cp949High = 0, utf8High = 0;
   guess.scored = true;
-  guess.cp949Score = Plausibility(cp949Text);
-  guess.utf8Score = Plausibility(utf8Text);
+  InPieces(bytes, [&](std::string_view piece) {
+    std::size_t high = 0;
+    guess.cp949Score += Plausibility(DecodeCp949(piece).utf8, &high);
+    cp949High += high;
+    guess.utf8Score += Plausibility(DecodeUtf8(piece, 0).utf8, &high);
+    utf8High += high;
+    return true;
+  });
   guess.uchardet = Uchardet(bytes);
   if (guess.uchardet == "UTF-8") {
-    guess.uchardetVote = UchardetVote(NonAscii(utf8Text));
+    guess.uchardetVote = UchardetVote(utf8High);
   } else if (guess.uchardet == "EUC-KR" || guess.uchardet == "UHC" || guess.uchardet == "CP949" ||
              guess.uchardet == "ISO-2022-KR") {
-    guess.uchardetVote = -UchardetVote(NonAscii(cp949Text));
+    guess.uchardetVote = -UchardetVote(cp949High);
   }
   if (guess.utf8Score + std::max(guess.uchardetVote, 0L) > guess.cp949Score + std::max(-guess.uchardetVote, 0L)) {
     guess.encoding = TextEncoding::Utf8;
-    if (decoded) *decoded = std::move(utf8);
+    if (decoded) *decoded = DecodeUtf8(bytes, 0);
   }
   return guess;
 }
 
 }  // namespace
 
-EncodingGuess DetectTextEncoding(std::string_view bytes) { return Detect(bytes, nullptr); }
+EncodingGuess DetectTextEncoding(std::string_view bytes) { return Detect(bytes, nullptr, EncodingLean::kCp949); }
 
-DecodedText DecodeText(std::string_view bytes, EncodingChoice choice) {
+EncodingGuess DetectTextEncoding(std::string_view bytes, EncodingLean lean) { return Detect(bytes, nullptr, lean); }
+
+DecodedText DecodeText(std::string_view bytes, EncodingChoice choice, EncodingLean lean) {
   TextEncoding marked = TextEncoding::Cp949;
   const std::size_t bom = BomOf(bytes, marked);
   switch (choice) {
@@ -473,7 +557,7 @@ DecodedText DecodeText(std::string_view bytes, EncodingChoice choice) {
       break;
   }
   DecodedText decoded;
-  const EncodingGuess guess = Detect(bytes, &decoded);
+  const EncodingGuess guess = Detect(bytes, &decoded, lean);
   switch (guess.encoding) {
     case TextEncoding::Utf8:
       if (decoded.encoding == TextEncoding::Utf8) return decoded;
@@ -544,9 +628,10 @@ std::optional<std::string> Cp949HangulReading(std::string_view bytes) {
   const bool hangul = std::any_of(asCp949.begin(), asCp949.end(),
                                   [](char32_t c) { return IsHangulSyllable(c) || (c >= 0x3131 && c <= 0x318E); });
   if (!hangul) return std::nullopt;
-  std::vector<char32_t> asLatin1(bytes.begin(), bytes.end());
-  for (char32_t& c : asLatin1) c &= 0xFF;
-  if (Plausibility(asCp949) <= Plausibility(asLatin1)) return std::nullopt;
+  std::string asLatin1;
+  asLatin1.reserve(bytes.size() * 2);
+  for (char c : bytes) AppendUtf8(asLatin1, static_cast<unsigned char>(c));
+  if (Plausibility(cp949.utf8) <= Plausibility(asLatin1)) return std::nullopt;
   return std::move(cp949.utf8);
 }
 

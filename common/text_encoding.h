@@ -52,6 +52,14 @@ struct EncodingGuess {
 // score, more for longer texts.
 EncodingGuess DetectTextEncoding(std::string_view bytes);
 
+// What a file's format says when its bytes carry no mark. kCp949: SyncText, the players' code
+// page, scored as above. kUtf8: LRC, SRT, TTML and ASS, which this program writes in UTF-8: bytes
+// that are valid UTF-8 are UTF-8 whenever a byte of 0x80 or more is among them (a file of one
+// "ñ" reads back as written), and only bytes that are not are scored (text without such a byte
+// stays CP949, the same bytes either way).
+enum class EncodingLean { kCp949, kUtf8 };
+EncodingGuess DetectTextEncoding(std::string_view bytes, EncodingLean lean);
+
 struct DecodedText {
   TextEncoding encoding = TextEncoding::Cp949;
   std::size_t bomBytes = 0;
@@ -65,7 +73,7 @@ struct DecodedText {
 
 // Reads `bytes` in the chosen encoding: Automatic detects it, Utf16 takes the order from the
 // mark (little-endian without one). A mark of another encoding is not taken for one.
-DecodedText DecodeText(std::string_view bytes, EncodingChoice choice);
+DecodedText DecodeText(std::string_view bytes, EncodingChoice choice, EncodingLean lean = EncodingLean::kCp949);
 
 struct EncodedText {
   std::string bytes;

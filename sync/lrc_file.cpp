@@ -23,7 +23,7 @@ std::string SidecarLrcPath(const std::string& songPath) {
 
 LrcFileImport ImportLrcFile(std::string_view fileBytes, std::size_t limit, EncodingChoice choice) {
   LrcFileImport result;
-  const DecodedText file = ReadLyricsFileText(fileBytes, choice);
+  const DecodedText file = ReadLyricsFileText(fileBytes, choice, EncodingLean::kUtf8);
   result.invalid = file.invalid;
   result.encoding = file.encoding;
   result.lrc = LrcToEditorForm(file.utf8);

@@ -78,13 +78,26 @@ bool Number(std::string_view s, std::size_t least, std::size_t most, std::int64_
 // "<3").
 ParsedTime ParseTime(std::string_view raw) {
   ParsedTime result;
+  // The longest good time has 1 + 2 + 1 + 2 + 1 + 2 + 1 + 3 characters that are no blank: more
+  // of them make a bad time, found without copying the rest (a line of many '<' before one far
+  // '>' stays linear to read).
+  constexpr std::size_t kMostTimeChars = 16;
   std::string c;
-  for (char ch : raw)
-    if (!IsBlank(ch)) c.push_back(ch);
+  for (char ch : raw) {
+    if (IsBlank(ch)) continue;
+    c.push_back(ch);
+    if (c.size() == 2) break;
+  }
   const bool sign = !c.empty() && (c[0] == '-' || c[0] == '+');
   if (c.empty() || !(IsDigit(c[0]) || (sign && c.size() > 1 && IsDigit(c[1])))) return result;
   result.kind = TimeKind::kBad;
   result.why = "is not a time (mm:ss.xx)";
+  c.clear();
+  for (char ch : raw) {
+    if (IsBlank(ch)) continue;
+    if (c.size() == kMostTimeChars) return result;
+    c.push_back(ch);
+  }
   const bool negative = c[0] == '-';
   std::string_view rest(c);
   if (sign) rest.remove_prefix(1);
@@ -144,11 +157,30 @@ std::size_t ZwspRunEnd(std::string_view s, std::size_t i) {
   return i;
 }
 
+// The next '>' of a text at or after a place, for a scan from its start to its end: each search
+// goes on from the last one's find, so a line of many '<' and no '>' is read in linear time.
+class CloseFinder {
+ public:
+  explicit CloseFinder(std::string_view s) : m_s(s) {}
+  std::size_t From(std::size_t from) {
+    if (!m_searched || (m_at != std::string_view::npos && m_at < from)) {
+      m_at = m_s.find('>', from);
+      m_searched = true;
+    }
+    return m_at;
+  }
+
+ private:
+  std::string_view m_s;
+  std::size_t m_at = std::string_view::npos;
+  bool m_searched = false;
+};
+
 // A <..> mark at i that a reader takes for a good word time: its length, or 0. (A bad one stays
 // text wherever it stands.)
-std::size_t WordMarkAt(std::string_view s, std::size_t i) {
+std::size_t WordMarkAt(std::string_view s, std::size_t i, CloseFinder& closes) {
   if (i >= s.size() || s[i] != '<') return 0;
-  const std::size_t close = s.find('>', i + 1);
+  const std::size_t close = closes.From(i + 1);
   if (close == std::string_view::npos) return 0;
   return ParseTime(s.substr(i + 1, close - i - 1)).kind == TimeKind::kTime ? close + 1 - i : 0;
 }
@@ -271,12 +303,13 @@ class LrcReader {
   std::string LyricText(std::string_view text, std::size_t line) {
     std::string out;
     out.reserve(text.size());
+    CloseFinder closes(text);
     std::size_t i = 0;
     while (i < text.size()) {
       bool literal = false;
       if (ZwspAt(text, i)) {
         const std::size_t run = ZwspRunEnd(text, i);
-        if (!WordMarkAt(text, run)) {
+        if (!WordMarkAt(text, run, closes)) {
           out.append(text.substr(i, run - i));
           i = run;
           continue;
@@ -287,12 +320,12 @@ class LrcReader {
         i = run;
       }
       if (text[i] == '<' && !literal) {
-        const std::size_t close = text.find('>', i + 1);
+        const std::size_t close = closes.From(i + 1);
         if (close != std::string_view::npos &&
             ParseTime(text.substr(i + 1, close - i - 1)).kind == TimeKind::kBad)
           Problem(line, Quoted(text.substr(i, close + 1 - i)) + " is not a word time (mm:ss.xx); it is kept as text");
       }
-      if (const std::size_t length = WordMarkAt(text, i)) {
+      if (const std::size_t length = WordMarkAt(text, i, closes)) {
         const std::string_view mark = text.substr(i, length);
         const ParsedTime time = ParseTime(mark.substr(1, length - 2));
         i += length;
@@ -464,10 +497,17 @@ void AppendLrcLyric(std::string& out, std::string_view line, LrcStyle style, boo
   const std::string_view rest = std::string_view(text).substr(ZwspRunEnd(text, 0));
   LrcIdTag tag;
   if (StampLike(rest, stamped) || (!stamped && ParseIdTag(rest, tag))) out.append(kZwsp);
-  auto real = [&](std::size_t at) { return std::find(realMarks.begin(), realMarks.end(), at) != realMarks.end(); };
+  // The real marks come in text order, and so does the scan: one step through them, not a search
+  // for each mark (which made a line of many words quadratic).
+  std::size_t nextReal = 0;
+  auto real = [&](std::size_t at) {
+    while (nextReal < realMarks.size() && realMarks[nextReal] < at) ++nextReal;
+    return nextReal < realMarks.size() && realMarks[nextReal] == at;
+  };
+  CloseFinder closes(text);
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t run = ZwspRunEnd(text, i);
-    if (const std::size_t mark = WordMarkAt(text, run)) {
+    if (const std::size_t mark = WordMarkAt(text, run, closes)) {
       // k spaces before a mark are written as 2k, one more when the mark is text.
       const std::size_t count = (run - i) / kZwsp.size();
       for (std::size_t k = 0; k < 2 * count + (real(run) ? 0 : 1); ++k) out.append(kZwsp);

@@ -101,7 +101,9 @@ const char* ReadEncodingName(TextEncoding encoding) {
   }
 }
 
-DecodedText ReadLyricsFileText(std::string_view bytes, EncodingChoice choice) { return DecodeText(bytes, choice); }
+DecodedText ReadLyricsFileText(std::string_view bytes, EncodingChoice choice, EncodingLean lean) {
+  return DecodeText(bytes, choice, lean);
+}
 
 EncodedText LyricsFileBytesOf(std::string_view text, LyricsEncoding encoding, bool byteOrderMark) {
   switch (encoding) {

@@ -19,9 +19,11 @@ const char* LyricsEncodingName(LyricsEncoding encoding);
 // The name a read encoding is told by: "UTF-16" and "UTF-32" without their byte order.
 const char* ReadEncodingName(TextEncoding encoding);
 
-// Automatic: a byte-order mark decides; without one, DetectTextEncoding does. Another choice
-// reads the text in that encoding. Bytes that are not in the encoding stay as byte escapes.
-DecodedText ReadLyricsFileText(std::string_view bytes, EncodingChoice choice = EncodingChoice::Automatic);
+// Automatic: a byte-order mark decides; without one, DetectTextEncoding does, leaning as the
+// file's format does (kUtf8 for LRC, SRT, TTML and ASS). Another choice reads the text in that
+// encoding. Bytes that are not in the encoding stay as byte escapes.
+DecodedText ReadLyricsFileText(std::string_view bytes, EncodingChoice choice = EncodingChoice::Automatic,
+                               EncodingLean lean = EncodingLean::kCp949);
 
 // The text as a file's bytes: kUtf16 is little-endian after its byte-order mark FF FE, which it
 // always has; kUtf8 has the mark EF BB BF only when asked for. What the encoding cannot hold is

@@ -126,6 +126,18 @@ std::string WithoutShortTags(std::string_view line) {
   return out;
 }
 
+UntimedLines UntimedLeadingLines(std::string_view editorText) {
+  UntimedLines result;
+  for (std::string_view line : SplitLines(editorText).lines) {
+    if (LongTagLineMillis(line)) break;
+    const std::string text = WithoutShortTags(line);
+    const std::size_t from = text.find_first_not_of(" \t");
+    if (from == std::string::npos) continue;
+    if (result.count++ == 0) result.first = text.substr(from, text.find_last_not_of(" \t") + 1 - from);
+  }
+  return result;
+}
+
 std::vector<PlainTimedText> PlainGroupsInTimeOrder(std::string_view editorText) {
   const TimedLyrics lyrics = ReadTimedLyrics(editorText);
   std::vector<PlainTimedText> result;

@@ -60,6 +60,15 @@ TimedLyrics ReadTimedLyrics(std::string_view editorText);
 // A lyric line with its short tags left out.
 std::string WithoutShortTags(std::string_view line);
 
+// The lines before the first long tag that hold text (blanks and short tags are none): the
+// formats with a time for every cue (SRT, TTML, ASS) have no place for them. How many there
+// are, and the first of them without its short tags and outer blanks.
+struct UntimedLines {
+  std::size_t count = 0;
+  std::string first;
+};
+UntimedLines UntimedLeadingLines(std::string_view editorText);
+
 // One group as a plain timed text: its lines joined by LF, short tags left out, the blank lines
 // at its end dropped.
 struct PlainTimedText {

@@ -330,7 +330,7 @@ class TtmlReader {
       }
       return;
     }
-    m_lines.push_back(CueLine{m_line, m_pEnd});
+    m_lines.push_back(CueLine{std::move(m_line), m_pEnd});
   }
 
   void Finish() { m_out.editorText += WordLyricsToEditorForm(WordLyricsFromCues(std::move(m_lines))); }

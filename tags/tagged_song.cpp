@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <numeric>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -280,15 +281,8 @@ bool ReadStream(TaggedKind kind, PieceStream& stream, TaggedSongReading& out, co
   return true;
 }
 
-void SetVorbisFirst(TagLib::Ogg::XiphComment& comment, const char* key, const std::string& text) {
-  const auto it = comment.fieldListMap().find(key);
-  const StringList values = it == comment.fieldListMap().end() ? StringList() : it->second;
-  comment.removeFields(key);
-  if (text.empty()) return;
-  comment.addField(key, Utf8String(text), false);
-  for (unsigned int i = 1; i < values.size(); ++i) comment.addField(key, values[i], false);
-}
-
+// A field given holds that one value afterwards: the other values a comment had for it go too (a
+// reader that shows them all showed the new title beside the old second one).
 void SetVorbisAll(TagLib::Ogg::XiphComment& comment, const char* key, const std::string& text) {
   comment.removeFields(key);
   if (!text.empty()) comment.addField(key, Utf8String(text), false);
@@ -411,6 +405,152 @@ bool Mp4OffsetTablesSound(TagLib::MP4::File& file, const PieceStream& stream, st
   return true;
 }
 
+// The items of an M4A's tag list as they stand in the file, each by its name ("----" items by
+// their mean and name too, zero bytes left out) and its bytes.
+struct Mp4RawItem {
+  std::string key;
+  std::string bytes;
+};
+
+std::uint32_t Be32(std::string_view s, std::size_t at) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data() + at);
+  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+std::string PutBe32(std::uint32_t v) {
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16 & 0xFF), static_cast<char>(v >> 8 & 0xFF),
+          static_cast<char>(v & 0xFF)};
+}
+
+std::string Mp4ItemKey(std::string_view item) {
+  std::string key(item.substr(4, 4));
+  if (key != "----") return key;
+  // The mean and name atoms inside: their text after the version and flags.
+  for (std::size_t at = 8; at + 12 <= item.size();) {
+    const std::uint32_t size = Be32(item, at);
+    if (size < 12 || at + size > item.size()) break;
+    const std::string_view name = item.substr(at + 4, 4);
+    if (name == "mean" || name == "name") {
+      std::string text(item.substr(at + 12, size - 12));
+      text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
+      key += ":" + text;
+    }
+    at += size;
+  }
+  return key;
+}
+
+// The tag list's items, read from `stream` by the atoms parsed from it (which own the atoms of
+// `found`); nothing without a list.
+std::vector<Mp4RawItem> Mp4RawItems(TagLib::MP4::Atoms& atoms, const PieceStream& stream, TagLib::MP4::AtomList& found) {
+  std::vector<Mp4RawItem> items;
+  found = atoms.path("moov", "udta", "meta", "ilst");
+  if (found.size() != 4) return items;
+  for (const TagLib::MP4::Atom* child : found[3]->children) {
+    std::string bytes;
+    if (child->length < 8 || !stream.Read(static_cast<std::uint64_t>(child->offset), static_cast<std::size_t>(child->length), bytes) ||
+        bytes.size() != static_cast<std::size_t>(child->length))
+      return {};
+    items.push_back(Mp4RawItem{Mp4ItemKey(bytes), std::move(bytes)});
+  }
+  return items;
+}
+
+// TagLib writes every item of an M4A's tag list again from what it read: a "----" item's name
+// loses its last zero byte, a text item the bytes after its text, and an item it cannot read is
+// dropped. After its save, every item the edit does not change is put back as it stood before
+// (in the list's new order; one TagLib dropped at the list's end), and the atoms around the list
+// and the chunk offsets that point past it are moved by the difference.
+bool RestoreMp4Items(TagLib::MP4::File& file, PieceStream& stream, const std::vector<Mp4RawItem>& before,
+                     const std::vector<std::string>& edited, std::string& why) {
+  TagLib::MP4::Atoms parsed(&file);
+  TagLib::MP4::AtomList path;
+  const std::vector<Mp4RawItem> after = Mp4RawItems(parsed, stream, path);
+  if (path.size() != 4) return true;
+  auto isEdited = [&](const std::string& key) { return std::find(edited.begin(), edited.end(), key) != edited.end(); };
+  std::vector<bool> used(before.size(), false);
+  auto original = [&](const std::string& key) -> const Mp4RawItem* {
+    for (std::size_t k = 0; k < before.size(); ++k)
+      if (!used[k] && before[k].key == key) {
+        used[k] = true;
+        return &before[k];
+      }
+    return nullptr;
+  };
+  std::string items;
+  for (const Mp4RawItem& item : after) {
+    const Mp4RawItem* old = isEdited(item.key) ? nullptr : original(item.key);
+    items += old ? old->bytes : item.bytes;
+  }
+  for (std::size_t k = 0; k < before.size(); ++k)
+    if (!used[k] && !isEdited(before[k].key) &&
+        std::none_of(after.begin(), after.end(), [&](const Mp4RawItem& a) { return a.key == before[k].key; }))
+      items += before[k].bytes;
+  const TagLib::MP4::Atom* ilst = path[3];
+  const auto ilstAt = static_cast<std::uint64_t>(ilst->offset);
+  const auto ilstLength = static_cast<std::uint64_t>(ilst->length);
+  const std::uint64_t headerBytes = ilstLength - std::accumulate(after.begin(), after.end(), std::uint64_t{0},
+                                                                  [](std::uint64_t n, const Mp4RawItem& i) { return n + i.bytes.size(); });
+  if (headerBytes != 8) return true;  // a list with a 64-bit size or bytes between its items: left as TagLib wrote it
+  const std::string list = PutBe32(static_cast<std::uint32_t>(8 + items.size())) + "ilst" + items;
+  const std::int64_t delta = static_cast<std::int64_t>(list.size()) - static_cast<std::int64_t>(ilstLength);
+  if (delta == 0) {
+    std::string now;
+    if (stream.Read(ilstAt, static_cast<std::size_t>(ilstLength), now) && now == list) return true;
+  }
+  auto write = [&](std::uint64_t at, const std::string& bytes) {
+    stream.seek(static_cast<long>(at));
+    stream.writeBlock(TagLib::ByteVector(bytes.data(), static_cast<unsigned int>(bytes.size())));
+  };
+  if (delta != 0) {
+    // The atoms around the list grow with it: a 32-bit size, or the 64-bit one after the mark 1.
+    for (std::size_t k = 0; k < 3; ++k) {
+      const auto at = static_cast<std::uint64_t>(path[k]->offset);
+      std::string head;
+      if (!stream.Read(at, 16, head) || head.size() < 16) {
+        why = "the M4A's tags cannot be read back";
+        return false;
+      }
+      const std::uint32_t size = Be32(head, 0);
+      if (size == 1) {
+        const std::uint64_t wide = std::uint64_t{Be32(head, 8)} << 32 | Be32(head, 12);
+        const std::uint64_t grown = wide + static_cast<std::uint64_t>(delta);
+        write(at + 8, PutBe32(static_cast<std::uint32_t>(grown >> 32)) + PutBe32(static_cast<std::uint32_t>(grown)));
+      } else {
+        write(at, PutBe32(static_cast<std::uint32_t>(size + delta)));
+      }
+    }
+    // Chunks that lie after the list move with it.
+    TagLib::MP4::Atoms atoms(&file);
+    TagLib::MP4::Atom* moov = atoms.find("moov");
+    for (const char* name : {"stco", "co64"}) {
+      const bool wide = name[0] == 'c';
+      for (TagLib::MP4::Atom* table : moov ? moov->findall(name, true) : TagLib::MP4::AtomList()) {
+        std::string bytes;
+        const auto at = static_cast<std::uint64_t>(table->offset);
+        if (!stream.Read(at, static_cast<std::size_t>(table->length), bytes) || bytes.size() < 16) {
+          why = std::string("the M4A's ") + name + " table cannot be read back";
+          return false;
+        }
+        const std::uint32_t count = Be32(bytes, 12);
+        std::string out = bytes.substr(0, 16);
+        for (std::uint64_t e = 0; e < count && 16 + (e + 1) * (wide ? 8 : 4) <= bytes.size(); ++e) {
+          const std::size_t p = 16 + static_cast<std::size_t>(e) * (wide ? 8 : 4);
+          std::uint64_t offset = wide ? (std::uint64_t{Be32(bytes, p)} << 32 | Be32(bytes, p + 4)) : Be32(bytes, p);
+          if (offset >= ilstAt + ilstLength) offset += static_cast<std::uint64_t>(delta);
+          out += wide ? PutBe32(static_cast<std::uint32_t>(offset >> 32)) + PutBe32(static_cast<std::uint32_t>(offset))
+                      : PutBe32(static_cast<std::uint32_t>(offset));
+        }
+        out += bytes.substr(out.size());
+        write(at, out);
+      }
+    }
+  }
+  stream.insert(TagLib::ByteVector(list.data(), static_cast<unsigned int>(list.size())), static_cast<unsigned long>(ilstAt),
+                static_cast<unsigned long>(ilstLength));
+  return true;
+}
+
 // Applies the edit to the song open over `stream`, saving through TagLib.
 TagWriteResult Apply(TaggedKind kind, PieceStream& stream, const TaggedSongEdit& edit, std::string& why) {
   if ((edit.lyrics && IsChunkKind(kind)) || (edit.plainLyrics && !IsVorbisKind(kind)) || (edit.id3Tag && !IsChunkKind(kind))) {
@@ -426,7 +566,7 @@ TagWriteResult Apply(TaggedKind kind, PieceStream& stream, const TaggedSongEdit&
   if (song.comment) {
     for (int item = 0; item < kTagItemCount; ++item)
       if (edit.fields[item]) {
-        SetVorbisFirst(*song.comment, kVorbisKeys[item], *edit.fields[item]);
+        SetVorbisAll(*song.comment, kVorbisKeys[item], *edit.fields[item]);
         save = true;
       }
     if (edit.lyrics) SetVorbisAll(*song.comment, kVorbisLyrics, *edit.lyrics);
@@ -451,10 +591,23 @@ TagWriteResult Apply(TaggedKind kind, PieceStream& stream, const TaggedSongEdit&
   if (result != TagWriteResult::kWritten) return result;
   if (save && kind == TaggedKind::kMp4 && !Mp4OffsetTablesSound(static_cast<TagLib::MP4::File&>(*song.file), stream, why))
     return TagWriteResult::kBadTag;
+  std::vector<Mp4RawItem> mp4Items;
+  std::vector<std::string> mp4Edited;
+  if (save && kind == TaggedKind::kMp4) {
+    TagLib::MP4::Atoms parsed(static_cast<TagLib::MP4::File*>(song.file.get()));
+    TagLib::MP4::AtomList path;
+    mp4Items = Mp4RawItems(parsed, stream, path);
+    for (int item = 0; item < kTagItemCount; ++item)
+      if (edit.fields[item]) mp4Edited.push_back(kMp4Keys[item]);
+    if (edit.lyrics) mp4Edited.push_back(kMp4Lyrics);
+  }
   if (save && !song.file->save()) {
     why = std::string("TagLib could not save the ") + TaggedKindName(kind) + " tags";
     return TagWriteResult::kUnsupportedTag;
   }
+  if (save && kind == TaggedKind::kMp4 && !stream.Failed() &&
+      !RestoreMp4Items(static_cast<TagLib::MP4::File&>(*song.file), stream, mp4Items, mp4Edited, why))
+    return TagWriteResult::kBadTag;
   if (stream.Failed()) {
     why = "the file's structure is damaged: TagLib wrote far past its end";
     return TagWriteResult::kBadTag;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,29 @@ TEST_F(LyricsLimits, AFileOfMoreThan64MiBIsRefusedOnItsSize) {
     EXPECT_NE(r.err.find("Text File Open Error !!!\n  " + said), std::string::npos) << args[0] << ": " << r.err;
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "nothing written";
+}
+
+TEST_F(LyricsLimits, AFileOfExactly64MiBIsRead) {
+  // One stamped line padded with blanks to the limit: read by each command; convert writes it,
+  // block and embed then refuse it for the SyncText form's size, not for the file's.
+  const std::string song = FixturePath("stereo_44k.mp3");
+  const std::string head = "[00:01.00]x";
+  {
+    std::ofstream out(P("limit.lrc"), std::ios::binary);
+    out << head << std::string((64u << 20) - head.size() - 2, ' ') << "\r\n";
+  }
+  ASSERT_EQ(fs::file_size(P("limit.lrc")), 64u << 20);
+  const auto convert = RunSyncTool({"convert", P("limit.lrc"), "-o", P("out.srt")});
+  EXPECT_EQ(convert.status, 0) << convert.err;
+  EXPECT_EQ(Get(P("out.srt")).substr(0, 35), "1\r\n00:00:01,000 --> 00:00:06,000\r\nx");
+  const std::string refused = P("limit.lrc") + ": the lyrics need 67108868 bytes in SyncText form, which holds 30719";
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"block", P("limit.lrc"), "-o", P("out.bin")},
+                                               std::vector<std::string>{"embed", song, P("limit.lrc"), "-o", P("out.mp3")}}) {
+    const auto r = RunSyncTool(args);
+    EXPECT_EQ(r.status, 1) << args[0];
+    EXPECT_EQ(r.err.find("more than a lyrics file holds"), std::string::npos) << args[0] << ": " << r.err;
+    EXPECT_NE(r.err.find(refused), std::string::npos) << args[0] << ": " << r.err;
+  }
 }
 
 TEST_F(LyricsLimits, AUtf16SaveIsTheMarkFfFeFollowedByLittleEndianUnits) {

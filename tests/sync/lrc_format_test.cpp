@@ -441,3 +441,40 @@ TEST(LrcRoundTrip, ReadingAndWritingAgainIsStableAfterTheFirstTime) {
     EXPECT_EQ(EditorFormToLrc(second.editorText, second.tags, LrcStyle::kEnhanced), once) << file;
   }
 }
+
+TEST(LrcRoundTrip, ALineOfManyWordsIsWrittenWholeAndReadBack) {
+  // One line of 20,000 timed words, every fifth a text that looks like a word mark (written with
+  // its zero-width space), and a text of many '<' without a '>' at its end: the writer and the
+  // reader step through it once (bench_long_line times them), and every word comes back.
+  const std::string zw = "\u200B";
+  std::string editor = L("00000100") + "\r\n";
+  std::string lrc = "[00:01.00]";
+  for (std::uint32_t w = 0; w < 20'000; ++w) {
+    const std::uint32_t millis = 1'000 + w * 10;
+    editor += EditorShortTag(millis);
+    lrc += "<" + LrcTimeText(millis) + ">";
+    const std::string word = w % 5 == 4 ? "<" + LrcTimeText(millis + 5) + "> " : "w" + std::to_string(w) + " ";
+    editor += word;
+    lrc += (w % 5 == 4 ? zw : "") + word;
+  }
+  editor += std::string(5'000, '<');
+  lrc += std::string(5'000, '<');
+  const std::string written = EditorFormToLrc(editor, {}, LrcStyle::kEnhanced);
+  EXPECT_EQ(written, lrc);
+  const LrcImport back = LrcToEditorForm(written);
+  EXPECT_EQ(back.editorText, editor);
+  EXPECT_TRUE(back.problems.empty()) << LrcProblemSummary(back.problems);
+}
+
+TEST(LrcFile, BytesThatAreUtf8AreReadAsUtf8HoweverShort) {
+  // Each of these is also CP949 ("챰", "占폗", "치킨" ...): an LRC file is UTF-8 whenever its bytes are.
+  for (const std::string lyric : {std::string("\xC3\xB1"), std::string("\xEF\xBF\xBD" "A"), K("\uCE58\uD0A8")}) {
+    const LrcFileImport read = ImportLrcFile("[00:01.00]" + lyric + "\r\n", kMaxEditorTextBytes);
+    EXPECT_EQ(read.encoding, TextEncoding::Utf8) << lyric;
+    EXPECT_EQ(read.lrc.editorText, L("00000100") + "\r\n" + lyric + "\r\n");
+  }
+  // Bytes that are not UTF-8 are still read as CP949.
+  const LrcFileImport korean = ImportLrcFile("[00:01.00]" + K("\uC0AC\uB791") + "\r\n", kMaxEditorTextBytes);
+  EXPECT_EQ(korean.encoding, TextEncoding::Cp949);
+  EXPECT_EQ(korean.lrc.editorText, L("00000100") + "\r\n\uC0AC\uB791\r\n");
+}

@@ -94,6 +94,26 @@ TEST(SrtImport, SixtySecondsOrMinutesAreNoCueTime) {
   }
 }
 
+TEST(SrtImport, FiftyNineIsTheLastMinuteAndSecondAndASignedTimeIsNoCueTime) {
+  // 59 in the minutes or seconds is read; 60 is no cue time (above), and so is any time with a
+  // sign, minus zero too: its block stays lyrics.
+  const SrtImport edge = SrtToEditorForm("1\n00:59:59,990 --> 01:00:04,990\nlast\n");
+  EXPECT_EQ(edge.editorText, L("00595999") + "last\r\n");
+  EXPECT_TRUE(edge.problems.empty()) << LrcProblemSummary(edge.problems);
+  const SrtImport seconds = SrtToEditorForm("1\n00:00:59,000 --> 00:00:59,500\nx\n");
+  EXPECT_EQ(seconds.editorText, L("00005900") + "x\r\n" + L("00005950"));
+  EXPECT_TRUE(seconds.problems.empty()) << LrcProblemSummary(seconds.problems);
+  for (const char* times : {"-00:00:00,000 --> 00:00:01,000", "-00:00:01,000 --> 00:00:02,000",
+                            "00:00:01,000 --> -00:00:02,000", "+00:00:01,000 --> 00:00:02,000"}) {
+    const SrtImport read = SrtToEditorForm(std::string("1\n") + times + "\nwords\n");
+    ASSERT_EQ(read.problems.size(), 1u) << times;
+    EXPECT_EQ(read.problems[0].text,
+              "\"" + std::string(times) + "\" is no cue time (hh:mm:ss,mmm --> hh:mm:ss,mmm); the block is kept as lyrics")
+        << times;
+    EXPECT_EQ(read.editorText, std::string("1\r\n") + times + "\r\nwords\r\n") << times;
+  }
+}
+
 TEST(SrtExport, TimeTexts) {
   EXPECT_EQ(SrtTimeText(0), "00:00:00,000");
   EXPECT_EQ(SrtTimeText(3'723'456), "01:02:03,456");

@@ -242,3 +242,78 @@ TEST_F(TaggedSongTest, AnM4aWithAnOffsetTableInsideItsTagsIsRefusedAtOnce) {
 
 }  // namespace
 }  // namespace vexalo
+
+namespace vexalo {
+namespace {
+
+std::uint32_t Be32At(const std::string& s, std::size_t at) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data() + at);
+  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+std::string Be32Of(std::uint32_t v) {
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16 & 0xFF), static_cast<char>(v >> 8 & 0xFF),
+          static_cast<char>(v & 0xFF)};
+}
+std::string Atom(const std::string& name, const std::string& payload) {
+  return Be32Of(static_cast<std::uint32_t>(8 + payload.size())) + name + payload;
+}
+
+// Items of other programs put at the end of an M4A's tag list: the atoms around it grow, and when
+// the tags stand before the audio, the chunk offsets move with it.
+std::string WithItems(std::string song, const std::string& items) {
+  const std::size_t moov = song.find("moov") - 4, udta = song.find("udta") - 4, meta = song.find("meta") - 4,
+                    ilst = song.find("ilst") - 4;
+  const std::size_t mdat = song.find("mdat") - 4;
+  const std::uint32_t moovSize = Be32At(song, moov);
+  if (moov < mdat) {
+    for (std::size_t t = song.find("stco", moov); t != std::string::npos && t < moov + moovSize; t = song.find("stco", t + 4))
+      for (std::uint32_t e = 0, n = Be32At(song, t + 8); e < n; ++e)
+        song.replace(t + 12 + 4 * e, 4, Be32Of(Be32At(song, t + 12 + 4 * e) + static_cast<std::uint32_t>(items.size())));
+  }
+  song.insert(ilst + Be32At(song, ilst), items);
+  for (std::size_t at : {moov, udta, meta, ilst})
+    song.replace(at, 4, Be32Of(Be32At(song, at) + static_cast<std::uint32_t>(items.size())));
+  return song;
+}
+
+using TaggedSongM4aTest = test::TempFolderTest;
+
+TEST_F(TaggedSongM4aTest, ItemsOfOtherProgramsAreKeptByteForByte) {
+  // A freeform item whose name ends in a zero byte, a text item with bytes after its text: TagLib
+  // wrote them back without those bytes. Tags before the audio (the offsets move) and after it.
+  const std::string freeform = Atom("----", Atom("mean", std::string(4, '\0') + "com.apple.iTunes") +
+                                                 Atom("name", std::string(4, '\0') + "MY NAME" + std::string(1, '\0')) +
+                                                 Atom("data", std::string("\0\0\0\1\0\0\0\0", 8) + "value"));
+  const std::string padded = Atom("gshh", Atom("data", std::string("\0\0\0\1\0\0\0\0", 8) + "www.example.com" + std::string(6, '\0')));
+  for (const char* flags : {"", "-movflags +faststart"}) {
+    SCOPED_TRACE(flags);
+    const std::string made = P("made.m4a");
+    ASSERT_TRUE(test::Shell("ffmpeg -v error -y -i '" + test::SongPath("aac") + "' -c copy -metadata title=Old " + flags +
+                            " '" + made + "'"));
+    const std::string song = WithItems(Get(made), freeform + padded);
+    TaggedSongEdit edit;
+    edit.fields[kTagTitle] = "A title longer than the old one";
+    edit.fields[kTagArtist] = "Someone";
+    std::string out, why;
+    ASSERT_EQ(EditTaggedSong(song, edit, out, &why), TagWriteResult::kWritten) << why;
+    EXPECT_NE(out.find(freeform), std::string::npos);
+    EXPECT_NE(out.find(padded), std::string::npos);
+    TaggedSongReading reading;
+    ASSERT_TRUE(ReadTaggedSong(MemoryReader(out), out.size(), reading, TagTextOptions{}, why)) << why;
+    EXPECT_EQ(reading.tags.fields.Text(kTagTitle), "A title longer than the old one");
+    EXPECT_EQ(reading.tags.fields.Text(kTagArtist), "Someone");
+    // The sound is where the offsets say: the same samples as before.
+    Put("before.m4a", song);
+    Put("after.m4a", out);
+    std::string before, after;
+    ASSERT_TRUE(test::Shell("ffmpeg -v error -i '" + P("before.m4a") + "' -f s16le - | md5sum", &before));
+    ASSERT_TRUE(test::Shell("ffmpeg -v error -i '" + P("after.m4a") + "' -f s16le - | md5sum", &after));
+    EXPECT_EQ(after, before);
+    // The edit's own items are written as TagLib writes them; an item the edit sets again is not
+    // kept as it was.
+    EXPECT_EQ(out.find("Old"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace vexalo
