@@ -63,6 +63,7 @@ int Run(const std::vector<std::string>& given) {
   std::string why;
   const std::unique_ptr<SongFile> song = OpenSongFile(path, why);
   if (!song) return FailWith(kMp3OpenError, path + ": " + why);
+  if (int status = RequireOpeningSong(*song); status != kExitOk) return status;
   const SongLyrics lyrics = song->ReadLyrics();
   switch (lyrics.state) {
     case SongLyrics::State::kUnreadable:

@@ -67,6 +67,13 @@ int RequireMpegAudio(const std::string& path) {
   return FileHasLayer3Audio(path) ? kExitOk : FailWith(kNotMp3FileError, path + ": no MPEG audio frame found");
 }
 
+int RequireOpeningSong(const SongFile& song) {
+  // An MP3 is what the MPEG audio probe calls one; decode asks it as tags, set-tags and embed do.
+  if (song.FamilyName() == std::string("MP3")) return kExitOk;
+  std::string why;
+  return song.Check(why) ? kExitOk : FailWith(song.RefusalText(), song.Path() + ": " + why);
+}
+
 std::unique_ptr<SongFile> RequireSongFile(const std::string& path) {
   if (RequireInput(path, kMp3OpenError) != kExitOk) return nullptr;
   std::string why;
@@ -75,6 +82,7 @@ std::unique_ptr<SongFile> RequireSongFile(const std::string& path) {
     FailWith(kMp3OpenError, path + ": " + why);
     return nullptr;
   }
+  if (RequireOpeningSong(*song) != kExitOk) return nullptr;
   if (!song->HoldsSong(why)) {
     FailWith(song->Texts().notSong, path + ": " + why);
     return nullptr;

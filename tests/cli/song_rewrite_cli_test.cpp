@@ -119,4 +119,95 @@ TEST_F(SongRewriteCli, ARewriteThatWouldChangeHowMuchTheSongPlaysIsRefusedAndWri
   }
 }
 
+// Files decode refuses, each refused by every command with decode's message and reason, and left
+// as they were: raw PCM, a WAV whose header is zeroed, a WAV and an AIFF whose format chunk is
+// damaged, a WAV that holds no sound (0 samples), a video, and MP4 files without sound. Raw PCM and
+// the zeroed WAV are no family's but the MP3 family's, which takes what no other claims: extract,
+// which looks for lyrics in an MP3's tags, says it finds none.
+TEST_F(SongRewriteCli, EveryCommandRefusesWhatDecodeRefusesWithTheSameReasonAndChangesNothing) {
+  const std::string wav = Get(vexalo::test::SongPath("wav16"));
+  const std::string aiff = Get(vexalo::test::SongPath("aiff16"));
+  const std::size_t data = wav.find("data"), fmt = wav.find("fmt "), comm = aiff.find("COMM");
+  ASSERT_TRUE(data != std::string::npos && fmt != std::string::npos && comm != std::string::npos);
+  auto zeroed = [](std::string bytes, std::size_t from, std::size_t count) { return bytes.replace(from, count, count, '\0'); };
+  std::string silent = wav.substr(0, data + 8);
+  silent.replace(data + 4, 4, std::string(4, '\0'));
+  struct Bad {
+    const char* name;
+    std::string bytes;
+    bool mp3Family = false;
+  };
+  std::vector<Bad> bad = {
+      {"raw.pcm", wav.substr(data + 8), true},
+      {"zeroed.wav", zeroed(wav, 0, data + 8), true},
+      {"damaged.wav", zeroed(wav, fmt + 8, 16)},
+      {"damaged.aiff", zeroed(aiff, comm + 8, 18)},
+      {"silent.wav", silent},
+  };
+  for (const char* name : {"video.mp4", "pictures.m4a", "subtitles.m4a"}) {
+    const std::string path = P(name);
+    const std::string tone = vexalo::test::SongPath("aac");
+    const std::string pictures = "-f lavfi -i testsrc=duration=1:size=64x48:rate=10 -c:v mpeg4 ";
+    std::string made;
+    if (std::string(name) == "video.mp4")
+      made = "ffmpeg -v error -y " + pictures + "-i '" + tone + "' -map 0:v -map 1:a -c:a copy -f mp4 '" + path + "'";
+    else if (std::string(name) == "pictures.m4a")
+      made = "ffmpeg -v error -y " + pictures + "-f mp4 '" + path + "'";
+    else
+      made = "ffmpeg -v error -y -i '" + Put("cue.srt", "1\n00:00:00,000 --> 00:00:01,000\nhi\n") + "' -c:s mov_text -f mp4 '" + path + "'";
+    ASSERT_TRUE(vexalo::test::Shell(made)) << made;
+    bad.push_back({name, Get(path), false});
+  }
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.name);
+    const std::string song = Put(b.name, b.bytes);
+    const std::set<std::string> names = Names();
+    const ToolResult decode = RunSyncTool({"decode", song});
+    ASSERT_EQ(decode.status, 1) << decode.out;
+    ASSERT_NE(decode.err.find(song + ": "), std::string::npos) << decode.err;
+    const std::vector<std::vector<std::string>> commands = {{"tags", song},
+                                                            {"set-tags", song, "--title", "T"},
+                                                            {"embed", song, P("lyrics.lrc"), "-o", song, "--force"},
+                                                            {"embed", song, P("lyrics.lrc"), "-o", P("copy") + b.name},
+                                                            {"extract", song, "--format", "lrc"}};
+    for (const std::vector<std::string>& args : commands) {
+      SCOPED_TRACE(args[0] + " " + args.back());
+      const ToolResult r = RunSyncTool(args);
+      EXPECT_EQ(r.status, 1);
+      const std::string noLyrics =
+          "no embedded lyrics\n  " + song + ": its first ID3v2 frame is not a TXXX frame, and it has no SYLT or USLT lyrics\n";
+      EXPECT_EQ(r.err, args[0] == "extract" && b.mp3Family ? noLyrics : decode.err);
+      EXPECT_EQ(Get(song), b.bytes);
+      EXPECT_EQ(Names(), names);
+    }
+  }
+}
+
+// An RF64 WAV keeps its tags and lyrics in its ID3 chunk as a RIFF WAV does; its ds64 chunk's RIFF
+// size covers the new file.
+TEST_F(SongRewriteCli, AnRf64WavTakesTagsAndLyricsInItsId3Chunk) {
+  const std::string song = P("wide.wav");
+  ASSERT_TRUE(vexalo::test::Shell("ffmpeg -v error -y -i '" + vexalo::test::SongPath("wav16") + "' -rf64 always '" + song + "'"));
+  ASSERT_EQ(Get(song).substr(0, 4), "RF64");
+  const std::string before = StoredBytes(song);
+  ASSERT_NE(before, "");
+  ToolResult r = RunSyncTool({"set-tags", song, "--title", "Wide Title"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = RunSyncTool({"embed", song, P("lyrics.lrc"), "-o", song, "--force"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = RunSyncTool({"tags", song});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Title: Wide Title\n"), std::string::npos) << r.out;
+  r = RunSyncTool({"extract", song, "--format", "lrc"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("second line"), std::string::npos) << r.out;
+  EXPECT_EQ(StoredBytes(song), before);
+  const std::string after = Get(song);
+  const std::size_t ds64 = after.find("ds64");
+  ASSERT_EQ(ds64, 12u);
+  std::uint64_t riffSize = 0;
+  for (int i = 7; i >= 0; --i) riffSize = riffSize << 8 | static_cast<unsigned char>(after[ds64 + 8 + static_cast<std::size_t>(i)]);
+  EXPECT_EQ(riffSize, after.size() - 8);
+}
+
 }  // namespace
