@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "common/input_file.h"
 #include "common/safe_file.h"
@@ -665,10 +666,12 @@ TagWriteResult WriteTaggedSong(const std::string& source, const std::string& des
   const TagWriteResult applied = Apply(*kind, stream, remembering, reason);
   if (applied != TagWriteResult::kWritten) return Refuse(applied, why, reason);
   if (inPlace && !stream.Changed()) return TagWriteResult::kWritten;
-  // The song as `decode` opens it: the new file must give as many samples.
+  // The song as `decode` decodes it, counted while the new file is written: the new file must give
+  // as many samples.
   std::int64_t samplesBefore = 0;
-  if (!CountAvSongSamples(source, samplesBefore, reason))
-    return Refuse(TagWriteResult::kCannotOpen, why, Quoted(source) + " does not open as a song: " + reason);
+  std::string beforeWhy;
+  bool beforeOpens = false;
+  std::jthread counting([&] { beforeOpens = CountAvSongSamples(source, samplesBefore, beforeWhy); });
 
   AtomicFileWriter writer;
   writer.Guard(lock);
@@ -683,7 +686,10 @@ TagWriteResult WriteTaggedSong(const std::string& source, const std::string& des
   const std::string mismatch = Mismatch(edit, madeTag ? &*madeTag : nullptr, got);
   if (!mismatch.empty()) return Refuse(TagWriteResult::kReadBackFailed, why, "the new tags would not read back as written: " + mismatch);
   std::int64_t samplesAfter = 0;
-  if (!CountAvSongSamples(writer.ReadablePath(), samplesAfter, reason))
+  const bool afterOpens = CountAvSongSamples(writer.ReadablePath(), samplesAfter, reason);
+  counting.join();
+  if (!beforeOpens) return Refuse(TagWriteResult::kCannotOpen, why, Quoted(source) + " does not open as a song: " + beforeWhy);
+  if (!afterOpens)
     return Refuse(TagWriteResult::kReadBackFailed, why,
                   "the new file would not open as a song (" + reason + "); nothing was written");
   if (samplesAfter != samplesBefore)
