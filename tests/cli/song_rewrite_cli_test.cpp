@@ -120,9 +120,9 @@ TEST_F(SongRewriteCli, ARewriteThatWouldChangeHowMuchTheSongPlaysIsRefusedAndWri
 }
 
 // Files decode refuses, each refused by every command with decode's message and reason, and left
-// as they were: raw PCM, a WAV whose header is zeroed, a WAV and an AIFF whose format chunk is
-// damaged, a WAV that holds no sound (0 samples), a video, and MP4 files without sound. Raw PCM and
-// the zeroed WAV are no family's but the MP3 family's, which takes what no other claims: extract,
+// as they were: an MP3 whose frames do not decode, raw PCM, a WAV whose header is zeroed, a WAV and an AIFF whose format chunk is
+// damaged, a WAV that holds no sound (0 samples), a video, and MP4 files without sound. Those first
+// three are no family's but the MP3 family's, which takes what no other claims: extract,
 // which looks for lyrics in an MP3's tags, says it finds none.
 TEST_F(SongRewriteCli, EveryCommandRefusesWhatDecodeRefusesWithTheSameReasonAndChangesNothing) {
   const std::string wav = Get(vexalo::test::SongPath("wav16"));
@@ -137,7 +137,15 @@ TEST_F(SongRewriteCli, EveryCommandRefusesWhatDecodeRefusesWithTheSameReasonAndC
     std::string bytes;
     bool mp3Family = false;
   };
+  // An ID3 tag before two Layer III frame headers whose frames do not decode.
+  std::string undecodable = std::string("ID3\x03\0\0\0\0\0\x0E", 10) + std::string("TIT2\0\0\0\x04\0\0\0Old", 14);
+  for (int i = 0; i < 2; ++i) {
+    std::string frame = "\xFF\xFB\x90\x64";
+    for (std::size_t k = 4; k < 417; ++k) frame.push_back(static_cast<char>((k * 7 + static_cast<std::size_t>(i)) & 0x7F));
+    undecodable += frame;
+  }
   std::vector<Bad> bad = {
+      {"undecodable.mp3", undecodable, true},
       {"raw.pcm", wav.substr(data + 8), true},
       {"zeroed.wav", zeroed(wav, 0, data + 8), true},
       {"damaged.wav", zeroed(wav, fmt + 8, 16)},
