@@ -63,6 +63,9 @@ int Run(const std::vector<std::string>& given) {
   std::string why;
   const std::unique_ptr<SongFile> song = OpenSongFile(path, why);
   if (!song) return FailWith(kMp3OpenError, path + ": " + why);
+  // Lyrics are looked for in any file the MP3 family takes; a file of another family must be a song.
+  if (song->FamilyName() != std::string("MP3"))
+    if (int status = RequireOpeningSong(*song); status != kExitOk) return status;
   const SongLyrics lyrics = song->ReadLyrics();
   switch (lyrics.state) {
     case SongLyrics::State::kUnreadable:

@@ -29,9 +29,8 @@ int DecodeSong(const std::string& path, std::string& cutShort) {
   std::unique_ptr<SongFile> song = OpenSongFile(path, why);
   if (!song) return FailWith(kMp3OpenError, path + ": " + why);
   const bool mp3 = song->FamilyName() == std::string("MP3");
-  // An MP3 is what the probe every MP3 command asks calls one, so decode, tags and embed agree.
-  if (mp3)
-    if (int status = RequireMpegAudio(path); status != kExitOk) return status;
+  // Asked as every command asks it, so decode, tags, set-tags and embed agree.
+  if (int status = RequireOpeningSong(*song); status != kExitOk) return status;
   if (!song->StartDecode(why)) return FailWith(mp3 ? kMp3OpenError : song->RefusalText(), path + ": " + why);
   TransportCommand.store(kCmdNone);
   WorkerBusy.store(1);
@@ -67,6 +66,14 @@ int RequireMpegAudio(const std::string& path) {
   return FileHasLayer3Audio(path) ? kExitOk : FailWith(kNotMp3FileError, path + ": no MPEG audio frame found");
 }
 
+int RequireOpeningSong(const SongFile& song) {
+  // An MP3 is what the probe every MP3 command asks calls one, and its first frame must decode.
+  if (song.FamilyName() == std::string("MP3"))
+    if (int status = RequireMpegAudio(song.Path()); status != kExitOk) return status;
+  std::string why;
+  return song.Check(why) ? kExitOk : FailWith(song.RefusalText(), song.Path() + ": " + why);
+}
+
 std::unique_ptr<SongFile> RequireSongFile(const std::string& path) {
   if (RequireInput(path, kMp3OpenError) != kExitOk) return nullptr;
   std::string why;
@@ -75,6 +82,7 @@ std::unique_ptr<SongFile> RequireSongFile(const std::string& path) {
     FailWith(kMp3OpenError, path + ": " + why);
     return nullptr;
   }
+  if (RequireOpeningSong(*song) != kExitOk) return nullptr;
   if (!song->HoldsSong(why)) {
     FailWith(song->Texts().notSong, path + ": " + why);
     return nullptr;

@@ -30,9 +30,16 @@ int RequireOutput(const std::string& path, const std::string& message, std::stri
 // kExitOk when the file holds MPEG audio (Layer III frames after its ID3v2 tag), as every command
 // that takes an MP3 file asks the same way; otherwise prints " Not MP3 File !!! " and why.
 int RequireMpegAudio(const std::string& path);
-// The song file at `path` when it is a readable file that holds a song of the family its content
-// names (an MP3 file its MPEG audio, a FLAC the structure its tags are kept in, ...), as tags,
-// set-tags and embed take it; otherwise nullptr after printing the family's message and why.
+// kExitOk when the song opens as `decode` opens it: an MP3's MPEG audio found (RequireMpegAudio)
+// and its first frame decoding, a song of another family opened by FFmpeg up to its first samples.
+// Otherwise prints the message and "PATH: why" decode prints (raw PCM, a damaged WAV or AIFF, a
+// video, an MP4 without sound, a song without any) and returns kExitError. Decode, tags, set-tags
+// and embed ask it first, so they agree on what a song is.
+int RequireOpeningSong(const SongFile& song);
+// The song file at `path` when it is a readable file that opens as RequireOpeningSong asks and
+// holds a song of the family its content names (an MP3 file its MPEG audio, a FLAC the structure
+// its tags are kept in, ...), as tags, set-tags and embed take it; otherwise nullptr after
+// printing the message and why.
 std::unique_ptr<SongFile> RequireSongFile(const std::string& path);
 // Prints each note on standard error, "note: " before it.
 void PrintNotes(const std::vector<std::string>& notes);

@@ -676,6 +676,21 @@ void AvSongDecoder::Close() { m_state.reset(); }
 
 bool AvSongDecoder::IsOpen() const { return m_state && m_state->decoder; }
 
+bool CountAvSongSamples(const std::string& path, std::int64_t& samples, std::string& why) {
+  samples = 0;
+  AvSongDecoder decoder;
+  if (!decoder.OpenFile(path, why)) return false;
+  std::vector<std::int16_t> chunk;
+  for (;;) {
+    chunk.clear();
+    const int got = decoder.Step(chunk);
+    // A step that ends decoding on an error may still hand out what came before it.
+    samples += static_cast<std::int64_t>(chunk.size());
+    if (got == 0 || got == -1) break;
+  }
+  return true;
+}
+
 namespace {
 AvSongDecoder g_job;
 std::atomic<bool> g_jobActive{false};

@@ -71,6 +71,11 @@ class AvSongDecoder {
   std::unique_ptr<State> m_state;
 };
 
+// Decodes the whole song at `path` as `decode` does and counts the samples it hands out (at the
+// song rate), up to its end or an error that ends decoding. False, with `why` as OpenFile says it,
+// when the file does not open as a song.
+bool CountAvSongSamples(const std::string& path, std::int64_t& samples, std::string& why);
+
 // The process-wide job of the decode worker when the song is not MP3; starting it ends an MP3 job
 // and starting an MP3 job ends it.
 // Opens `path` for the worker. 1 on success; 0 with `why` when it cannot be opened or is no song

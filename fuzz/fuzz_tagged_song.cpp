@@ -9,6 +9,7 @@
 #include "sync/timed_lyrics.h"
 #include "syncmp3/lyrics_frames.h"
 #include "syncmp3/syncmp3_file.h"
+#include "tags/riff_chunks.h"
 #include "tags/tagged_song.h"
 
 using namespace vexalo;
@@ -74,6 +75,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(after.kind == first.kind, Describe(after));
   if (IsChunkKind(first.kind)) {
     FUZZ_CHECK(after.id3Tag == madeTag, Hex(after.id3Tag.value_or("-")) + "\n" + Hex(madeTag));
+    // The container's size covers the whole new file (an RF64's in its ds64 chunk), and every
+    // chunk of the old file but the ID3 chunk is still there, in order.
+    RiffLayout was, now;
+    FUZZ_CHECK(WalkRiffChunks(MemoryReader(bytes), size, was, why) && WalkRiffChunks(MemoryReader(out), out.size(), now, why), why);
+    std::uint64_t stated = 0;
+    const std::size_t at = now.ds64 ? static_cast<std::size_t>(*now.ds64) : 4;
+    for (int i = now.ds64 ? 7 : 3; i >= 0; --i) {
+      const auto b = static_cast<unsigned char>(out[at + static_cast<std::size_t>(now.form == RiffLayout::Form::kAiff ? 3 - i : i)]);
+      stated = stated << 8 | b;
+    }
+    FUZZ_CHECK(stated == out.size() - 8, std::to_string(stated) + " for " + std::to_string(out.size()));
+    auto others = [](const RiffLayout& l) {
+      std::string ids;
+      for (const RiffChunk& c : l.chunks)
+        if (c.id != "id3 " && c.id != "ID3 ") ids += c.id + (c.cut ? "(cut)" : "") + " " + std::to_string(c.size) + ",";
+      return ids;
+    };
+    FUZZ_CHECK(others(was) == others(now), others(was) + "\n" + others(now));
   } else {
     FUZZ_CHECK(after.tags.fields.Text(kTagTitle) == *edit.fields[kTagTitle], Describe(after));
     FUZZ_CHECK(after.lyrics == edit.lyrics, Describe(after));

@@ -1,7 +1,7 @@
 #include "tags/tagged_song.h"
 
-#include <aifffile.h>
 #include <flacfile.h>
+#include <id3v2framefactory.h>
 #include <mp4atom.h>
 #include <mp4file.h>
 #include <mp4tag.h>
@@ -9,7 +9,6 @@
 #include <opusfile.h>
 #include <tstringlist.h>
 #include <vorbisfile.h>
-#include <wavfile.h>
 #include <xiphcomment.h>
 
 #include <fcntl.h>
@@ -22,12 +21,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "common/input_file.h"
 #include "common/safe_file.h"
 #include "common/text_codec.h"
+#include "decode/av_decode_job.h"
 #include "tags/mpeg_song_tags.h"
 #include "tags/piece_stream.h"
+#include "tags/riff_chunks.h"
 
 namespace vexalo {
 
@@ -50,7 +52,6 @@ const char* const kInfoIds[kTagItemCount][2] = {{"ITRK", "IPRT"}, {"INAM", nullp
 String Mp4Key(const char* key) { return String(key, String::Latin1); }
 String Utf8String(std::string_view text) { return String(std::string(text), String::UTF8); }
 std::string Utf8Of(const String& text) { return text.to8Bit(true); }
-std::string BytesOf(const ByteVector& v) { return std::string(v.data(), v.size()); }
 ByteVector VectorOf(std::string_view s) { return ByteVector(s.data(), static_cast<unsigned int>(s.size())); }
 
 bool IsRegularPath(const std::string& path, struct stat& st) { return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode); }
@@ -61,32 +62,6 @@ TagWriteResult Refuse(TagWriteResult result, std::string* why, const std::string
   if (why) *why = reason;
   return result;
 }
-
-// Gives TagLib's RIFF files' chunks to this reader and writer: the ID3v2 chunk and the INFO list.
-template <class Base>
-class ChunkFile final : public Base {
- public:
-  explicit ChunkFile(TagLib::IOStream* stream) : Base(stream, false) {}
-  // The index of the first chunk of one of the names, or -1.
-  int Find(std::initializer_list<const char*> names) {
-    for (unsigned int i = 0; i < this->chunkCount(); ++i)
-      for (const char* name : names)
-        if (this->chunkName(i) == ByteVector(name, 4)) return static_cast<int>(i);
-    return -1;
-  }
-  int FindInfoList() {
-    for (unsigned int i = 0; i < this->chunkCount(); ++i)
-      if (this->chunkName(i) == "LIST" && this->chunkData(i).startsWith("INFO")) return static_cast<int>(i);
-    return -1;
-  }
-  std::string Data(int i) { return BytesOf(this->chunkData(static_cast<unsigned int>(i))); }
-  void Set(int i, std::string_view data) { this->setChunkData(static_cast<unsigned int>(i), VectorOf(data)); }
-  // A new chunk at the end (the caller knows there is none of that name).
-  void Add(const char* name, std::string_view data) { this->setChunkData(ByteVector(name, 4), VectorOf(data)); }
-  void Remove(int i) { this->removeChunk(static_cast<unsigned int>(i)); }
-};
-using WavChunks = ChunkFile<TagLib::RIFF::WAV::File>;
-using AiffChunks = ChunkFile<TagLib::RIFF::AIFF::File>;
 
 const char* const kId3ChunkNames[] = {"id3 ", "ID3 "};
 
@@ -177,23 +152,47 @@ void ReadMp4(const TagLib::MP4::Tag* tag, TaggedSongReading& out) {
   if (lyrics != map.end() && !lyrics->second.toStringList().isEmpty()) out.lyrics = Utf8Of(lyrics->second.toStringList().front());
 }
 
-template <class Chunks>
-void ReadChunks(Chunks& file, TaggedSongReading& out, const TagTextOptions& options) {
-  const int at = file.Find({kId3ChunkNames[0], kId3ChunkNames[1]});
+// A reader over the stream as it now stands.
+SourceReader StreamReader(const PieceStream& stream) {
+  return [&stream](std::uint64_t offset, unsigned char* out, std::size_t n) {
+    std::string bytes;
+    if (!stream.Read(offset, n, bytes) || bytes.size() != n) return false;
+    std::memcpy(out, bytes.data(), n);
+    return true;
+  };
+}
+
+// The ID3 chunk and INFO list of a WAV or AIFF file, walked by this program, not TagLib, which
+// leaves out a chunk cut short and then writes a container size that ends before it.
+bool ReadChunks(const PieceStream& stream, TaggedSongReading& out, const TagTextOptions& options, std::string& why) {
+  const SourceReader read = StreamReader(stream);
+  RiffLayout layout;
+  if (!WalkRiffChunks(read, stream.Length(), layout, why)) return false;
+  const int at = layout.Find(kId3ChunkNames[0], kId3ChunkNames[1]);
   if (at >= 0) {
-    out.id3Tag = file.Data(at);
+    std::string data;
+    if (!ReadRiffChunk(read, layout.chunks[static_cast<std::size_t>(at)], data)) {
+      why = "the file cannot be read";
+      return false;
+    }
+    out.id3Tag = std::move(data);
     Id3Tag tag;
-    std::string why;
-    if (ReadId3Tag(MemoryReader(*out.id3Tag), 0, out.id3Tag->size(), tag, why)) {
+    std::string problem;
+    if (ReadId3Tag(MemoryReader(*out.id3Tag), 0, out.id3Tag->size(), tag, problem)) {
       ReadId3v2Fields(tag, out.tags, options);
       out.tags.notes.insert(out.tags.notes.end(), tag.skipped.begin(), tag.skipped.end());
     } else {
-      out.tags.notes.push_back("the ID3 chunk holds no readable ID3v2 tag: " + why);
+      out.tags.notes.push_back("the ID3 chunk holds no readable ID3v2 tag: " + problem);
     }
   }
-  const int info = file.FindInfoList();
-  if (info < 0) return;
-  const std::vector<InfoItem> items = InfoItems(file.Data(info));
+  const int info = layout.FindInfoList(read);
+  if (info < 0) return true;
+  std::string list;
+  if (!ReadRiffChunk(read, layout.chunks[static_cast<std::size_t>(info)], list)) {
+    why = "the file cannot be read";
+    return false;
+  }
+  const std::vector<InfoItem> items = InfoItems(list);
   for (int item = 0; item < kTagItemCount; ++item) {
     if (out.tags.hasFrame[item] || !out.tags.fields.Text(item).empty()) continue;
     for (const char* id : kInfoIds[item]) {
@@ -204,6 +203,7 @@ void ReadChunks(Chunks& file, TaggedSongReading& out, const TagTextOptions& opti
       break;
     }
   }
+  return true;
 }
 
 // Opens the TagLib file of `kind` over the stream; nothing when TagLib does not take it.
@@ -246,11 +246,8 @@ OpenSong Open(TaggedKind kind, PieceStream& stream) {
       break;
     }
     case TaggedKind::kWav:
-      song.file = std::make_unique<WavChunks>(&stream);
-      break;
     case TaggedKind::kAiff:
-      song.file = std::make_unique<AiffChunks>(&stream);
-      break;
+      return song;  // walked by ReadChunks and EditChunks
   }
   if (!song.file->isValid() || (IsVorbisKind(kind) && !song.comment) || (kind == TaggedKind::kMp4 && !song.mp4))
     song.file.reset();
@@ -265,6 +262,7 @@ bool ReadStream(TaggedKind kind, PieceStream& stream, TaggedSongReading& out, co
                 std::string& why) {
   out = TaggedSongReading{};
   out.kind = kind;
+  if (IsChunkKind(kind)) return ReadChunks(stream, out, options, why);
   OpenSong song = Open(kind, stream);
   if (!song.file || stream.Failed()) {
     why = stream.Failed() ? "the file cannot be read" : NotReadable(kind);
@@ -272,8 +270,6 @@ bool ReadStream(TaggedKind kind, PieceStream& stream, TaggedSongReading& out, co
   }
   if (song.comment) ReadVorbis(song.comment, out);
   if (song.mp4) ReadMp4(song.mp4, out);
-  if (kind == TaggedKind::kWav) ReadChunks(static_cast<WavChunks&>(*song.file), out, options);
-  if (kind == TaggedKind::kAiff) ReadChunks(static_cast<AiffChunks&>(*song.file), out, options);
   if (stream.Failed()) {
     why = "the file cannot be read";
     return false;
@@ -306,36 +302,60 @@ TagWriteResult SetMp4(TagLib::MP4::Tag& tag, const char* key, const std::string&
   return TagWriteResult::kWritten;
 }
 
-template <class Chunks>
-TagWriteResult EditChunks(Chunks& file, TaggedKind kind, const TaggedSongEdit& edit, std::string& why) {
+// The edit of a WAV's or AIFF's ID3 chunk and INFO list: those chunks replaced, removed or added
+// (before a chunk cut short, which stays last), every other byte kept, and the container's size
+// written to cover the whole new file.
+TagWriteResult EditChunks(PieceStream& stream, TaggedKind kind, const TaggedSongEdit& edit, std::string& why) {
+  const SourceReader read = StreamReader(stream);
+  RiffLayout layout;
+  if (!WalkRiffChunks(read, stream.Length(), layout, why)) return TagWriteResult::kBadTag;
+  RiffEdit plan;
   if (edit.id3Tag) {
-    const int at = file.Find({kId3ChunkNames[0], kId3ChunkNames[1]});
-    const std::string old = at >= 0 ? file.Data(at) : std::string();
+    if (!layout.chunks.empty() && layout.chunks.back().cut &&
+        (layout.chunks.back().id == kId3ChunkNames[0] || layout.chunks.back().id == kId3ChunkNames[1])) {
+      why = "its ID3 chunk runs past the end of the file (cut short)";
+      return TagWriteResult::kBadTag;
+    }
+    const int at = layout.Find(kId3ChunkNames[0], kId3ChunkNames[1]);
+    std::string old;
+    if (at >= 0 && !ReadRiffChunk(read, layout.chunks[static_cast<std::size_t>(at)], old)) {
+      why = "the file cannot be read";
+      return TagWriteResult::kCannotOpen;
+    }
     std::string fresh;
     const TagWriteResult made = edit.id3Tag(old, fresh, why);
     if (made != TagWriteResult::kWritten) return made;
-    if (fresh != old || at < 0) {
-      if (at >= 0 && fresh.empty())
-        file.Remove(at);
-      else if (at >= 0)
-        file.Set(at, fresh);
-      else if (!fresh.empty())
-        file.Add(kind == TaggedKind::kWav ? "id3 " : "ID3 ", fresh);
+    if (at >= 0 && fresh.empty())
+      plan.replace.push_back({at, std::nullopt});
+    else if (at >= 0 && fresh != old)
+      plan.replace.push_back({at, fresh});
+    else if (at < 0 && !fresh.empty())
+      plan.add = std::make_pair(std::string(kind == TaggedKind::kWav ? "id3 " : "ID3 "), fresh);
+  }
+  const int info = layout.FindInfoList(read);
+  if (info >= 0) {
+    std::string list;
+    if (!ReadRiffChunk(read, layout.chunks[static_cast<std::size_t>(info)], list)) {
+      why = "the file cannot be read";
+      return TagWriteResult::kCannotOpen;
     }
+    std::vector<InfoItem> items = InfoItems(list);
+    bool changed = false;
+    for (int item = 0; item < kTagItemCount; ++item) {
+      if (!edit.fields[item]) continue;
+      for (InfoItem& i : items)
+        if ((kInfoIds[item][0] && i.id == kInfoIds[item][0]) || (kInfoIds[item][1] && i.id == kInfoIds[item][1])) {
+          changed = changed || i.text != *edit.fields[item];
+          i.text = *edit.fields[item];
+        }
+    }
+    if (changed) plan.replace.push_back({info, InfoListOf(items)});
   }
-  const int info = file.FindInfoList();
-  if (info < 0) return TagWriteResult::kWritten;
-  std::vector<InfoItem> items = InfoItems(file.Data(info));
-  bool changed = false;
-  for (int item = 0; item < kTagItemCount; ++item) {
-    if (!edit.fields[item]) continue;
-    for (InfoItem& i : items)
-      if ((kInfoIds[item][0] && i.id == kInfoIds[item][0]) || (kInfoIds[item][1] && i.id == kInfoIds[item][1])) {
-        changed = changed || i.text != *edit.fields[item];
-        i.text = *edit.fields[item];
-      }
-  }
-  if (changed) file.Set(info, InfoListOf(items));
+  if (plan.replace.empty() && !plan.add) return TagWriteResult::kWritten;
+  const std::vector<RiffSplice> splices = PlanRiffEdit(layout, plan);
+  // From the end back, so that each splice's offsets still hold.
+  for (auto it = splices.rbegin(); it != splices.rend(); ++it)
+    stream.insert(VectorOf(it->bytes), static_cast<unsigned long>(it->from), static_cast<unsigned long>(it->count));
   return TagWriteResult::kWritten;
 }
 
@@ -557,6 +577,14 @@ TagWriteResult Apply(TaggedKind kind, PieceStream& stream, const TaggedSongEdit&
     why = std::string("a ") + TaggedKindName(kind) + " file has no such lyrics field";
     return TagWriteResult::kUnsupportedTag;
   }
+  if (IsChunkKind(kind)) {
+    const TagWriteResult result = EditChunks(stream, kind, edit, why);
+    if (result == TagWriteResult::kWritten && stream.Failed()) {
+      why = "the file cannot be read";
+      return TagWriteResult::kCannotOpen;
+    }
+    return result;
+  }
   OpenSong song = Open(kind, stream);
   if (!song.file || stream.Failed()) {
     why = stream.Failed() ? "the file cannot be read" : NotReadable(kind);
@@ -585,10 +613,6 @@ TagWriteResult Apply(TaggedKind kind, PieceStream& stream, const TaggedSongEdit&
       save = true;
     }
   }
-  TagWriteResult result = TagWriteResult::kWritten;
-  if (kind == TaggedKind::kWav) result = EditChunks(static_cast<WavChunks&>(*song.file), kind, edit, why);
-  if (kind == TaggedKind::kAiff) result = EditChunks(static_cast<AiffChunks&>(*song.file), kind, edit, why);
-  if (result != TagWriteResult::kWritten) return result;
   if (save && kind == TaggedKind::kMp4 && !Mp4OffsetTablesSound(static_cast<TagLib::MP4::File&>(*song.file), stream, why))
     return TagWriteResult::kBadTag;
   std::vector<Mp4RawItem> mp4Items;
@@ -699,7 +723,7 @@ std::optional<TaggedKind> TaggedKindOf(const SourceReader& read, std::uint64_t s
     return std::nullopt;
   }
   // A RIFF or FORM file's two marks come first: its size field can spell an MP4 atom's ("moov").
-  if (at(0, "RIFF") && at(8, "WAVE")) return TaggedKind::kWav;
+  if ((at(0, "RIFF") || at(0, "RF64")) && at(8, "WAVE")) return TaggedKind::kWav;
   if (at(0, "FORM") && (at(8, "AIFF") || at(8, "AIFC"))) return TaggedKind::kAiff;
   if (at(4, "ftyp") || at(4, "moov") || at(4, "mdat") || at(4, "wide")) return TaggedKind::kMp4;
   return std::nullopt;
@@ -795,6 +819,12 @@ TagWriteResult WriteTaggedSong(const std::string& source, const std::string& des
   const TagWriteResult applied = Apply(*kind, stream, remembering, reason);
   if (applied != TagWriteResult::kWritten) return Refuse(applied, why, reason);
   if (inPlace && !stream.Changed()) return TagWriteResult::kWritten;
+  // The song as `decode` decodes it, counted while the new file is written: the new file must give
+  // as many samples.
+  std::int64_t samplesBefore = 0;
+  std::string beforeWhy;
+  bool beforeOpens = false;
+  std::jthread counting([&] { beforeOpens = CountAvSongSamples(source, samplesBefore, beforeWhy); });
 
   AtomicFileWriter writer;
   writer.Guard(lock);
@@ -808,6 +838,17 @@ TagWriteResult WriteTaggedSong(const std::string& source, const std::string& des
     return Refuse(TagWriteResult::kReadBackFailed, why, "the new file cannot be read back: " + reason);
   const std::string mismatch = Mismatch(edit, madeTag ? &*madeTag : nullptr, got);
   if (!mismatch.empty()) return Refuse(TagWriteResult::kReadBackFailed, why, "the new tags would not read back as written: " + mismatch);
+  std::int64_t samplesAfter = 0;
+  const bool afterOpens = CountAvSongSamples(writer.ReadablePath(), samplesAfter, reason);
+  counting.join();
+  if (!beforeOpens) return Refuse(TagWriteResult::kCannotOpen, why, Quoted(source) + " does not open as a song: " + beforeWhy);
+  if (!afterOpens)
+    return Refuse(TagWriteResult::kReadBackFailed, why,
+                  "the new file would not open as a song (" + reason + "); nothing was written");
+  if (samplesAfter != samplesBefore)
+    return Refuse(TagWriteResult::kReadBackFailed, why,
+                  "the new file would play " + std::to_string(samplesAfter) + " samples where " + Quoted(source) + " plays " +
+                      std::to_string(samplesBefore) + "; nothing was written");
   if (!writer.Commit()) return Refuse(TagWriteResult::kWriteFailed, why, writer.Error());
   return TagWriteResult::kWritten;
 }

@@ -7,9 +7,12 @@
 //           ITRK or IPRT, INAM, IART, IPRD, ICRD, IGNR, ICMT)
 // and the lyrics Vorbis LYRICS (LRC text) and UNSYNCEDLYRICS (plain text), MP4 ©lyr (LRC text),
 // and in WAV and AIFF the ID3v2 tag's SYLT and USLT frames. Only what an edit names changes; TagLib
-// keeps every other comment, item, picture, chunk and chapter. Files are rewritten safely: TagLib
-// saves into a PieceStream, and the new file is written beside the old one, read back, and put in
-// its place whole, the file held by a RewriteLock from the read to the rename.
+// keeps every other comment, item, picture and chapter, and the chunks of a WAV (RIFF or RF64) or
+// AIFF are walked and edited by riff_chunks.h, every chunk but the ID3 chunk and INFO list kept
+// byte for byte. Files are rewritten safely: the edit goes into a PieceStream, and the new file is
+// written beside the old one, read back, decoded to the same number of samples as the old one
+// (FFmpeg, as `decode` opens it), and put in its place whole, the file held by a RewriteLock from
+// the read to the rename.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Crash consistency of in-place rewrites: kills `vexalo-sync embed` (in place) and `set-tags`
-# with SIGKILL at random moments on an MP3, a FLAC and an M4A file of some tens of MB (the
-# latter two rewritten through TagLib) and checks each time that the file
+# with SIGKILL at random moments on an MP3 of some tens of MB and a FLAC, an M4A, a WAV and an AIFF
+# file of about ten (the FLAC and M4A rewritten through TagLib, the WAV and AIFF chunk by chunk,
+# each decoded again before the rename) and checks each time that the file
 # holds exactly its old or its new content and that nothing else is left in its folder, except,
 # after a kill in the instant between linking and renaming, the complete new copy under its hidden
 # temporary name, which the next writer into the folder must remove.
@@ -11,6 +12,8 @@ cd "$(dirname "$0")/.."
 tool=$(realpath "${1:-build/cli/vexalo-sync}")
 runs=${2:-20}
 megabytes=${VEXALO_CRASH_MB:-40}
+# The other formats are smaller: each of their rewrites also decodes the old and the new file.
+decoded_megabytes=${VEXALO_CRASH_DECODED_MB:-12}
 
 work=$(mktemp -d /tmp/vexalo-crash-XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -24,14 +27,19 @@ while [ "$(stat -c %s "$work/base.mp3")" -lt $((megabytes * 1024 * 1024)) ]; do
   cat "$fixture" "$fixture" "$fixture" "$fixture" "$fixture" "$fixture" "$fixture" "$fixture" >> "$work/base.mp3"
 done
 "$tool" set-tags "$work/base.mp3" --title "Crash Test" --artist "Vexalo" >/dev/null
-# Noise, which FLAC and ALAC shrink by about half, about as big as the MP3.
-seconds=$((megabytes * 1024 * 1024 / 96000 + 1))
+# Noise, which FLAC and ALAC shrink by about half.
+seconds=$((decoded_megabytes * 1024 * 1024 / 96000 + 1))
 sox -n -r 44100 -c 2 -b 16 "$work/base.flac" synth "$seconds" whitenoise 2>/dev/null
 sox -n -r 44100 -c 2 -b 16 "$work/noise.wav" synth "$seconds" whitenoise 2>/dev/null
 ffmpeg -v error -y -i "$work/noise.wav" -c:a alac "$work/base.m4a"
 rm -f "$work/noise.wav"
-"$tool" set-tags "$work/base.flac" --title "Crash Test" --artist "Vexalo" >/dev/null
-"$tool" set-tags "$work/base.m4a" --title "Crash Test" --artist "Vexalo" >/dev/null
+# PCM noise of the same size, as a WAV and an AIFF.
+pcm_seconds=$((decoded_megabytes * 1024 * 1024 / 176400 + 1))
+sox -n -r 44100 -c 2 -b 16 "$work/base.wav" synth "$pcm_seconds" whitenoise 2>/dev/null
+sox -n -r 44100 -c 2 -b 16 "$work/base.aiff" synth "$pcm_seconds" whitenoise 2>/dev/null
+for ext in flac m4a wav aiff; do
+  "$tool" set-tags "$work/base.$ext" --title "Crash Test" --artist "Vexalo" >/dev/null
+done
 printf '\xa2\xe200000512\xa2\xd0\r\nfirst line\r\n\xa2\xe200011050\xa2\xd0\r\nsecond line\r\n' > "$work/lyrics.snc"
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
@@ -101,12 +109,12 @@ check_command() {
     fi
   done
   rm -f "$f"
-  echo "ci_crash: $name on $megabytes MB (${took} ms a run): $runs kills, old content $killed_old," \
+  echo "ci_crash: $name on $(($(stat -c %s "$work/base.$ext") / 1048576)) MB (${took} ms a run): $runs kills, old content $killed_old," \
     "new content $killed_new, finished first $finished; no file left" \
     "behind but a complete copy under its hidden name $swept times, each removed by the next writer"
 }
 
-for ext in mp3 flac m4a; do
+for ext in mp3 flac m4a wav aiff; do
   check_command "embed in place ($ext)" "$ext" embed @ "$work/lyrics.snc" -o @ --force
   check_command "set-tags ($ext)" "$ext" set-tags @ --title "Killed Title" --comment "written while being killed"
 done

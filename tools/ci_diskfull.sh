@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Disk full: on a small tmpfs that cannot hold a second copy of the song (an MP3, a FLAC and an
-# M4A), in-place `embed` and `set-tags` must fail with exit 1 and a reason that says the disk is full, leave the song as it
+# Disk full: on a small tmpfs that cannot hold a second copy of the song (an MP3, a FLAC, an M4A,
+# a WAV and an AIFF), in-place `embed` and `set-tags` must fail with exit 1 and a reason that says the disk is full, leave the song as it
 # was and leave nothing else behind. Needs to mount a tmpfs (root); skipped with a message where
 # that is not allowed.
 # Usage: tools/ci_diskfull.sh [path/to/vexalo-sync]
@@ -30,6 +30,9 @@ printf '\xa2\xe200000512\xa2\xd0\r\nfirst line\r\n' > "$work/lyrics.snc"
 sox -n -r 44100 -c 2 -b 16 "$work/song.flac" synth 45 whitenoise 2>/dev/null
 sox -n -r 44100 -c 2 -b 16 "$work/noise.wav" synth 45 whitenoise 2>/dev/null
 ffmpeg -v error -y -i "$work/noise.wav" -c:a alac "$work/song.m4a"
+# PCM of about 4 MB, as a WAV and an AIFF.
+sox -n -r 44100 -c 2 -b 16 "$work/song.wav" synth 24 whitenoise 2>/dev/null
+sox -n -r 44100 -c 2 -b 16 "$work/song.aiff" synth 24 whitenoise 2>/dev/null
 
 # check NAME EXT ARGS...: the song is song.EXT on the small disk.
 check() {
@@ -62,7 +65,7 @@ check() {
   echo "ci_diskfull: $name on a full disk: exit 1, \"$(tr '\n' ' ' < "$work/err" | sed 's/ *$//')\"; song intact, nothing left"
 }
 
-for ext in mp3 flac m4a; do
+for ext in mp3 flac m4a wav aiff; do
   check "embed in place ($ext)" "$ext" embed "$mnt/song.$ext" "$work/lyrics.snc" -o "$mnt/song.$ext" --force
   check "set-tags ($ext)" "$ext" set-tags "$mnt/song.$ext" --title "Full Disk"
 done

@@ -357,18 +357,19 @@ TEST_F(SongFormatsCli, BadInputIsRefusedWithItsReasonAndTouchesNothing) {
   // A FLAC whose metadata breaks off, an M4A track that is no number.
   Put("cut.flac", Get(good).substr(0, 60));
   const std::string m4a = TaggedSong(kFormats[4]);
+  const std::string cutFlac =
+      "Song File Open Error !!!\n  " + P("cut.flac") + ": not a readable FLAC file: its header is damaged or cut short\n";
   struct Case {
     std::vector<std::string> args;
     std::string file;
     std::string err;
   };
   const std::vector<Case> cases = {
-      {{"tags", P("cut.flac")}, P("cut.flac"),
-       "Song file open Error !!!\n  " + P("cut.flac") + ": its FLAC tags cannot be read: the file's structure is damaged\n"},
-      {{"set-tags", P("cut.flac"), "--title", "T"}, P("cut.flac"),
-       "Song file open Error !!!\n  " + P("cut.flac") + ": its FLAC tags cannot be read: the file's structure is damaged\n"},
-      {{"embed", P("cut.flac"), P("lyrics.lrc"), "-o", P("cut.flac"), "--force"}, P("cut.flac"),
-       "Song file open Error !!!\n  its FLAC tags cannot be read: the file's structure is damaged\n"},
+      // Refused as decode refuses it.
+      {{"tags", P("cut.flac")}, P("cut.flac"), cutFlac},
+      {{"set-tags", P("cut.flac"), "--title", "T"}, P("cut.flac"), cutFlac},
+      {{"embed", P("cut.flac"), P("lyrics.lrc"), "-o", P("cut.flac"), "--force"}, P("cut.flac"), cutFlac},
+      {{"decode", P("cut.flac")}, P("cut.flac"), cutFlac},
       {{"set-tags", m4a, "--track", "B-side"}, m4a,
        "Tag Write Error !!!\n  an M4A file keeps the track as a number or number/total, not 'B-side'\n"},
   };

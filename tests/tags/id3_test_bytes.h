@@ -64,7 +64,7 @@ inline std::string Hex(std::string_view s) {
 }
 
 // Two MPEG-1 Layer III frame headers' worth of stand-in audio (128 kbit/s, 44.1 kHz: 417 bytes
-// a frame), enough for the audio probe and for byte comparisons.
+// a frame, silent), enough for the audio probe, for the decoder and for byte comparisons.
 inline std::string FakeAudio(int frames = 2) {
   std::string a;
   for (int i = 0; i < frames; ++i) {
@@ -73,7 +73,8 @@ inline std::string FakeAudio(int frames = 2) {
     f[1] = '\xFB';
     f[2] = '\x90';
     f[3] = '\x64';
-    for (std::size_t k = 4; k < f.size(); ++k) f[k] = static_cast<char>((k * 7 + i) & 0x7F);
+    // Side information of zeros (no main data: a silent frame that decodes), then filler.
+    for (std::size_t k = 36; k < f.size(); ++k) f[k] = static_cast<char>((k * 7 + i) & 0x7F);
     a += f;
   }
   return a;

@@ -118,7 +118,7 @@ TEST(TaggedSong, TheKindIsToldByTheContent) {
       // The RIFF size bytes read as an MP4 atom's type; the song opens as a WAV, its tags too.
       {std::string("RIFFmoovWAVEfmt ", 16) + std::string(40, '\0'), TaggedKind::kWav},
       {std::string("FORMmoovAIFFCOMM", 16) + std::string(40, '\0'), TaggedKind::kAiff},
-      {"RF64\xFF\xFF\xFF\xFFWAVEds64" + std::string(40, '\0'), std::nullopt},
+      {"RF64\xFF\xFF\xFF\xFFWAVEds64" + std::string(40, '\0'), TaggedKind::kWav},
       {std::string("FORM\0\0\0\x40" "AIFFCOMM", 16) + std::string(40, '\0'), TaggedKind::kAiff},
       {std::string("FORM\0\0\0\x40" "AIFCFVER", 16) + std::string(40, '\0'), TaggedKind::kAiff},
       {"just words", std::nullopt},
