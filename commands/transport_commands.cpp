@@ -95,10 +95,7 @@ void OnTransportKey(int code) {
     case kCmdStop:
       TransportCommand.store(kCmdStop);
       // A paused (or idle) whole view goes back to the start, as a stopped playback does.
-      if (!WorkerBusy.load() && PlayerState.load() == kStateWholeView) {
-        TransportCommand.store(kCmdNone);
-        SwitchToWholeView();
-      }
+      if (!WorkerBusy.load() && PlayerState.load() == kStateWholeView) SwitchToWholeView();
       break;
     default:
       break;

@@ -231,7 +231,6 @@ TEST_P(StopAfterPause, RewindsAsStopDuringPlaybackDoes) {
   EXPECT_EQ(CursorOffset.load(), 0);
   EXPECT_EQ(SliderPos.load(), 0);
   EXPECT_EQ(view.sliderPos, 0);
-  EXPECT_EQ(TransportCommand.load(), kCmdNone);
   EXPECT_EQ(WorkerBusy.load(), 0);
 }
 
