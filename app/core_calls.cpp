@@ -80,6 +80,16 @@ void OpenMp3AtStart(const std::string& path) {
   Commands().Run(kIdMp3FileOpen);
 }
 
+void OpenDroppedFile(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  const std::string full = ec ? path : absolute.string();
+  if (DroppedFileIsLyrics(full))
+    OpenLyricsFile(full);
+  else
+    OpenMp3AtStart(full);
+}
+
 void TimingTick() {
   if (ViewPort* view = ActiveView.load()) TheLivePanel().Tick(*view);
   ReplayTick();
@@ -130,6 +140,8 @@ void OfferRecovery() {
         EditorPlace place;
         place.from = place.to = record.caret;
         ReplaceLyrics(*view, TheLyricsHistory(), record.lyrics, place);
+        // Where the song's own lyrics were read from no longer says where the editor's came from.
+        view->SetStatusText(kPanePrompt, " Lyrics restored from the recovery file ");
       });
 }
 

@@ -27,6 +27,9 @@ void LeftButtonDown();
 bool PromptSaveOnExit();
 // MP3 File Open of a file named on the command line, as after its dialog.
 void OpenMp3AtStart(const std::string& path);
+// A file dropped onto the window or the editor: lyrics (text no song family takes) load as Text
+// Open loads them, anything else opens as a song.
+void OpenDroppedFile(const std::string& path);
 // The view's timer: the lyric panel's table follows typing that has paused, and a replay that
 // waited for a playback to end starts.
 void TimingTick();

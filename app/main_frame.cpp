@@ -63,23 +63,24 @@ std::vector<Rect> ScreenAreas() {
   return areas;
 }
 
-// A song dropped onto the window opens as the open command opens a chosen file, once the drop
-// is over (the save question and any refusal are dialogs of their own).
+}  // namespace
+
+// A song dropped onto the window opens as the open command opens a chosen file, and a lyrics file
+// as Text Open opens one, once the drop is over (the save question and any refusal are dialogs of
+// their own).
 class SongDropTarget final : public wxFileDropTarget {
  public:
   explicit SongDropTarget(wxWindow& window) : m_window(window) {}
   bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& files) override {
     if (files.empty()) return false;
     const std::string path(files[0].utf8_str());
-    m_window.CallAfter([path] { core::OpenMp3AtStart(path); });
+    m_window.CallAfter([path] { core::OpenDroppedFile(path); });
     return true;
   }
 
  private:
   wxWindow& m_window;
 };
-
-}  // namespace
 
 bool CMainFrame::DropFiles(const wxArrayString& files) {
   auto* target = static_cast<wxFileDropTarget*>(GetDropTarget());
@@ -112,9 +113,16 @@ CMainFrame::CMainFrame()
     e.Skip();
     if (!IsMaximized() && !IsIconized()) m_restored = GetRect();
   });
+  Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& e) {
+    e.Skip();
+    m_promptsAtMenuOpen = m_commandPrompts;
+  });
+  // The item prompts go as the menu closes, but not what a command run from it wrote.
   Bind(wxEVT_MENU_CLOSE, [this](wxMenuEvent& e) {
     e.Skip();
-    CallAfter([this] { ShowIdlePrompt(); });
+    CallAfter([this] {
+      if (m_commandPrompts == m_promptsAtMenuOpen) ShowIdlePrompt();
+    });
   });
   Bind(wxEVT_TIMER, &CMainFrame::OnKeyStateTimer, this, m_keyStates.GetId());
   m_keyStates.Start(250);

@@ -22,6 +22,8 @@ class CMainFrame : public wxFrame {
   CVexaloCaptionView* View() const { return m_view; }
   // Status pane 0 back to the idle prompt.
   void ShowIdlePrompt();
+  // A command wrote status pane 0: a menu closing around it leaves that text standing.
+  void NoteCommandPrompt() { ++m_commandPrompts; }
   // The menu item id of a command, and back (0 for none).
   int MenuIdOf(int command);
   int CommandOfMenuId(int menuId) const;
@@ -54,6 +56,8 @@ class CMainFrame : public wxFrame {
   int m_baseHeight = 0;      // the minimum layout's client height, layout pixels
   double m_layoutScale = 1;  // device pixels per layout pixel
   wxRect m_restored;         // the frame's place when neither maximised nor minimised
+  unsigned m_commandPrompts = 0;      // texts commands wrote into pane 0
+  unsigned m_promptsAtMenuOpen = 0;
 };
 
 }  // namespace vexalo::app

@@ -1,6 +1,8 @@
 #include "app/message_dialog.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include <wx/button.h>
 #include <wx/intl.h>
@@ -13,6 +15,18 @@ namespace vexalo::app {
 wxString FrameworkText(int stockId) { return wxGetStockLabel(stockId, wxSTOCK_NOFLAGS); }
 
 wxString IdlePromptText() { return wxGetTranslation("Ready"); }
+
+namespace {
+
+// A label's text as markup shows it as it is.
+wxString Escaped(wxString text) {
+  text.Replace("&", "&amp;");
+  text.Replace("<", "&lt;");
+  text.Replace(">", "&gt;");
+  return text;
+}
+
+}  // namespace
 
 MessageDialog::MessageDialog(wxWindow* parent, const wxString& text, const wxString& reason, const wxString& title,
                              MessageStyle style)
@@ -28,8 +42,20 @@ MessageDialog::MessageDialog(wxWindow* parent, const wxString& text, const wxStr
   }
   top->AddSpacer(16);
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  // Each button answers its key too (N answers No), as the letter its label underlines says; a
+  // language whose labels have no letter of their own keeps the English keys.
+  std::vector<std::pair<int, vexalo::Answer>> keys;
   auto add = [&](int id, vexalo::Answer answer) {
-    auto* b = new wxButton(this, id, FrameworkText(id));
+    const wxString label = FrameworkText(id);
+    auto* b = new wxButton(this, id, label);
+    const wxString marked = wxGetStockLabel(id, wxSTOCK_WITH_MNEMONIC);
+    const int amp = marked.Find('&');
+    wxChar key = id == wxID_YES ? 'Y' : id == wxID_NO ? 'N' : id == wxID_CANCEL ? 'C' : 'O';
+    if (amp != wxNOT_FOUND && amp + 1 < static_cast<int>(marked.length()) && marked[amp + 1] < 0x80) {
+      key = marked[amp + 1];
+      b->SetLabelMarkup(Escaped(marked.Left(amp)) + "<u>" + Escaped(wxString(key)) + "</u>" + Escaped(marked.Mid(amp + 2)));
+    }
+    keys.emplace_back(wxToupper(key), answer);
     if (buttons->GetItemCount() != 0) buttons->AddSpacer(8);
     buttons->Add(b);
     b->Bind(wxEVT_BUTTON, [this, answer](wxCommandEvent&) { Answer(answer); });
@@ -51,6 +77,16 @@ MessageDialog::MessageDialog(wxWindow* parent, const wxString& text, const wxStr
   }
   first->SetDefault();
   first->SetFocus();
+  Bind(wxEVT_CHAR_HOOK, [this, keys](wxKeyEvent& e) {
+    const int mods = e.GetModifiers() & ~wxMOD_SHIFT;
+    if (mods == wxMOD_NONE || mods == wxMOD_ALT)
+      for (const auto& [key, answer] : keys)
+        if (e.GetKeyCode() == key) {
+          Answer(answer);
+          return;
+        }
+    e.Skip();
+  });
   top->Add(buttons, 0, wxALIGN_CENTER | wxLEFT | wxRIGHT | wxBOTTOM, 12);
   SetSizerAndFit(top);
   CentreOnParent();

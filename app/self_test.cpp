@@ -86,6 +86,7 @@
 #include "sync/timed_lyrics.h"
 #include "sync/sync_table.h"
 #include "sync/word_timing.h"
+#include "tags/id3v2_writer.h"
 #include "tags/tag_fields.h"
 
 namespace vexalo::app {
@@ -2562,6 +2563,10 @@ void RecoveryOffer(Runner& r) {
   r.Check("the song is the one the lyrics belonged to", [] {
     return CurrentMp3Path.size() > 12 && CurrentMp3Path.substr(CurrentMp3Path.size() - 12) == "long_44k.mp3";
   });
+  r.Check("the status bar says where the lyrics came from", [&r] {
+    std::printf("pane 0: '%s'\n", Utf8(r.Pane(kPanePrompt)).c_str());
+    return Utf8(r.Pane(kPanePrompt)) == " Lyrics restored from the recovery file ";
+  });
   SaveShot(r, "lyrics-restored");
 }
 
@@ -2761,13 +2766,15 @@ void SaveLyricsIntoSong(Runner& r, const std::string& song) {
   });
   r.Pause(300);
   r.Do("Enter", [] { Xdotool("key Return"); });
-  r.Step("the same-file question", [&r] {
-    MessageDialog* d = QuestionShown(r, " Same MP3 File Save ? ");
+  // The questions name the song's own format.
+  const std::string format = song.size() > 4 && song.compare(song.size() - 4, 4, ".m4a") == 0 ? "M4A" : "FLAC";
+  r.Step("the same-file question", [&r, format] {
+    MessageDialog* d = QuestionShown(r, " Same " + format + " File Save ? ");
     if (d) d->Answer(Answer::Yes);
     return d != nullptr;
   }, 8000);
-  r.Step("the overwrite question", [&r] {
-    MessageDialog* d = QuestionShown(r, " MP3 File OverWrite ? ");
+  r.Step("the overwrite question", [&r, format] {
+    MessageDialog* d = QuestionShown(r, " " + format + " File OverWrite ? ");
     if (d) d->Answer(Answer::Yes);
     return d != nullptr;
   }, 5000);
@@ -3046,6 +3053,7 @@ void WordTickDragTest(Runner& r) {
 }
 
 #include "app/self_test_layout.inc"
+#include "app/self_test_everyday.inc"
 
 const std::map<std::string, void (*)(Runner&)>& Tests() {
   static const std::map<std::string, void (*)(Runner&)> tests{
@@ -3082,6 +3090,9 @@ const std::map<std::string, void (*)(Runner&)>& Tests() {
       {"window-view-mouse", &WindowViewMouse},      {"bench-resize", &BenchResize},
       {"word-mode", &WordMode},
       {"fill-line-words", &FillLineWordsTest},    {"word-tick-drag", &WordTickDragTest},
+      {"tag-editor-long-comment", &TagEditorLongComment}, {"tag-editor-year", &TagEditorYear},
+      {"save-into-flac", &SaveIntoFlac},           {"stop-after-pause", &StopAfterPause},
+      {"drop-lyrics-file", &DropLyricsFile},        {"message-box-keys", &MessageBoxKeys},
   };
   return tests;
 }

@@ -71,8 +71,8 @@ CSettingsDlg::CSettingsDlg(wxWindow* parent, Settings& settings, std::string pat
     top->Add(box, 0, wxLEFT | wxRIGHT | wxTOP | wxEXPAND, 12);
   }
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  auto* ok = new wxButton(this, wxID_OK, wxString::FromUTF8("OK"));
-  auto* cancel = new wxButton(this, wxID_CANCEL, wxString::FromUTF8("Cancel"));
+  auto* ok = new wxButton(this, wxID_OK, FrameworkText(wxID_OK));
+  auto* cancel = new wxButton(this, wxID_CANCEL, FrameworkText(wxID_CANCEL));
   buttons->Add(ok, 0, wxRIGHT, 8);
   buttons->Add(cancel);
   top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 12);

@@ -5,6 +5,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "app/message_dialog.h"
 #include "tags/tag_fields.h"
 
 namespace vexalo::app {
@@ -18,8 +19,6 @@ std::string ToUtf8(const wxString& text) {
   return std::string(utf8.data(), utf8.length());
 }
 
-const wxString kOkText = wxString::FromUTF8("OK");
-const wxString kCancelText = wxString::FromUTF8("Cancel");
 
 }  // namespace
 
@@ -50,11 +49,12 @@ CTagEditorDlg::CTagEditorDlg(wxWindow* parent)
     auto* field = new wxTextCtrl(this, row.id, wxString(), wxDefaultPosition, wxSize(260, row.height), row.style);
     m_fields[row.id] = field;
     grid->Add(field, 1, wxEXPAND);
-    // A tag slot holds 511 bytes of UTF-8 (170 Hangul syllables): refuse an edit beyond that
-    // instead of cutting the text on OK.
-    field->Bind(wxEVT_TEXT, [this, field, id = row.id](wxCommandEvent&) {
+    // A tag slot holds 511 bytes of UTF-8 (170 Hangul syllables), the comment far more: refuse an
+    // edit beyond that instead of cutting the text on OK.
+    const std::size_t capacity = TagTextCapacity(row.id == kIdcTagComment ? kTagComment : kTagTitle);
+    field->Bind(wxEVT_TEXT, [this, field, id = row.id, capacity](wxCommandEvent&) {
       const wxString value = field->GetValue();
-      if (ToUtf8(value).size() < kTagSlotBytes) {
+      if (ToUtf8(value).size() <= capacity) {
         m_accepted[id] = value;
         return;
       }
@@ -63,12 +63,15 @@ CTagEditorDlg::CTagEditorDlg(wxWindow* parent)
       field->SetInsertionPoint(std::min<long>(caret, static_cast<long>(m_accepted[id].length())));
       wxBell();
       if (auto* frame = wxDynamicCast(GetParent() ? wxGetTopLevelParent(GetParent()) : nullptr, wxFrame))
-        frame->SetStatusText(wxString::FromUTF8(" Tag texts are limited to 511 bytes (170 Hangul syllables) "), 0);
+        frame->SetStatusText(wxString::FromUTF8(id == kIdcTagComment ? " The comment is limited to 1 MiB "
+                                                                     : " Tag texts are limited to 511 bytes (170 Hangul syllables) "),
+                             0);
     });
   }
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  auto* ok = new wxButton(this, wxID_OK, kOkText);
-  auto* cancel = new wxButton(this, wxID_CANCEL, kCancelText);
+  // The framework's own button texts, in the user's language as the message boxes have them.
+  auto* ok = new wxButton(this, wxID_OK, FrameworkText(wxID_OK));
+  auto* cancel = new wxButton(this, wxID_CANCEL, FrameworkText(wxID_CANCEL));
   buttons->Add(ok, 0, wxRIGHT, 8);
   buttons->Add(cancel);
   auto* top = new wxBoxSizer(wxVERTICAL);
@@ -117,6 +120,8 @@ std::string CTagEditorDlg::SelectedGenreText() {
   const int n = m_genre->GetSelection();
   return n == wxNOT_FOUND ? std::string() : ToUtf8(m_genre->GetString(static_cast<unsigned>(n)));
 }
+
+void CTagEditorDlg::SetDialogTitle(const std::string& utf8) { SetTitle(FromUtf8(utf8)); }
 
 void CTagEditorDlg::ShowDialog() {
   if (!m_placed) {

@@ -27,6 +27,7 @@ class CTagEditorDlg : public wxDialog, public TagEditorControls {
   void ClearGenreList() override;
   void SelectGenre(int index) override;
   std::string SelectedGenreText() override;
+  void SetDialogTitle(const std::string& utf8) override;
   void ShowDialog() override;
   void HideDialog() override;
 

@@ -20,6 +20,7 @@
 #include "app/core_calls.h"
 #include "app/editor_text.h"
 #include "app/key_codes.h"
+#include "app/main_frame.h"
 #include "app/message_dialog.h"
 #include "app/resources.h"
 #include "app/tag_editor_window.h"
@@ -901,6 +902,7 @@ void CVexaloCaptionView::SetStatusText(int pane, const std::string& text) {
     if (!m_frame->GetStatusBar() || pane >= m_frame->GetStatusBar()->GetFieldsCount()) return;
     // An emptied prompt pane shows the idle prompt again, as after a menu.
     m_frame->SetStatusText(pane == kPanePrompt && text.empty() ? IdlePromptText() : FromCore(text), pane);
+    if (auto* main = dynamic_cast<CMainFrame*>(m_frame); main && pane == kPanePrompt) main->NoteCommandPrompt();
   });
 }
 
@@ -908,6 +910,7 @@ void CVexaloCaptionView::SetStatusNameText(int pane, const std::string& utf8) {
   m_queue.Post([this, pane, text = utf8] {
     if (m_frame->GetStatusBar() && pane < m_frame->GetStatusBar()->GetFieldsCount())
       m_frame->SetStatusText(FromNative(text), pane);
+    if (auto* main = dynamic_cast<CMainFrame*>(m_frame); main && pane == kPanePrompt) main->NoteCommandPrompt();
   });
 }
 

@@ -83,10 +83,19 @@ int Run(const std::vector<std::string>& args) {
     if (!given[item]) continue;
     if (!IsUtf8(*given[item]))
       return vexalo::cli::UsageError(kSetTags, std::string(kOptions[item]) + " is not UTF-8 text");
-    // The editor's slot holds 511 bytes; a longer text would be cut, not written as given.
-    if (given[item]->size() >= vexalo::kTagSlotBytes)
+    // The editor's field holds so many bytes; a longer text would be cut, not written as given.
+    const std::size_t capacity = vexalo::TagTextCapacity(item);
+    if (given[item]->size() > capacity)
       return vexalo::cli::UsageError(kSetTags, std::string(kOptions[item]) + " has " + std::to_string(given[item]->size()) +
-                                                   " bytes; a tag text holds at most 511");
+                                                   " bytes; " + (item == vexalo::kTagComment ? "a comment" : "a tag text") +
+                                                   " holds at most " + std::to_string(capacity));
+  }
+
+  if (given[vexalo::kTagYear]) {
+    std::string why;
+    const std::optional<std::string> year = vexalo::YearFieldValue(*given[vexalo::kTagYear], why);
+    if (!year) return vexalo::cli::FailWith(vexalo::kYearErrorText, "--year " + why);
+    given[vexalo::kTagYear] = *year;
   }
 
   const std::unique_ptr<vexalo::SongFile> song = vexalo::cli::RequireSongFile(path);
@@ -120,8 +129,11 @@ const vexalo::cli::Subcommand kSetTags{
     "Does what the tag editor does when it opens on SONG and OK is pressed: the fields start\n"
     "from the file's tags, and only the options given change anything. --genre takes a number of\n"
     "the editor's list (0-125) or its name, written as \"(17)Rock\" into an ID3v2 tag and as\n"
-    "\"Rock\" into Vorbis comments and M4A items, or any other text, written as it is.\n"
-    "Texts are UTF-8 on the command line, at most 511 bytes each (longer ones are refused).\n"
+    "\"Rock\" into Vorbis comments and M4A items, or any other text, written as it is. --year\n"
+    "takes a year (2001) or a date and time (2001-05, 2001-05-06, 2001-05-06T10, ...T10:20,\n"
+    "...T10:20:30); any other text is refused.\n"
+    "Texts are UTF-8 on the command line, at most 511 bytes each, a comment 1048576 (longer ones\n"
+    "are refused).\n"
     "FLAC and Ogg files get Vorbis comments (TRACKNUMBER TITLE ARTIST ALBUM DATE GENRE COMMENT:\n"
     "the first value replaced, further values and every other comment and picture kept), M4A\n"
     "files items (trkn, a number or number/total, ©nam ©ART ©alb ©day ©gen ©cmt), WAV and AIFF\n"

@@ -5,6 +5,7 @@
 #include "commands/lyric_markers.h"
 #include "commands/text_commands.h"
 #include "common/control_ids.h"
+#include "common/repaint.h"
 #include "common/text_chars.h"
 #include "common/shared_state.h"
 #include "common/view_port.h"
@@ -29,10 +30,15 @@ bool HoldsLongTag(std::string_view text) {
 PanelRebuild RebuildPanelTable(std::string_view editorLyrics) {
   PanelRebuild r;
   if (!HoldsLongTag(editorLyrics)) {
-    // Nothing is timed: no lyric is due, and none of an earlier text may linger.
+    // Nothing is timed: no lyric is due, and none of an earlier text may linger, on the panel
+    // either.
     ResetSyncTable(1);
     SharedPanelWords.Set({});
     LyricPanelFresh.store(0);
+    if (!LyricPanelText.Get().empty()) {
+      LyricPanelText.Clear();
+      RepaintView();
+    }
     r.result = PanelTableResult::Emptied;
     return r;
   }

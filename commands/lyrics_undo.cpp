@@ -1,7 +1,11 @@
 #include "commands/lyrics_undo.h"
 
+#include <optional>
+#include <string_view>
+
 #include "commands/live_lyric_panel.h"
 #include "commands/timing_commands.h"
+#include "commands/word_commands.h"
 #include "common/control_ids.h"
 #include "common/text_chars.h"
 #include "common/view_port.h"
@@ -38,6 +42,35 @@ void ShowRestoredTagTime(ViewPort& view, std::string_view before, std::string_vi
   while (tag > 0 && after[tag - 1] != '\n' && after[tag - 1] != '\r') --tag;
   if (EditorLongTagAt(after, tag) == 0 || last >= tag + kEditorLongTagBytes - 2) return;
   if (const std::optional<int> ms = LongTagMillis(after, tag)) view.SetStatusText(kPanePrompt, NudgedTimeText(*ms));
+}
+
+// After an undo or redo that put back, moved or took away a word's short tag, status pane 0
+// shows that word's time as it is now, or nothing once the tag is gone: a Word Time read-out of
+// the step undone must not stay.
+void ShowRestoredWordTime(ViewPort& view, std::string_view before, std::string_view after) {
+  if (before == after) return;
+  std::size_t first = 0;
+  while (first < before.size() && first < after.size() && before[first] == after[first]) ++first;
+  // The short tag (its «) that the first difference lies in, or begins at.
+  auto tagAt = [first](std::string_view text) -> std::optional<std::size_t> {
+    const std::size_t from = first + 2 < text.size() ? first + 2 : text.size();
+    const std::size_t mark = text.substr(0, from).rfind(kEditorShortMark);
+    if (mark == std::string_view::npos || first >= mark + kEditorShortTagBytes) return std::nullopt;
+    if (mark + kEditorShortTagBytes > text.size() || text.substr(mark + kEditorShortTagBytes - 2, 2) != kEditorCloseMark)
+      return std::nullopt;
+    for (std::size_t k = mark + 2; k < mark + 8; ++k)
+      if (text[k] < '0' || text[k] > '9') return std::nullopt;
+    return mark;
+  };
+  if (const std::optional<std::size_t> tag = tagAt(after)) {
+    const std::string_view d = after.substr(*tag + 2, 6);
+    const std::uint32_t ms = static_cast<std::uint32_t>(((d[0] - '0') * 10 + (d[1] - '0')) * 60000 +
+                                                        ((d[2] - '0') * 10 + (d[3] - '0')) * 1000 +
+                                                        ((d[4] - '0') * 10 + (d[5] - '0')) * 10);
+    view.SetStatusText(kPanePrompt, WordTimeText(kWordStampedFormat, ms));
+  } else if (tagAt(before)) {
+    view.SetStatusText(kPanePrompt, std::string());
+  }
 }
 
 void Restore(ViewPort& view, const LyricsHistory& history, const EditorPlace& place) {
@@ -108,6 +141,7 @@ void UndoLyrics(ViewPort& view, LyricsHistory& history) {
   if (!place) return;
   Restore(view, history, *place);
   Changed(view, LyricsChangeKind::Command);
+  ShowRestoredWordTime(view, before, history.Current());
   ShowRestoredTagTime(view, before, history.Current());
 }
 
@@ -119,6 +153,7 @@ void RedoLyrics(ViewPort& view, LyricsHistory& history) {
   if (!place) return;
   Restore(view, history, *place);
   Changed(view, LyricsChangeKind::Command);
+  ShowRestoredWordTime(view, before, history.Current());
   ShowRestoredTagTime(view, before, history.Current());
 }
 

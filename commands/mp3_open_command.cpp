@@ -57,6 +57,7 @@ void OnMp3FileOpen() {
   FileDialogRequest request;
   request.title = kMp3OpenTitle;
   request.filter = SongOpenFilter();
+  request.folder = CurrentMp3Folder;  // where the last song was
   TransportCommand.store(kCmdStop);
   RepaintView();
   std::optional<FileChoice> choice = view->FileDialog(request);

@@ -9,6 +9,7 @@
 #include "commands/lyrics_recovery.h"
 #include "commands/mp3_open_command.h"
 #include "commands/text_commands.h"
+#include "common/control_ids.h"
 #include "common/repaint.h"
 #include "common/safe_file.h"
 #include "common/settings.h"
@@ -44,6 +45,18 @@ class RememberedNames {
 
 }  // namespace
 
+std::string SameSongFileText(const std::string& format) {
+  return format == "MP3" ? kSameMp3Text : " Same " + format + " File Save ? ";
+}
+
+std::string SongOverwriteText(const std::string& format) {
+  return format == "MP3" ? kMp3OverwriteText : " " + format + " File OverWrite ? ";
+}
+
+std::string LyricsSavedText(const std::string& name, const char* place) {
+  return " Lyrics saved into " + name + " (" + place + ") ";
+}
+
 void OnSyncMp3FileSave() {
   ViewPort* view = ActiveView.load();
   if (!view) return;
@@ -76,7 +89,7 @@ void OnSyncMp3FileSave() {
   // The same file under another spelling (a relative path, a hard link) is the same file too.
   bool inPlace = false;
   if (!source.empty() && (destination == source || SameFile(destination, source))) {
-    if (!AskUser(kSameMp3Text)) return;
+    if (!AskUser(SameSongFileText(song ? song->FormatName() : "MP3"))) return;
     inPlace = true;
   }
 
@@ -108,7 +121,7 @@ void OnSyncMp3FileSave() {
     TellUser(texts.openError);
     return;
   }
-  if (FileExists(destination) && !AskUser(kMp3OverwriteText)) return;
+  if (FileExists(destination) && !AskUser(SongOverwriteText(song->FormatName()))) return;
 
   // The writer refuses a read-only source in place and a read-only destination, which a rename
   // would otherwise replace behind the user's back.
@@ -123,6 +136,7 @@ void OnSyncMp3FileSave() {
       if (inPlace && table) ParseSyncBlock(kSyncMagic, SyncBlockBuffer);
       LyricsRecovery::Saved(source);
       WriteSidecarLrc(destination, editorLyrics);
+      view->SetStatusNameText(kPanePrompt, LyricsSavedText(destination.substr(destination.find_last_of('/') + 1), song->LyricsPlace()));
       break;
     case SongSaveResult::kReadOnly:
       TellUserWhy(texts.readOnly, why);

@@ -4,11 +4,20 @@
 // overwrite questions. Neither touches the song's audio. UI thread only.
 #pragma once
 
+#include <string>
+
 namespace vexalo {
 
 inline constexpr char kMp3NotOpenText[] = " MP3 File Open Error !!! ";
 inline constexpr char kSameMp3Text[] = " Same MP3 File Save ? ";
 inline constexpr char kMp3OverwriteText[] = " MP3 File OverWrite ? ";
+
+// The two questions for a song of `format` ("MP3", "FLAC", "Opus", ...): the texts above for
+// MP3, the same naming the format for the others (" Same FLAC File Save ? ").
+std::string SameSongFileText(const std::string& format);
+std::string SongOverwriteText(const std::string& format);
+// What the status bar says after the lyrics were saved into `name`.
+std::string LyricsSavedText(const std::string& name, const char* place);
 
 // Command 57603: saves the editor's lyrics into a copy of SyncSourcePath (normally the open song)
 // with them where its format keeps them (an MP3: a SyncMP3 copy); a destination that is the

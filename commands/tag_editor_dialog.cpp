@@ -1,6 +1,9 @@
 #include "commands/tag_editor_dialog.h"
 
+#include <optional>
+
 #include "commands/command_support.h"
+#include "commands/mp3_open_command.h"
 #include "common/repaint.h"
 #include "common/shared_state.h"
 #include "common/view_port.h"
@@ -55,6 +58,7 @@ void TagEditorDialog::Show() {
   }
   m_controls.FillGenreList(names);
   m_controls.SelectGenre(index);
+  m_controls.SetDialogTitle(OpenSongTexts().tagEditorTitle);
   m_controls.ShowDialog();
 }
 
@@ -77,6 +81,15 @@ void TagEditorDialog::OnOk() {
   for (const FieldControl& field : kFieldControls) {
     const std::string shown = m_controls.GetFieldText(field.id);
     texts.*field.text = shown == m_shownTexts[field.id] ? m_slotTexts[field.id] : shown;
+  }
+  if (texts.year != m_slotTexts[kIdcTagYear]) {
+    std::string why;
+    const std::optional<std::string> year = YearFieldValue(texts.year, why);
+    if (!year) {
+      TellUserWhy(kYearErrorText, why);
+      return;
+    }
+    texts.year = *year;
   }
   if (m_genrePicked)
     FillTagSlots(texts, CurrentGenre, CurrentTagFields);

@@ -40,6 +40,9 @@ class TagEditorControls {
   virtual void SelectGenre(int index) = 0;      // -1 selects nothing
   virtual std::string SelectedGenreText() = 0;  // empty when nothing is selected
 
+  // The dialog's title: the open song's family's (the ID3v2 one for MP3).
+  virtual void SetDialogTitle(const std::string& /*utf8*/) {}
+
   // Shows the modeless dialog, or hides it (closing only hides it).
   virtual void ShowDialog() = 0;
   virtual void HideDialog() = 0;
@@ -58,7 +61,8 @@ class TagEditorDialog {
   // Fills the tag fields from the controls and writes them into the open MP3 file; a missing
   // file or a failed write is reported. A control the user left as it was gives the slot's own
   // text back, and a genre the user did not pick stays the file's: the writer then leaves their
-  // frames alone. The dialog then closes.
+  // frames alone. The dialog then closes. A Year the user changed into no year or date is
+  // refused (" Year Error !!! " and why): nothing is written and the dialog stays open.
   void OnOk();
   // Closes the dialog; the tag fields keep what they held.
   void OnCancel();

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdio>
+#include <memory>
 #include <optional>
+#include <string_view>
 
 #include "commands/command_support.h"
 #include "commands/lyrics_file_commands.h"
@@ -16,6 +18,7 @@
 #include "common/text_encoding.h"
 #include "common/view_port.h"
 #include "lyrics/lyrics_editor.h"
+#include "songfile/song_file.h"
 #include "sync/sync_table.h"
 #include "sync/sync_text.h"
 
@@ -127,6 +130,40 @@ void OnTextOpen() {
   LoadTextFile(*view, choice->path, choice->name);
 }
 
+bool DroppedFileIsLyrics(const std::string& path) {
+  std::string why;
+  std::unique_ptr<SongFile> song = OpenSongFile(path, why);
+  if (!song) return false;
+  // The MP3 family takes whatever no other does: a song only when MPEG audio is in it.
+  if (std::string_view(song->FamilyName()) != "MP3" || song->HoldsSong(why)) return false;
+  std::string head;
+  std::uint64_t size = 0;
+  if (!ReadInputFile(path, 65536, head, size, why)) return false;
+  // Text: UTF-16 with its byte-order mark, or bytes without a zero among them.
+  const bool utf16 = head.size() >= 2 && ((head[0] == '\xFF' && head[1] == '\xFE') || (head[0] == '\xFE' && head[1] == '\xFF'));
+  return utf16 || head.find('\0') == std::string::npos;
+}
+
+void OpenLyricsFile(const std::string& path) {
+  ViewPort* view = ActiveView.load();
+  if (!view) return;
+  if (!PromptSaveText()) return;
+  TransportCommand.store(kCmdPlay);
+  RepaintView();
+  const std::size_t slash = path.find_last_of('/');
+  LoadTextFile(*view, path, slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
+std::string ProposedTextName(const std::string& textName, const std::string& songName, int filterIndex) {
+  auto stem = [](const std::string& name) {
+    const std::size_t dot = name.find_last_of('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  };
+  const std::string base = !textName.empty() ? stem(textName) : stem(songName);
+  if (base.empty()) return std::string();
+  return base + SaveTypeExtension(SaveTypeOfChoice(filterIndex, textName));
+}
+
 void OnTextSave() {
   ViewPort* view = ActiveView.load();
   if (!view) return;
@@ -138,8 +175,8 @@ void OnTextSave() {
   request.title = kTextSaveTitle;
   request.filter = kTextSaveFilter;
   request.folder = CurrentMp3Folder;
-  request.proposedName = TextFileName;
   request.filterIndex = SaveFilterIndexFor(TextFileName);
+  request.proposedName = ProposedTextName(TextFileName, CurrentMp3Name, request.filterIndex);
   std::optional<FileChoice> choice = view->FileDialog(request);
   if (!choice) return;
   TextFilePath = choice->path;

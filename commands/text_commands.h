@@ -37,6 +37,17 @@ inline constexpr const char* kTextEncodingChoices[] = {"Automatic", "CP949", "UT
 // in editor form; LRC stamps and SRT cues become long tags). Status pane 0 tells the encoding
 // read, or what was odd in an LRC or SRT file; a message tells of bytes not in the encoding.
 void OnTextOpen();
+// A file dropped onto the window or the editor: true when it is to be read as lyrics (text that
+// no song family takes), false when it is to open as a song (or be refused as one, with why).
+bool DroppedFileIsLyrics(const std::string& path);
+// Opens `path` as Text Open opens a chosen file: the save prompt first, then the file's lyrics
+// into the editor.
+void OpenLyricsFile(const std::string& path);
+
+// The name Text Save proposes: the last lyrics file's (else the song's) name with the extension
+// of the type the dialog starts on (`filterIndex`), so the name and the type agree.
+std::string ProposedTextName(const std::string& textName, const std::string& songName, int filterIndex);
+
 // Command 32772: asks for a file name and type, writes the lyrics safely (temporary file and
 // rename) and rebuilds the sync table from them. SyncText gets ".snc" appended unless present and
 // holds the stored form in CP949: lyrics with characters CP949 does not hold are refused with

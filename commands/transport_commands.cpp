@@ -37,7 +37,7 @@ void OnPause() {
 }
 
 void OnStop() {
-  if (SongShown()) TransportCommand.store(kCmdStop);
+  OnTransportKey(kCmdStop);
   FocusEditor();
 }
 
@@ -94,6 +94,8 @@ void OnTransportKey(int code) {
     }
     case kCmdStop:
       TransportCommand.store(kCmdStop);
+      // A paused (or idle) whole view goes back to the start, as a stopped playback does.
+      if (!WorkerBusy.load() && PlayerState.load() == kStateWholeView) SwitchToWholeView();
       break;
     default:
       break;

@@ -187,8 +187,12 @@ void OnTimer(int timerId) {
     length = static_cast<int>(std::min<std::size_t>(end - begin, kLineBufferBytes));
     line = reinterpret_cast<const unsigned char*>(text.data()) + begin;
   }
+  // The caret's column, from 1: the columns of the line before it, counted as the line's are.
+  int from = 0, to = 0;
+  view->EditorGetSelection(from, to);
+  const int before = line && from >= begin ? std::min(from - begin, length) : 0;
   char status[64];
-  std::snprintf(status, sizeof status, "Line : %d Col : %d", caretLine + 1, line ? CountLineColumns(line, length) : 0);
+  std::snprintf(status, sizeof status, "Line : %d Col : %d", caretLine + 1, (line ? CountLineColumns(line, before) : 0) + 1);
   view->SetStatusText(kPaneEditorLine, status);
 }
 

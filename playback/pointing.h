@@ -27,7 +27,8 @@ void OnSliderPressed();
 int OnSliderReleased();
 int OnSliderCustomDraw();
 
-// View timer: id 0 puts "Line : %d Col : %d" for the editor's caret line in status pane 2.
+// View timer: id 0 puts "Line : %d Col : %d" for the editor's caret (its line and column, both
+// from 1) in status pane 2.
 void OnTimer(int timerId);
 // The column count the line read-out shows: the line's columns as its CP949 form counts them
 // (a wide character two), without editor short tags.

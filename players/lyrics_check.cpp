@@ -86,12 +86,31 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Words with a time of their own in lyrics of editor form, counted alike for every place: the
+// timed words of each line with text (a line's end mark and a blank line-end group are none). A
+// line's first word starts at the line's time: a SYLT entry or TTML span gives it a mark of its
+// own, the editor's form none, so in a line with word times it counts as timed either way.
+std::size_t TimedWords(std::string_view editor) {
+  std::size_t words = 0;
+  for (const WordLine& line : ReadWordLyrics(editor).lines) {
+    if (line.Text().find_first_not_of(" \t\r\n") == std::string::npos) continue;
+    std::size_t timed = 0;
+    for (const WordSpan& span : line.spans)
+      if (span.millis) ++timed;
+    const WordSpan* first = line.spans.empty() ? nullptr : &line.spans.front();
+    if (timed != 0 && first && !first->millis && first->text.find_first_not_of(" \t") != std::string::npos) ++timed;
+    words += timed;
+  }
+  return words;
+}
+
 void TakeScan(LyricsCopy& copy) {
   const LrcScan scan = ScanLrc(copy.text);
   copy.stamps = scan.stamps;
   copy.textStamps = scan.textStamps;
-  copy.words = scan.wordMarkCount;
-  copy.lines = scan.stamps.empty() ? scan.textLines : scan.stamps.size();
+  copy.words = scan.wordMarkCount ? TimedWords(LrcToEditorForm(copy.text).editorText) : 0;
+  // A stamp without text (a line's end) is no line.
+  copy.lines = scan.stamps.empty() ? scan.textLines : scan.textStamps.size();
   copy.offsetMillis = scan.offsetMillis;
   copy.orderLine = scan.orderLine;
   copy.wordMarks = scan.wordMarks;
@@ -122,9 +141,8 @@ void TakeCues(LyricsCopy& copy, CueForm form) {
   for (const WordLine& line : ReadWordLyrics(editor).lines) {
     if (line.Text().find_first_not_of(" \t\r\n") == std::string::npos) continue;
     copy.stamps.push_back(line.start);
-    for (const WordSpan& span : line.spans)
-      if (span.millis) ++copy.words;
   }
+  copy.words = TimedWords(editor);
   copy.textStamps = copy.stamps;
   copy.wordMarks = copy.words != 0;
   copy.lines = copy.stamps.size();
@@ -224,10 +242,10 @@ void TakeLyricsFrames(const Id3Tag& tag, const std::string& songPath, double mil
         if (line.find_first_not_of(" \t\r") != std::string::npos) copy.textStamps.push_back(group.millis);
         copy.text += line + "\n";
       }
-      if (copy.wordMarks) copy.words = parsed.entries;
+      if (copy.wordMarks) copy.words = TimedWords(parsed.editorText);
       for (std::size_t i = 1; i < copy.stamps.size() && copy.orderLine == 0; ++i)
         if (copy.stamps[i] < copy.stamps[i - 1]) copy.orderLine = i + 1;
-      copy.lines = copy.stamps.size();
+      copy.lines = copy.textStamps.size();
       sylt = true;
     } else {
       copy.text = UsltText(body);

@@ -47,10 +47,10 @@ struct LyricsCopy {
   std::string text;   // the lyrics as UTF-8 (for a SYLT: one line per entry)
   std::vector<std::uint32_t> stamps;  // in the order the copy holds them
   std::vector<std::uint32_t> textStamps;  // the stamps of lines with text: what copies are compared by
-  std::size_t words = 0;  // word times (enhanced LRC marks, TTML spans, SYLT syllable entries)
+  std::size_t words = 0;  // word times: words with a time of their own, counted alike in every place
   std::string badCues;    // .ttml/.srt: what a player cannot read of it ("" when it reads all)
   LyricsDocumentKind document = LyricsDocumentKind::kLrc;  // an embedded field's text: LRC, TTML or ASS
-  std::size_t lines = 0;  // lines a player shows: one per stamp, or the text's lines when untimed
+  std::size_t lines = 0;  // lines a player shows: one per stamp with text, or the text's lines when untimed
   int offsetMillis = 0;
   std::size_t orderLine = 0;
   bool wordMarks = false;

@@ -25,7 +25,8 @@ const SongFileTexts kMp3Texts{kNotMp3Message,
                               " SyncMP3 Lyrics Size Over !!! ",
                               "SyncMP3 Save(&S)",
                               "SyncMP3 File Save",
-                              "SyncMP3 Files (*.mp3)|*.mp3|"};
+                              "SyncMP3 Files (*.mp3)|*.mp3|",
+                              "Vexalo Caption ID3V2 Tag Editor"};
 
 class Mp3SongFile final : public SongFile {
  public:

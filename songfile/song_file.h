@@ -31,6 +31,8 @@ struct SongFileTexts {
   const char* saveLabel;
   const char* saveTitle;
   const char* saveFilter;
+  // The tag editor's title.
+  const char* tagEditorTitle;
 };
 
 // Lyrics as a song file keeps them.
@@ -85,6 +87,9 @@ class SongFile {
   const std::string& Path() const { return m_path; }
   // The family's name: "MP3", "FLAC", "Ogg", "M4A", "WAV", "AIFF".
   virtual const char* FamilyName() const = 0;
+  // The format of this very file, as the user knows it: the family's name, or within a family
+  // "Opus", "Ogg Vorbis", "AIFF", ...
+  virtual std::string FormatName() const { return FamilyName(); }
   // The message a refusal of this file is shown under (its reason below it).
   virtual const char* RefusalText() const = 0;
 

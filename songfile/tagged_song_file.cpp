@@ -32,7 +32,8 @@ SongFileTexts TextsWithFilter(const char* filter) {
           " Song Lyrics Size Over !!! ",
           "Save Lyrics into Song(&S)",
           "Save Lyrics into Song",
-          filter};
+          filter,
+          "Vexalo Caption Tag Editor"};
 }
 const SongFileTexts& TextsOf(std::string_view family) {
   static const SongFileTexts flac = TextsWithFilter("FLAC Files (*.flac)|*.flac|");
@@ -109,6 +110,12 @@ class TaggedSongFile final : public SongFile {
  public:
   TaggedSongFile(const std::string& path, const char* family) : SongFile(path), m_family(family) {}
   const char* FamilyName() const override { return m_family; }
+  std::string FormatName() const override {
+    InputFile in;
+    if (!in.Open(Path())) return m_family;
+    const std::optional<TaggedKind> kind = TaggedKindOf(DescriptorReader(in.Fd()), in.Size());
+    return kind ? TaggedKindName(*kind) : m_family;
+  }
   const char* RefusalText() const override { return kSongOpenErrorText; }
   bool Check(std::string& why) const override {
     AvSongDecoder decoder;

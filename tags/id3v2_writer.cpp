@@ -147,9 +147,10 @@ bool CommHasEmptyDescription(std::string_view frame, int majorVersion) {
 
 void PutTagFrame(TagFrameMode mode, int item, const TagFields& fields, int majorVersion,
                  std::string_view oldFrames, std::size_t& readPos, std::string& out, const TagTextOptions& options) {
-  std::size_t n = static_cast<std::size_t>(std::clamp<std::int32_t>(
-      fields.length[item], 0, static_cast<std::int32_t>(kTagSlotBytes - 1)));
-  std::string_view text(fields.text[item], n);
+  const std::size_t n = std::min(static_cast<std::size_t>(std::max<std::int32_t>(fields.length[item], 0)), TagTextCapacity(item));
+  // A slot's n bytes as they stand; the comment is held apart, whole.
+  const std::string_view text =
+      item == kTagComment ? std::string_view(fields.comment).substr(0, n) : std::string_view(fields.text[item], n);
 
   char language[3] = {'e', 'n', 'g'};
   if (mode == TagFrameMode::kReplace) {
@@ -214,9 +215,8 @@ std::string Quoted(std::string_view text) {
 }
 
 std::string_view SlotText(const TagFields& fields, int item) {
-  const std::size_t n = static_cast<std::size_t>(
-      std::clamp<std::int32_t>(fields.length[item], 0, static_cast<std::int32_t>(kTagSlotBytes - 1)));
-  return std::string_view(fields.text[item], ::strnlen(fields.text[item], n));
+  const std::size_t n = static_cast<std::size_t>(std::max<std::int32_t>(fields.length[item], 0));
+  return fields.Text(item).substr(0, std::min(n, TagTextCapacity(item)));
 }
 
 // The frames of a v2.4 tag body with syncsafe sizes, as they stand; false when one of them does not

@@ -33,6 +33,58 @@ std::string GenreSlotText(int genre) {
   return buf;
 }
 
+std::optional<std::string> YearFieldValue(std::string_view text, std::string& why) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  if (text.empty()) return std::string();
+  const std::string quoted = "'" + std::string(text) + "'";
+  auto refuse = [&why, &quoted](const std::string& reason) -> std::optional<std::string> {
+    why = quoted + " is no year or date: " + reason;
+    return std::nullopt;
+  };
+  static const char kForms[] = "write a year (2001) or a date (2001-05, 2001-05-06, 2001-05-06T10:20:30)";
+  // Year, month, day, hour, minute, second: digit counts and the mark before each.
+  static const struct {
+    int digits;
+    char before;
+    int least, most;
+    const char* name;
+  } kParts[] = {{4, 0, 0, 9999, "year"}, {2, '-', 1, 12, "month"}, {2, '-', 1, 31, "day"},
+                {2, 'T', 0, 23, "hour"}, {2, ':', 0, 59, "minute"}, {2, ':', 0, 59, "second"}};
+  std::string out;
+  int values[6] = {};
+  std::size_t pos = 0;
+  int k = 0;
+  for (; k < 6 && pos < text.size(); ++k) {
+    if (k > 0) {
+      const char mark = text[pos];
+      if (mark != kParts[k].before && !(kParts[k].before == 'T' && mark == ' ')) return refuse(kForms);
+      out += kParts[k].before;
+      ++pos;
+    }
+    int value = 0;
+    for (int d = 0; d < kParts[k].digits; ++d, ++pos) {
+      if (pos >= text.size() || text[pos] < '0' || text[pos] > '9') return refuse(kForms);
+      value = value * 10 + (text[pos] - '0');
+    }
+    if (value < kParts[k].least || value > kParts[k].most)
+      return refuse("there is no " + std::string(kParts[k].name) + " " + std::string(text.substr(pos - kParts[k].digits, kParts[k].digits)));
+    values[k] = value;
+    out.append(text.substr(pos - kParts[k].digits, kParts[k].digits));
+  }
+  if (pos < text.size()) return refuse(kForms);
+  if (k >= 3) {
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const int year = values[0], month = values[1];
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    const int days = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+    if (values[2] > days)
+      return refuse("month " + std::string(text.substr(5, 2)) + " of " + std::string(text.substr(0, 4)) + " has " +
+                    std::to_string(days) + " days");
+  }
+  return out;
+}
+
 void FillTagSlots(const TagEditorTexts& texts, int genre, TagFields& fields) {
   FillTagSlots(texts, GenreSlotText(genre), fields);
 }

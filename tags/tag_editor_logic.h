@@ -2,6 +2,7 @@
 // it selects, and how OK turns the edited texts and the chosen genre into the seven slots.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,7 +38,15 @@ int GenreAfterShowing(const TagFields& fields, int currentGenre);
 // gives "(n)" without a name.
 std::string GenreSlotText(int genre);
 
-// OK: clears the seven slots, stores the six texts (each cut at 511 bytes), sets the Genre slot
+// The refusal of a Year that is no year or date (its reason comes with it).
+inline constexpr char kYearErrorText[] = " Year Error !!! ";
+// The Year field as it is written: a year (yyyy) or a date and time as an ID3v2.4 recording time
+// has them (yyyy-MM, yyyy-MM-dd, yyyy-MM-ddTHH, yyyy-MM-ddTHH:mm, yyyy-MM-ddTHH:mm:ss; a blank may
+// stand for the T, as the field shows a time it read), blanks around it left out; empty for no
+// year. Nothing, with `why` ("'abc' is no year or date: ..."), for any other text.
+std::optional<std::string> YearFieldValue(std::string_view text, std::string& why);
+
+// OK: clears the seven slots, stores the six texts (each cut at its capacity, TagTextCapacity), sets the Genre slot
 // to `genreSlot` (a list genre as GenreSlotText gives it, or the file's own text when the user
 // left the genre as it was) and every length to its text's length.
 void FillTagSlots(const TagEditorTexts& texts, std::string_view genreSlot, TagFields& fields);

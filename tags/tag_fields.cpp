@@ -12,22 +12,30 @@
 
 namespace vexalo {
 
+std::size_t TagTextCapacity(int item) { return item == kTagComment ? kTagCommentBytes : kTagSlotBytes - 1; }
+
 void TagFields::Clear() {
   std::memset(text, 0, sizeof text);
+  comment.clear();
   std::memset(length, 0, sizeof length);
 }
 
 std::string_view TagFields::Text(int item) const {
   if (item < 0 || item >= kTagItemCount) return {};
+  if (item == kTagComment) return comment;
   return std::string_view(text[item], ::strnlen(text[item], kTagSlotBytes));
 }
 
 void TagFields::SetText(int item, std::string_view value) {
   if (item < 0 || item >= kTagItemCount) return;
-  std::size_t n = std::min(value.size(), kTagSlotBytes - 1);
+  std::size_t n = std::min(value.size(), TagTextCapacity(item));
   n = ::strnlen(value.data(), n);
   if (n < value.size())
     while (n > 0 && (static_cast<unsigned char>(value[n]) & 0xC0) == 0x80) --n;
+  if (item == kTagComment) {
+    comment.assign(value.data(), n);
+    return;
+  }
   std::memcpy(text[item], value.data(), n);
   std::memset(text[item] + n, 0, kTagSlotBytes - n);
 }

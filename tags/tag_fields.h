@@ -27,21 +27,28 @@ enum TagItem : int {
 };
 constexpr int kTagItemCount = 7;
 constexpr std::size_t kTagSlotBytes = 512;
+// The comment is held whole up to this many bytes: a tag's comment may be a long note, and one cut
+// when read would be shown cut and written back cut.
+constexpr std::size_t kTagCommentBytes = 1u << 20;
 
-// Seven zero-terminated texts in UTF-8 of at most 511 bytes (the slots' 512 bytes are a byte
-// limit, cut only between characters), each with a length in bytes. Whatever the frames'
-// encodings, the slots hold UTF-8: the reader converts, the writer chooses each frame's
-// encoding. The reader leaves the lengths at 0; the tag editor's OK sets them to the texts'
-// lengths before writing.
+// The most bytes a field holds: 511 for the six short fields, kTagCommentBytes for the comment.
+std::size_t TagTextCapacity(int item);
+
+// Six zero-terminated texts in UTF-8 of at most 511 bytes (the slots' 512 bytes are a byte
+// limit, cut only between characters) and the comment (up to kTagCommentBytes), each with a
+// length in bytes. Whatever the frames' encodings, the fields hold UTF-8: the reader converts,
+// the writer chooses each frame's encoding. The reader leaves the lengths at 0; the tag editor's
+// OK sets them to the texts' lengths before writing.
 struct TagFields {
-  char text[kTagItemCount][kTagSlotBytes] = {};
+  char text[kTagItemCount][kTagSlotBytes] = {};  // text[kTagComment] stays empty: see `comment`
+  std::string comment;
   std::int32_t length[kTagItemCount] = {};
 
   void Clear();
-  // The slot's text up to its first zero byte.
+  // The field's text (a slot's up to its first zero byte).
   std::string_view Text(int item) const;
-  // Stores `value` cut at 511 bytes (back to the start of a UTF-8 character cut in two) and at
-  // an embedded zero, zero-terminated. The length is left alone.
+  // Stores `value` cut at the field's capacity (back to the start of a UTF-8 character cut in two)
+  // and at an embedded zero. The length is left alone.
   void SetText(int item, std::string_view value);
   // Sets every length to its text's length.
   void SetLengthsFromTexts();

@@ -651,7 +651,7 @@ std::string Mismatch(const TaggedSongEdit& edit, const std::string* id3Tag, cons
         ParseTrackNumbers(wanted, number, total);
         wanted = TrackText({number, total});
       }
-      if (got.tags.fields.Text(item) != std::string_view(wanted).substr(0, kTagSlotBytes - 1))
+      if (got.tags.fields.Text(item) != std::string_view(wanted).substr(0, TagTextCapacity(item)))
         return std::string(kNames[item]) + " reads '" + std::string(got.tags.fields.Text(item)) + "'";
     }
   }

@@ -101,6 +101,20 @@ TEST_F(HangulTagsCliTest, ATextLongerThanATagSlotIsRefusedNotCut) {
   EXPECT_NE(RunSyncTool({"tags", p}).out.find("Title: " + most + "\n"), std::string::npos);
 }
 
+// The comment is no 511-byte slot: a long one is written and read back whole.
+TEST_F(HangulTagsCliTest, ALongCommentIsWrittenAndReadWhole) {
+  std::string note;
+  for (int i = 0; note.size() < 3000; ++i) note += kComment + " " + std::to_string(i) + "\n";
+  const std::string p = Copy("tags_v23_full.mp3", "note.mp3");
+  ToolResult set = RunSyncTool({"set-tags", p, "--comment", note});
+  ASSERT_EQ(set.status, 0) << set.err;
+  EXPECT_NE(RunSyncTool({"tags", p}).out.find("Comment: " + note), std::string::npos);
+  ToolResult m = RunProgram("/usr/bin/python3", {"-c", "import sys, mutagen.id3\n"
+                                                       "c = [c for c in mutagen.id3.ID3(sys.argv[1]).getall('COMM') if not c.desc][0]\n"
+                                                       "sys.stdout.buffer.write(c.text[0].encode())\n", p});
+  if (m.status == 0) EXPECT_EQ(m.out, note);
+}
+
 TEST_F(HangulTagsCliTest, Utf16AndUtf8FramesWrittenByOthersPrintInFull) {
   const std::string utf16le = std::string("\xAC\xC0\x91\xB7\x74\xD5", 6);
   const std::string p = (dir / "other.mp3").string();

@@ -315,6 +315,25 @@ TEST_F(TagsCliTest, SetTagsUsageErrorsTouchNothing) {
   EXPECT_NE(Get(p).find(TextFrame(3, "TCON", "(125)Dance Hall")), std::string::npos);
 }
 
+// --year takes a year or a date (time) as an ID3v2.4 recording time has them; any other text is
+// refused with the reason, the file untouched, in MP3 and FLAC alike.
+TEST_F(TagsCliTest, SetTagsTakesOnlyAYearOrADate) {
+  const std::string bytes = Tag(3, TextFrame(3, "TIT2", "x")) + FakeAudio();
+  for (const char* bad : {"\xC3\xBCn\xC3\xAF" "code \xC3\xA1lbum \xEC\x95\xA8\xEB\xB2\x94", "2001-13-01", "Spring 99"}) {
+    SCOPED_TRACE(bad);
+    std::string p = Put("y.mp3", bytes);
+    ToolResult r = RunSyncTool({"set-tags", p, "--year", bad});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Year Error"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("is no year or date"), std::string::npos) << r.err;
+    EXPECT_EQ(Get(p), bytes);
+  }
+  std::string p = Put("y.mp3", bytes);
+  ToolResult r = RunSyncTool({"set-tags", p, "--year", "2001-05-06T10:20"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(RunSyncTool({"tags", p}).out.find("Year: 2001-05-06"), std::string::npos);
+}
+
 TEST_F(TagsCliTest, SetTagsOnBadInputReportsAndLosesNothing) {
   const std::string audio = FakeAudio(3);
   std::string truncated = Tag(3, TextFrame(3, "TIT2", "x"), 100000).substr(0, 300);

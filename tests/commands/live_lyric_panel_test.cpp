@@ -145,6 +145,23 @@ TEST_F(LivePanelTest, LyricsThatCannotBecomeATableKeepTheLastGoodOneAndSayWhyOnc
   EXPECT_EQ(PromptTexts().size(), 3u);
 }
 
+// Text Open of untimed lyrics takes the old lyrics' line off the panel too.
+TEST_F(LivePanelTest, TextOpenOfUntimedLyricsEmptiesThePanel) {
+  view.editorText = LongTag("00000200") + "old verse";
+  TheLyricsHistory().Reset(view.editorText);
+  TheLivePanel().LyricsChanged(view, LyricsChangeKind::Command);
+  ASSERT_TRUE(SharedSyncTable.Present());
+  LyricPanelText.Set("old verse");
+  const std::string path = PathIn("plain.txt");
+  Put(path, "new words\r\nwithout times\r\n");
+  view.QueueAnswer(Answer::No);  // the unsaved old lyrics
+  view.QueueFile(Choose(path));
+  ASSERT_TRUE(registry.Run(kIdTextOpen));
+  EXPECT_EQ(view.editorText, "new words\r\nwithout times\r\n");
+  EXPECT_FALSE(SharedSyncTable.Present());
+  EXPECT_EQ(LyricPanelText.Get(), "");
+}
+
 TEST_F(LivePanelTest, LyricsWithoutAnyTagLeaveNoTable) {
   view.editorText = LongTag("00000200") + "verse";
   TheLyricsHistory().Reset(view.editorText);

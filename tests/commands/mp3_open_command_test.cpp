@@ -123,6 +123,20 @@ TEST_F(Mp3OpenTest, OpensATaggedFileStepByStep) {
   EXPECT_EQ(AdjustPlus, 1);
 }
 
+// The open dialog starts where the last song was (before any song: the system's own start).
+TEST_F(Mp3OpenTest, TheDialogStartsInTheLastSongsFolder) {
+  fs::create_directory(dir / "album");
+  const std::string first = (dir / "album" / "first.mp3").string();
+  fs::copy_file(FixturePath("stereo_44k.mp3"), first);
+  Open(first);
+  WaitForWorker();
+  view.QueueFile(std::nullopt);
+  OnMp3FileOpen();
+  ASSERT_EQ(view.dialogs.size(), 2u);
+  EXPECT_EQ(view.dialogs[0].folder, "");
+  EXPECT_EQ(view.dialogs[1].folder, (dir / "album").string() + "/");
+}
+
 TEST_F(Mp3OpenTest, EmbeddedLyricsAreInTheEditorBeforeDecodingEnds) {
   const std::string stored = "\xA2\xE2" "00010500" "\xA2\xD0\r\nfirst line\r\n\xA2\xE2" "00020040" "\xA2\xD0\r\nsecond";
   const std::string editor = "\u00A7" "00010500" "\u00BB\r\nfirst line\r\n\u00A7" "00020040" "\u00BB\r\nsecond";

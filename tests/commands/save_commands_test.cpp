@@ -90,6 +90,9 @@ TEST_F(SyncMp3SaveTest, SavesTheLyricsIntoANewCopyOfTheOpenFile) {
   EXPECT_EQ(CurrentMp3Name, "with lyrics");  // the dialog's name, for the next save's proposal
   EXPECT_EQ(CurrentMp3Path, source);
   EXPECT_EQ(view.editorText, kEditorLyrics);
+  // The save is confirmed in the status bar, with the file's name.
+  EXPECT_EQ(view.statusTexts[kPanePrompt],
+            " Lyrics saved into with lyrics.mp3 (the lyrics table (TXXX), SYLT and USLT frames of its ID3v2 tag) ");
 }
 
 TEST_F(SyncMp3SaveTest, Mp3ExtensionRule) {

@@ -7,6 +7,7 @@
 #include "commands/lyrics_file_commands.h"
 #include "commands/mp3_open_command.h"
 #include "commands/save_commands.h"
+#include "commands/tag_editor_dialog.h"
 #include "common/control_ids.h"
 #include "common/repaint.h"
 #include "common/worker.h"
@@ -166,12 +167,17 @@ TEST_F(SongFormatsCommandsTest, SavingIntoTheOpenSongWritesWhereItsFormatKeepsLy
     const char* filter;
     std::string lyricsField;  // what mutagen reads of the lyrics field
     std::string titleField;
+    const char* format;       // as the questions name it
+    const char* place;        // as the status bar names it after the save
   } cases[] = {
-      {"flac16", "song.flac", "FLAC Files (*.flac)|*.flac|", "f['LYRICS'][0]", "f['TITLE'][0]"},
-      {"opus", "song.opus", "Ogg Vorbis / Opus Files (*.ogg;*.opus)|*.ogg;*.opus|", "f['LYRICS'][0]", "f['TITLE'][0]"},
-      {"aac", "song.m4a", "M4A Files (*.m4a)|*.m4a|", "f['\\xa9lyr'][0]", "f['\\xa9nam'][0]"},
+      {"flac16", "song.flac", "FLAC Files (*.flac)|*.flac|", "f['LYRICS'][0]", "f['TITLE'][0]", "FLAC",
+       "the LYRICS (LRC text) and UNSYNCEDLYRICS (plain text) comments"},
+      {"opus", "song.opus", "Ogg Vorbis / Opus Files (*.ogg;*.opus)|*.ogg;*.opus|", "f['LYRICS'][0]", "f['TITLE'][0]", "Opus",
+       "the LYRICS (LRC text) and UNSYNCEDLYRICS (plain text) comments"},
+      {"aac", "song.m4a", "M4A Files (*.m4a)|*.m4a|", "f['\\xa9lyr'][0]", "f['\\xa9nam'][0]", "M4A",
+       "the \xC2\xA9lyr item (LRC text)"},
       {"wav16", "song.wav", "WAV / AIFF Files (*.wav;*.aif;*.aiff)|*.wav;*.aif;*.aiff|",
-       "f.tags.getall('USLT')[0].text", "f.tags['TIT2'].text[0]"},
+       "f.tags.getall('USLT')[0].text", "f.tags['TIT2'].text[0]", "WAV", "the SYLT and USLT frames of its ID3 chunk"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -192,7 +198,10 @@ TEST_F(SongFormatsCommandsTest, SavingIntoTheOpenSongWritesWhereItsFormatKeepsLy
     EXPECT_EQ(view.dialogs[0].title, "Save Lyrics into Song");
     EXPECT_EQ(view.dialogs[0].filter, c.filter);
     EXPECT_EQ(view.dialogs[0].proposedName, c.name);
-    EXPECT_EQ(MessageTexts(), (std::vector<std::string>{" Same MP3 File Save ? ", " MP3 File OverWrite ? "}));
+    // The questions name the song's own format, and the status bar confirms the save.
+    EXPECT_EQ(MessageTexts(), (std::vector<std::string>{std::string(" Same ") + c.format + " File Save ? ",
+                                                        std::string(" ") + c.format + " File OverWrite ? "}));
+    EXPECT_EQ(view.statusTexts[kPanePrompt], std::string(" Lyrics saved into ") + c.name + " (" + c.place + ") ");
 
     EXPECT_EQ(Mutagen(path, c.lyricsField), "[00:01.05]first line\n[00:02.50]second line");
     if (std::string(c.kind) != "aac" && !id3) {
@@ -233,7 +242,7 @@ TEST_F(SongFormatsCommandsTest, LyricsWithoutACp949FormOpenAndSaveBackUnchanged)
   Stamped(view.GetEditorText());
   view.messages.clear();
   SaveAs(path, {Answer::Yes, Answer::Yes});
-  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{" Same MP3 File Save ? ", " MP3 File OverWrite ? "}));
+  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{" Same FLAC File Save ? ", " FLAC File OverWrite ? "}));
   const ToolResult back = RunProgram("/usr/bin/python3", {"-c",
                                                           "import sys, mutagen\n"
                                                           "f = mutagen.File(sys.argv[1])\n"
@@ -243,6 +252,41 @@ TEST_F(SongFormatsCommandsTest, LyricsWithoutACp949FormOpenAndSaveBackUnchanged)
                                                           path});
   ASSERT_EQ(back.status, 0) << back.err;
   EXPECT_EQ(back.out, lrc + "|caf\xC3\xA9 \xE4\xBD\xA0\xE5\xA5\xBD\nsecond line");
+}
+
+// The tag editor is titled for ID3v2 only while an MP3 is open.
+TEST_F(SongFormatsCommandsTest, TheTagEditorIsTitledByTheOpenSongsFormat) {
+  struct TitleControls : TagEditorControls {
+    void SetFieldText(int, const std::string&) override {}
+    std::string GetFieldText(int) override { return {}; }
+    void FillGenreList(const std::vector<std::string>&) override {}
+    void ClearGenreList() override {}
+    void SelectGenre(int) override {}
+    std::string SelectedGenreText() override { return {}; }
+    void SetDialogTitle(const std::string& utf8) override { title = utf8; }
+    void ShowDialog() override {}
+    void HideDialog() override {}
+    std::string title;
+  } controls;
+  TagEditorDialog dialog{controls};
+  SetTagEditorDialog(&dialog);
+  const struct {
+    const char* kind;
+    const char* name;
+    const char* title;
+  } cases[] = {
+      {"flac16", "song.flac", "Vexalo Caption Tag Editor"},
+      {"mp3", "song.mp3", "Vexalo Caption ID3V2 Tag Editor"},
+      {"wav16", "song.wav", "Vexalo Caption Tag Editor"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(std::string(c.kind) == "mp3" ? CopyFixture("stereo_44k.mp3", c.name) : Song(c.kind, c.name));
+    OnId3TagEditor();
+    EXPECT_EQ(controls.title, c.title);
+    dialog.OnCancel();
+  }
+  SetTagEditorDialog(nullptr);
 }
 
 // A name typed without an extension gets the song's own; the open song is not touched.

@@ -277,6 +277,77 @@ TEST_F(TagEditorDialogTest, AControlThatChangesItsTextItselfIsNoEdit) {
   SetTagEditorDialog(&dialog);
 }
 
+// A comment longer than the short fields' 511 bytes is shown whole and written back whole,
+// whether the user edits it or another field.
+TEST_F(TagEditorDialogTest, ALongCommentIsShownAndWrittenWhole) {
+  std::string note;
+  for (int i = 0; note.size() < 2500; ++i) note += "note " + std::to_string(i) + " \xEB\x85\xB8\xEB\x9E\x98\n";
+  struct Case {
+    const char* name;
+    int control;
+    std::string typed;
+    std::string comment;  // read back afterwards
+  } cases[] = {
+      {"another field edited", kIdcTagTitle, "New Title", note},
+      {"the comment edited", kIdcTagComment, note + "PS", note + "PS"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CurrentMp3Path = PathIn("song.mp3");
+    {
+      std::ofstream(CurrentMp3Path, std::ios::binary) << Tag(3, CommFrame(3, "eng", "x") + TextFrame(3, "TIT2", "Old"))
+                                                      << Get(test::FixturePath("stereo_44k.mp3"));
+    }
+    CurrentTagFields.Clear();
+    CurrentTagFields.SetText(kTagComment, note);
+    CurrentTagFields.SetLengthsFromTexts();
+    ASSERT_EQ(WriteId3v2Tag(CurrentMp3Path, CurrentTagFields), TagWriteResult::kWritten);
+    unsigned char block[kLyricsCapacity] = {};
+    ASSERT_EQ(ReadTagFields(CurrentMp3Path, CurrentTagFields, block), 1);
+    OnId3TagEditor();
+    EXPECT_EQ(controls.fields[kIdcTagComment], note);
+    controls.fields[c.control] = c.typed;
+    dialog.OnOk();
+    EXPECT_TRUE(view.messages.empty());
+    EXPECT_EQ(ReadBack(CurrentMp3Path).Text(kTagComment), c.comment);
+  }
+}
+
+// A Year changed into no year or date is refused with the reason, the file untouched and the
+// dialog open to put it right; a date then goes in; a Year left as the file has it is no edit.
+TEST_F(TagEditorDialogTest, AYearThatIsNoYearOrDateIsRefused) {
+  CurrentMp3Path = CopyFixture("stereo_44k.mp3", "song.mp3");
+  Slots("Sine Song", "(17)Rock");
+  CurrentTagFields.SetText(kTagYear, "about 1990");
+  const std::string before = Get(CurrentMp3Path);
+  OnId3TagEditor();
+  controls.fields[kIdcTagYear] = "\xC3\xBCn\xC3\xAF" "code \xC3\xA1lbum";
+  dialog.OnOk();
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(view.messages[0].text, " Year Error !!! ");
+  EXPECT_EQ(view.messages[0].style, MessageStyle::Ok);
+  EXPECT_NE(view.statusTexts[kPanePrompt].find("is no year or date"), std::string::npos) << view.statusTexts[kPanePrompt];
+  EXPECT_TRUE(dialog.IsShowing());
+  EXPECT_TRUE(controls.visible);
+  EXPECT_EQ(Get(CurrentMp3Path), before);
+
+  controls.fields[kIdcTagYear] = "2001-05-06";
+  dialog.OnOk();
+  EXPECT_EQ(view.messages.size(), 1u);
+  EXPECT_FALSE(dialog.IsShowing());
+  EXPECT_EQ(ReadBack(CurrentMp3Path).Text(kTagYear), "2001-05-06");
+
+  // The file's own odd year, left alone while the title changes, is written as it was.
+  Slots("Sine Song", "(17)Rock");
+  CurrentTagFields.SetText(kTagYear, "about 1990");
+  OnId3TagEditor();
+  controls.fields[kIdcTagTitle] = "Other";
+  dialog.OnOk();
+  EXPECT_EQ(view.messages.size(), 1u);
+  EXPECT_FALSE(dialog.IsShowing());
+  EXPECT_EQ(ReadBack(CurrentMp3Path).Text(kTagYear), "about 1990");
+}
+
 TEST_F(TagEditorDialogTest, ReadOnlyFileIsReportedAndLeftAsItWas) {
   std::string path = CopyFixture("tagged_v23.mp3", "locked.mp3");
   std::string before = Get(path);

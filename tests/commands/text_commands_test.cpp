@@ -336,6 +336,37 @@ TEST_F(TextSaveTest, WritesTheStoredFormAndRebuildsTheTable) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(out.data()), 13), "00\xA2\xD0\r\nfirst\r\n");
 }
 
+// The proposed name is the last lyrics file's, else the song's, with the extension of the type the
+// dialog starts on.
+TEST_F(TextSaveTest, TheProposedNameFollowsTheSongAndTheType) {
+  struct Case {
+    const char* textName;
+    const char* songName;
+    int filterIndex;
+    const char* proposed;
+  } cases[] = {
+      {"", "My Song.mp3", 0, "My Song.snc"},
+      {"", "track.flac", 0, "track.snc"},
+      {"lyrics.txt", "song.mp3", 0, "lyrics.snc"},
+      {"words.lrc", "song.mp3", 1, "words.lrc"},
+      {"cues.srt", "", 5, "cues.srt"},
+      {"", "", 0, ""},
+  };
+  view.editorText = kEditorTag + "la";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.proposed);
+    TextFileName = c.textName;
+    CurrentMp3Name = c.songName;
+    CurrentMp3Folder = *c.songName ? dir.string() + "/" : "";
+    view.dialogs.clear();
+    view.QueueFile(std::nullopt);
+    OnTextSave();
+    ASSERT_EQ(view.dialogs.size(), 1u);
+    EXPECT_EQ(view.dialogs[0].filterIndex, c.filterIndex);
+    EXPECT_EQ(view.dialogs[0].proposedName, c.proposed);
+  }
+}
+
 TEST_F(TextSaveTest, SavedFileOpensToTheSameEditorText) {
   std::string text = kEditorTag + "one\r\n" + kEditorTag2 + kHangulUtf8 + "\r\n";
   view.editorText = text;
@@ -532,6 +563,60 @@ TEST_F(PromptSaveTextTest, VanishedFileStillAsksForTheLyrics) {
   view.QueueAnswer(Answer::No);
   PromptSaveText();
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{" Text File Save ? "});
+}
+
+}  // namespace
+}  // namespace vexalo::test
+
+namespace vexalo::test {
+namespace {
+
+class DroppedFileTest : public CommandTest {};
+
+// A dropped file is told by what it holds: text no song family takes is lyrics, whatever its
+// name; a song (or anything else) goes to MP3 Open, which opens or refuses it.
+TEST_F(DroppedFileTest, LyricsAreToldFromSongsByContent) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool lyrics;
+  } cases[] = {
+      {"words.lrc", "[00:01.00]first line\n[00:02.00]second\n", true},
+      {"cues.srt", "1\r\n00:00:01,000 --> 00:00:02,000\r\nline\r\n", true},
+      {"plain text named.mp3", "just words\n", true},
+      {"utf16.lrc", std::string("\xFF\xFE[\0" "0\0", 6), true},
+      {"empty.txt", "", true},
+      {"zeros.lrc", std::string(64, '\0'), false},
+      {"song.mp3", Get(FixturePath("stereo_44k.mp3")), false},
+      {"song named.lrc", Get(FixturePath("stereo_44k.mp3")), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = PathIn(c.name);
+    Put(path, c.bytes);
+    EXPECT_EQ(DroppedFileIsLyrics(path), c.lyrics);
+  }
+  EXPECT_FALSE(DroppedFileIsLyrics(PathIn("missing.lrc")));
+}
+
+// Dropped lyrics load as Text Open loads a chosen file, after the question about unsaved lyrics;
+// Cancel leaves the editor as it was.
+TEST_F(DroppedFileTest, LyricsLoadAfterTheUnsavedWorkQuestion) {
+  const std::string path = PathIn("words.lrc");
+  Put(path, "[00:01.00]first line\n[00:02.50]second\n");
+  view.editorText = "unsaved words";
+  view.QueueAnswer(Answer::Cancel);
+  OpenLyricsFile(path);
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{" Text File Save ? "});
+  EXPECT_EQ(view.editorText, "unsaved words");
+
+  view.QueueAnswer(Answer::No);
+  OpenLyricsFile(path);
+  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{" Text File Save ? ", " Text File Save ? "}));
+  EXPECT_EQ(view.editorText.rfind("\xC2\xA7" "00000100\xC2\xBB\r\nfirst line\r\n\xC2\xA7" "00000250\xC2\xBB\r\nsecond", 0), 0u)
+      << view.editorText;
+  EXPECT_EQ(TextFileName, "words.lrc");
+  EXPECT_TRUE(view.dialogs.empty());
 }
 
 }  // namespace

@@ -97,6 +97,38 @@ TEST_F(UndoTest, AStampIsOneStepAndUndoRedoBringBackTextCaretAndScroll) {
   EXPECT_EQ(typing.firstVisibleLine, 2);
 }
 
+// The Word Time read-out follows an undo or redo of a word's stamp: the restored time, or nothing
+// once the word's tag is gone; a change of no word tag leaves the pane alone.
+TEST_F(UndoTest, TheWordTimeReadOutFollowsUndoAndRedo) {
+  const std::string line = LongTag("00000100") + "hello ";
+  const std::string plain = line + "world", stamped = line + "\u00AB" "000281\u00BB" "world",
+                    moved = line + "\u00AB" "000291\u00BB" "world";
+  typing.editorText = plain;
+  TheLyricsHistory().Reset(plain);
+  ReplaceLyrics(typing, TheLyricsHistory(), stamped, EditorPlace{});
+  ReplaceLyrics(typing, TheLyricsHistory(), moved, EditorPlace{});
+  struct Step {
+    int id;
+    const std::string& text;
+    const char* pane;
+  } steps[] = {
+      {kIdEditUndo, stamped, " Word Time = 00:02.81 "},
+      {kIdEditUndo, plain, ""},
+      {kIdEditRedo, stamped, " Word Time = 00:02.81 "},
+      {kIdEditRedo, moved, " Word Time = 00:02.91 "},
+  };
+  for (const Step& s : steps) {
+    typing.SetStatusText(kPanePrompt, " Word Time = 00:09.99 ");
+    Run(s.id);
+    EXPECT_EQ(typing.editorText, s.text);
+    EXPECT_EQ(typing.statusTexts[kPanePrompt], s.pane);
+  }
+  ReplaceLyrics(typing, TheLyricsHistory(), moved + " again", EditorPlace{});
+  typing.SetStatusText(kPanePrompt, "other");
+  Run(kIdEditUndo);
+  EXPECT_EQ(typing.statusTexts[kPanePrompt], "other");
+}
+
 TEST_F(UndoTest, EveryCommandThatChangesTheLyricsIsOneStepBackAndForth) {
   std::vector<std::string> texts{""};
   TypeAtCaret("hello world\r\nsecond");

@@ -345,18 +345,31 @@ TEST(LineReadout, CountsColumnsAsCp949WouldWithoutEditorShortTags) {
   }
 }
 
-TEST_F(Pointing, TimerShowsTheCaretLineAndItsColumns) {
-  view.editorText = "first\r\n\u00AB" "000510\u00BB" "ABCDE\r\nlast";
+// Col is the caret's column (from 1), not the line's length; short tags take no columns and a
+// wide character two.
+TEST_F(Pointing, TimerShowsTheCaretLineAndItsColumn) {
+  view.editorText = "first\r\n\u00AB" "000510\u00BB" "ABCDE\r\nlast \uAC00\uAC01 end";
   view.PutCaretOnLine(1);
   OnTimer(1);
   EXPECT_TRUE(view.statusTexts.empty());
   CaretLine = 0;
   OnTimer(0);
-  EXPECT_EQ(view.statusTexts[2], "Line : 2 Col : 5");
+  EXPECT_EQ(view.statusTexts[2], "Line : 2 Col : 1");
   EXPECT_EQ(CaretLine, 1);  // the timer also refreshes the editor's captured caret line
-  view.PutCaretOnLine(2);
-  OnTimer(0);
-  EXPECT_EQ(view.statusTexts[2], "Line : 3 Col : 4");
+  const int second = static_cast<int>(view.editorText.find("ABCDE"));
+  struct Case {
+    int caret;
+    const char* shown;
+  } cases[] = {
+      {second + 2, "Line : 2 Col : 3"},     {second + 5, "Line : 2 Col : 6"},
+      {static_cast<int>(view.editorText.find("last")), "Line : 3 Col : 1"},
+      {static_cast<int>(view.editorText.find(" end")), "Line : 3 Col : 10"},
+  };
+  for (const Case& c : cases) {
+    view.caretIndex = view.selectionEnd = c.caret;
+    OnTimer(0);
+    EXPECT_EQ(view.statusTexts[2], c.shown);
+  }
 }
 
 }  // namespace

@@ -209,6 +209,33 @@ TEST_F(WholeView, StopSetsTheStartBackToZero) {
   EXPECT_EQ(TransportCommand.load(), kCmdNone);
 }
 
+// Stop after a pause goes back to the song's start as Stop during the playback does (the Q key
+// as the button): the next Play starts there.
+class StopAfterPause : public WholeView, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StopAfterPause, RewindsAsStopDuringPlaybackDoes) {
+  LoadSong(RampSong(200), 44100, 2);
+  OnPlay();
+  ASSERT_TRUE(backend.WaitForQueued(3));
+  backend.Tick();
+  ASSERT_TRUE(backend.WaitForQueued(4));
+  OnPause();
+  FinishPlayback();
+  ASSERT_GT(PlayPosBytes.load(), 0u);
+  ASSERT_GT(view.sliderPos, 0);
+  if (GetParam())
+    OnTransportKey(kCmdStop);
+  else
+    OnStop();
+  EXPECT_EQ(PlayPosBytes.load(), 0u);
+  EXPECT_EQ(CursorOffset.load(), 0);
+  EXPECT_EQ(SliderPos.load(), 0);
+  EXPECT_EQ(view.sliderPos, 0);
+  EXPECT_EQ(WorkerBusy.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ButtonAndKey, StopAfterPause, ::testing::Bool());
+
 TEST_F(WholeView, AfterStopTheSliderShowsTheStartAgain) {
   LoadSong(RampSong(200), 44100, 2);
   PlayPosBytes = 10 * kStereoChunk;

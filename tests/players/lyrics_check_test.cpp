@@ -266,6 +266,24 @@ TEST_F(LyricsCheckTest, TtmlAndSrtCopiesAreReadAndTheirTrapsNamed) {
   EXPECT_EQ(Get(P("bom.ttml")), ttml);
 }
 
+// The same lyrics count the same wherever they are: a blank line-end group is no line, and a
+// word time is a word with a time of its own (a line's end mark is none), in SYLT, LRC and TTML.
+TEST_F(LyricsCheckTest, EveryPlaceCountsLinesAndWordTimesAlike) {
+  const std::string lrc = "[00:00.50]<00:00.50>one <00:00.90>two<00:01.10>\n[00:01.10]\n"
+                          "[00:01.25]<00:01.25>three <00:01.60>four <00:01.80>five\n[00:02.40]\n";
+  const std::string editor = LrcToEditorForm(lrc).editorText;
+  Put("same.mp3", Mp3WithTag(Id3Tag23(SyltFrameOf(lrc))));
+  Put("same.lrc", lrc);
+  Put("same.ttml", EditorFormToTtml(editor));
+  const SongCheck check = CheckSong(P("same.mp3"), kEveryPlayer);
+  ASSERT_EQ(check.copies.size(), 3u) << SongReportText(check);
+  for (const LyricsCopy& copy : check.copies) {
+    SCOPED_TRACE(copy.label);
+    EXPECT_EQ(copy.lines, 2u);
+    EXPECT_EQ(copy.words, 5u);
+  }
+}
+
 // Without --player the command line checks for the players chosen in the window, else for every
 // player.
 TEST_F(LyricsCheckTest, PlayersDefaultToTheWindowsChoice) {

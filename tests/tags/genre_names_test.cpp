@@ -141,6 +141,54 @@ TEST(TagEditorLogic, GenreSlotIsNumberInParenthesesAndName) {
   EXPECT_EQ(GenreSlotText(200), "(200)");
 }
 
+// The Year takes a year or a date and time as an ID3v2.4 recording time has them, and nothing
+// else, with the reason.
+TEST(TagEditorLogic, YearFieldTakesAYearOrADate) {
+  struct Case {
+    const char* typed;
+    const char* value;  // nullptr: refused
+    const char* why;    // a part of the reason
+  } cases[] = {
+      {"2001", "2001", ""},
+      {"2001-05", "2001-05", ""},
+      {"2001-05-06", "2001-05-06", ""},
+      {"2001-05-06T10", "2001-05-06T10", ""},
+      {"2001-05-06T10:20", "2001-05-06T10:20", ""},
+      {"2001-05-06T10:20:30", "2001-05-06T10:20:30", ""},
+      {"2001-05-06 10:20", "2001-05-06T10:20", ""},  // as the field shows a time it read
+      {"  1999 ", "1999", ""},
+      {"", "", ""},
+      {"2000-02-29", "2000-02-29", ""},
+      {"\xC3\xBCn\xC3\xAF" "code \xC3\xA1lbum \xEC\x95\xA8\xEB\xB2\x94", nullptr, "is no year or date: write a year"},
+      {"99", nullptr, "write a year"},
+      {"20011", nullptr, "write a year"},
+      {"2001-5", nullptr, "write a year"},
+      {"2001-05-", nullptr, "write a year"},
+      {"2001/05/06", nullptr, "write a year"},
+      {"2001-13", nullptr, "there is no month 13"},
+      {"2001-00-10", nullptr, "there is no month 00"},
+      {"2001-04-31", nullptr, "month 04 of 2001 has 30 days"},
+      {"2023-02-29", nullptr, "month 02 of 2023 has 28 days"},
+      {"1900-02-29", nullptr, "has 28 days"},
+      {"2001-05-06T24", nullptr, "there is no hour 24"},
+      {"2001-05-06T10:60", nullptr, "there is no minute 60"},
+      {"2001-05-06T10:20:30Z", nullptr, "write a year"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::string why;
+    const std::optional<std::string> value = YearFieldValue(c.typed, why);
+    if (c.value) {
+      ASSERT_TRUE(value) << why;
+      EXPECT_EQ(*value, c.value);
+    } else {
+      EXPECT_FALSE(value) << *value;
+      EXPECT_NE(why.find(c.why), std::string::npos) << why;
+      EXPECT_EQ(why.rfind("'" + std::string(c.typed) + "'", 0), 0u) << why;
+    }
+  }
+}
+
 TEST(TagEditorLogic, OkFillsSevenSlotsAndLengths) {
   TagFields f;
   f.SetText(kTagGenre, "old genre");
@@ -153,13 +201,13 @@ TEST(TagEditorLogic, OkFillsSevenSlotsAndLengths) {
   EXPECT_EQ(f.Text(kTagAlbum), "Album");
   EXPECT_EQ(f.Text(kTagYear), "2001");
   EXPECT_EQ(f.Text(kTagGenre), "(113)Tango");
-  EXPECT_EQ(f.Text(kTagComment), std::string(511, 'c'));
-  const int lengths[kTagItemCount] = {1, 5, 6, 5, 4, 10, 511};
+  EXPECT_EQ(f.Text(kTagComment), std::string(700, 'c'));  // a comment is held whole
+  const int lengths[kTagItemCount] = {1, 5, 6, 5, 4, 10, 700};
   for (int i = 0; i < kTagItemCount; ++i) EXPECT_EQ(f.length[i], lengths[i]) << i;
 
   TagEditorTexts shown = TagEditorTextsFromSlots(f);
   EXPECT_EQ(shown.title, "Title");
-  EXPECT_EQ(shown.comment.size(), 511u);
+  EXPECT_EQ(shown.comment.size(), 700u);
 }
 
 }  // namespace

@@ -607,10 +607,11 @@ TEST_F(WriteId3v2TagTest, RefusesTextsThatWouldReadBackOtherwiseThanSet) {
   }
   const std::string bytes = Tag(4, TextFrame(4, "TIT2", "Old")) + FakeAudio();
   Put("song.mp3", bytes);
+  // set-tags refuses such a year before it writes anything, with the reason.
   ToolResult r = RunSyncTool({"set-tags", p.string(), "--year", "abc"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "ID3 Tag Write Error !!!\n  the new tag would not read back as written: Year reads '' "
-                   "instead of 'abc'\n");
+  EXPECT_EQ(r.err, "Year Error !!!\n  --year 'abc' is no year or date: write a year (2001) or a date (2001-05, "
+                   "2001-05-06, 2001-05-06T10:20:30)\n");
   EXPECT_TRUE(Get(p) == bytes);
 
   // Line breaks, a five-digit year and a v2.4 date read back as they were set.

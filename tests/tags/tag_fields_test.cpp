@@ -162,6 +162,21 @@ TEST_F(ReadTagFieldsTest, LongTextsAreCutAtTheirCapacity) {
   for (int i = 16; i < 24; ++i) EXPECT_EQ(small[i], 0xEE);
 }
 
+// A comment is a note of any length: it is held whole (a cut one would be written back cut), while
+// the six short fields keep their 511 bytes.
+TEST_F(ReadTagFieldsTest, CommentIsHeldWhole) {
+  std::string note;
+  for (int i = 0; note.size() < 3000; ++i) note += "line " + std::to_string(i) + " \xEB\x85\xB8\xEB\x9E\x98\n";
+  for (int version : {3, 4}) {
+    SCOPED_TRACE(version);
+    ASSERT_EQ(Read(Tag(version, Frame(version, "COMM", std::string("\x03" "eng\0", 5) + note) + TextFrame(version, "TIT2", std::string(700, 't'))) +
+                   FakeAudio()),
+              1);
+    EXPECT_EQ(fields.Text(kTagComment), note);
+    EXPECT_EQ(fields.Text(kTagTitle).size(), 511u);
+  }
+}
+
 TEST_F(ReadTagFieldsTest, Id3v1TagIsReadToo) {
   auto field = [](const std::string& s, std::size_t n) { return s + std::string(n - s.size(), '\0'); };
   std::string v1 = "TAG" + field("V1 Title", 30) + field("V1 Artist", 30) + field("V1 Album", 30) + "1975" +
@@ -185,6 +200,23 @@ TEST(TagFieldsSlots, SetTextCutsAt511AndClearsTheRest) {
   f.SetLengthsFromTexts();
   EXPECT_EQ(f.length[kTagAlbum], 2);
   EXPECT_EQ(f.length[kTagTitle], 0);
+}
+
+TEST(TagFieldsSlots, CommentHoldsUpToItsCapacityAndClears) {
+  TagFields f;
+  const std::string note(5000, 'c');
+  f.SetText(kTagComment, note);
+  EXPECT_EQ(f.Text(kTagComment), note);
+  f.SetLengthsFromTexts();
+  EXPECT_EQ(f.length[kTagComment], 5000);
+  // Past the capacity it is cut, between characters.
+  std::string huge(kTagCommentBytes - 1, 'x');
+  huge += "\xEB\x85\xB8";
+  f.SetText(kTagComment, huge);
+  EXPECT_EQ(f.Text(kTagComment), std::string(kTagCommentBytes - 1, 'x'));
+  f.Clear();
+  EXPECT_EQ(f.Text(kTagComment), "");
+  EXPECT_EQ(f.length[kTagComment], 0);
 }
 
 }  // namespace
