@@ -70,6 +70,23 @@ bool AllCharsAre(const std::string& s, std::size_t from, std::size_t to, int (*t
 
 }  // namespace
 
+namespace {
+
+// The files this thread holds with an UpdateLock, by device and inode.
+struct HeldFile {
+  unsigned long long dev, ino;
+};
+thread_local std::vector<HeldFile> t_updateHeld;
+
+bool HeldForUpdate(const struct stat& st) {
+  for (const HeldFile& held : t_updateHeld)
+    if (held.dev == static_cast<unsigned long long>(st.st_dev) && held.ino == static_cast<unsigned long long>(st.st_ino))
+      return true;
+  return false;
+}
+
+}  // namespace
+
 const char* const kFileChangedWhileSaving = "the file changed while it was being saved; nothing was written";
 
 bool RewriteLock::Acquire(const std::string& path, int waitMillis) {
@@ -85,7 +102,15 @@ bool RewriteLock::Acquire(const std::string& path, int waitMillis) {
       return false;
     }
     bool locked = false;
-    for (;;) {
+    m_shared = false;
+    struct stat opened {};
+    // A file this thread holds for an update is this writer's already: a second flock of it
+    // would wait for itself.
+    if (!t_updateHeld.empty() && ::fstat(fd, &opened) == 0 && HeldForUpdate(opened)) {
+      locked = true;
+      m_shared = true;
+    }
+    for (; !locked;) {
       if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
         locked = true;
         break;
@@ -129,6 +154,36 @@ bool RewriteLock::Acquire(const std::string& path, int waitMillis) {
 void RewriteLock::Release() {
   if (m_fd >= 0) ::close(m_fd);
   m_fd = -1;
+  m_shared = false;
+}
+
+bool UpdateLock::Acquire(const std::string& path, int waitMillis) {
+  Release();
+  std::string target = path;
+  if (char* real = ::realpath(path.c_str(), nullptr)) {
+    target = real;
+    std::free(real);
+  }
+  if (!m_lock.Acquire(target, waitMillis)) return false;
+  if (m_lock.Held() && !m_lock.m_shared) {
+    t_updateHeld.push_back({m_lock.m_dev, m_lock.m_ino});
+    m_registered = true;
+  }
+  return true;
+}
+
+void UpdateLock::Release() {
+  if (m_registered) {
+    for (auto it = t_updateHeld.end(); it != t_updateHeld.begin();) {
+      --it;
+      if (it->dev == m_lock.m_dev && it->ino == m_lock.m_ino) {
+        t_updateHeld.erase(it);
+        break;
+      }
+    }
+    m_registered = false;
+  }
+  m_lock.Release();
 }
 
 bool RewriteLock::Unchanged() const {

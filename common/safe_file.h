@@ -53,11 +53,35 @@ class RewriteLock {
   const std::string& Why() const { return m_why; }
 
  private:
+  friend class UpdateLock;
   std::string m_path;
   int m_fd = -1;
+  bool m_shared = false;  // the thread's UpdateLock holds the file; this one only shares it
   unsigned long long m_dev = 0, m_ino = 0, m_size = 0;
   long long m_mtimeSec = 0, m_mtimeNsec = 0;
   std::string m_why;
+};
+
+// Holds a file for a read–modify–write made of calls that each take the file's RewriteLock: the
+// fields are read and written back under one hold, so a writer that comes between cannot have its
+// change overwritten by an old reading. While it is held, a RewriteLock this thread takes on the
+// same file shares the hold instead of waiting for it; other threads and programs wait.
+class UpdateLock {
+ public:
+  UpdateLock() = default;
+  ~UpdateLock() { Release(); }
+  UpdateLock(const UpdateLock&) = delete;
+  UpdateLock& operator=(const UpdateLock&) = delete;
+
+  // As RewriteLock::Acquire; a symbolic link is followed to the file it names.
+  bool Acquire(const std::string& path, int waitMillis = 30000);
+  void Release();
+  bool Held() const { return m_lock.Held(); }
+  const std::string& Why() const { return m_lock.Why(); }
+
+ private:
+  RewriteLock m_lock;
+  bool m_registered = false;
 };
 
 // Writes a file's new content beside it and puts it in place on Commit. The content goes to an

@@ -6,6 +6,8 @@
 #include <map>
 
 #include "command_test_env.h"
+#include "commands/mp3_open_command.h"
+#include "common/worker.h"
 #include "songfile/song_file.h"
 #include "support/song_fixtures.h"
 #include "common/control_ids.h"
@@ -378,6 +380,44 @@ TEST_F(TagEditorDialogTest, OkWritesIntoTheTagsOfOtherFormats) {
     EXPECT_TRUE(view.messages.empty());
     const ToolResult r = RunProgram("/usr/bin/python3", {"-c", std::string("import sys, mutagen\nf = mutagen.File(sys.argv[1])\nprint(") + c.read + ")", path});
     EXPECT_EQ(r.out, std::string("Only This Changed Band ") + (std::string(c.kind) == "aac" ? "Writer" : "-3 dB") + "\n") << r.err;
+  }
+}
+
+}  // namespace
+}  // namespace vexalo::test
+
+namespace vexalo::test {
+namespace {
+
+// Another program sets a field while the window has the song open: OK, which writes the field the
+// user changed, reads the file again under its lock and keeps the other program's field.
+TEST_F(TagEditorDialogTest, OkKeepsAFieldAnotherProgramSetSinceTheSongWasOpened) {
+  const struct {
+    const char* kind;  // a song of song_fixtures, or "" for the tagged MP3 fixture
+    const char* name;
+  } cases[] = {{"", "song.mp3"}, {"flac16", "song.flac"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = PathIn(c.name);
+    fs::copy_file(*c.kind ? SongPath(c.kind) : FixturePath("tagged_v23.mp3"), path, fs::copy_options::overwrite_existing);
+    ASSERT_EQ(RunSyncTool({"set-tags", path, "--title", "Opened Title", "--artist", "Opened Artist"}).status, 0);
+    view.QueueFile(Choose(path));
+    OnMp3FileOpen();
+    WaitForWorker();
+    ASSERT_EQ(CurrentMp3Path, path);
+    ASSERT_EQ(CurrentTagFields.Text(kTagArtist), "Opened Artist");
+    const ToolResult other = RunSyncTool({"set-tags", path, "--artist", "Other Program"});
+    ASSERT_EQ(other.status, 0) << other.err;
+
+    OnId3TagEditor();
+    controls.fields[kIdcTagTitle] = "Window Title";
+    dialog.OnOk();
+    EXPECT_TRUE(MessageTexts().empty());
+    const ToolResult read = RunSyncTool({"tags", path});
+    EXPECT_NE(read.out.find("Title: Window Title\n"), std::string::npos) << read.out;
+    EXPECT_NE(read.out.find("Artist: Other Program\n"), std::string::npos) << read.out;
+    EXPECT_EQ(CurrentTagFields.Text(kTagArtist), "Other Program");
+    view.messages.clear();
   }
 }
 

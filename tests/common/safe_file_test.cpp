@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -279,6 +281,38 @@ TEST_F(SafeFileTest, ALockKeptByAnotherWriterEndsTheWaitWithAReason) {
   EXPECT_TRUE(none.Unchanged());
   Put(dir / "new.mp3", "appeared");
   EXPECT_FALSE(none.Unchanged());
+}
+
+// An update holds the file from its read to its write: the writer it calls on this thread shares
+// the hold, while a writer on another thread waits for it.
+TEST_F(SafeFileTest, AnUpdateLockIsSharedByItsOwnThreadsWritersOnly) {
+  const fs::path target = dir / "song.mp3";
+  Put(target, "x");
+  UpdateLock update;
+  ASSERT_TRUE(update.Acquire(target.string()));
+  RewriteLock inner;
+  EXPECT_TRUE(inner.Acquire(target.string(), 50));
+  EXPECT_TRUE(inner.Held());
+  bool otherGot = true;
+  std::string otherWhy;
+  std::thread([&] {
+    RewriteLock other;
+    otherGot = other.Acquire(target.string(), 50);
+    otherWhy = other.Why();
+  }).join();
+  EXPECT_FALSE(otherGot);
+  EXPECT_EQ(otherWhy, "'" + target.string() + "' is being saved by another program; nothing was written");
+  // The writer that shares it commits under the update's hold.
+  AtomicFileWriter w;
+  w.Guard(inner);
+  ASSERT_TRUE(w.Open(target.string()));
+  ASSERT_TRUE(w.Write("y", 1));
+  EXPECT_TRUE(w.Commit());
+  inner.Release();
+  update.Release();
+  RewriteLock after;
+  EXPECT_TRUE(after.Acquire(target.string(), 50));
+  EXPECT_EQ(Get(target), "y");
 }
 
 TEST_F(SafeFileTest, ReplacingKeepsOwnerGroupAndMode) {
