@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -389,6 +390,52 @@ bool AtomicFileWriter::LinkIntoPlace(bool replacing) {
   return true;
 }
 
+// Gives the new file the extended attributes of the one it replaces: every user.* attribute, or
+// the rewrite fails; the others (ACLs in system.posix_acl_*, security labels, trusted.*) where
+// this process may set them.
+bool AtomicFileWriter::CopyAttributes() {
+  const int old = ::openat(m_dirFd, m_name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (old < 0) return true;  // nothing to read them from: the file is gone or unreadable
+  std::vector<char> names;
+  for (;;) {
+    const ssize_t size = ::flistxattr(old, nullptr, 0);
+    if (size <= 0) break;
+    names.resize(static_cast<std::size_t>(size));
+    const ssize_t got = ::flistxattr(old, names.data(), names.size());
+    if (got >= 0) {
+      names.resize(static_cast<std::size_t>(got));
+      break;
+    }
+    if (errno != ERANGE) {
+      names.clear();
+      break;
+    }
+  }
+  std::string failed;
+  std::vector<char> value;
+  for (std::size_t at = 0; at < names.size();) {
+    const std::string name(names.data() + at);
+    at += name.size() + 1;
+    if (name.empty()) continue;
+    const bool user = name.rfind("user.", 0) == 0;
+    ssize_t size = -1;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      size = ::fgetxattr(old, name.c_str(), nullptr, 0);
+      if (size < 0) break;
+      value.resize(static_cast<std::size_t>(size));
+      size = ::fgetxattr(old, name.c_str(), value.data(), value.size());
+      if (size >= 0 || errno != ERANGE) break;
+    }
+    const bool copied = size >= 0 && ::fsetxattr(m_fd, name.c_str(), value.data(), static_cast<std::size_t>(size), 0) == 0;
+    if (!copied && user) {
+      failed = "cannot give the new '" + m_target + "' its extended attribute '" + name + "': " + std::strerror(errno);
+      break;
+    }
+  }
+  ::close(old);
+  return failed.empty() ? true : Fail(failed + "; nothing was written");
+}
+
 bool AtomicFileWriter::Commit() {
   if (m_fd < 0 || m_failed) {
     Abort();
@@ -410,6 +457,7 @@ bool AtomicFileWriter::Commit() {
   }
   // After the change of owner, which clears the set-id bits.
   if (::fchmod(m_fd, mode) != 0) return FailWrite(errno);
+  if (replacing && !CopyAttributes()) return false;
   // A file that replaces another may replace the user's only copy: its content is on disk
   // before the rename can show it.
   const bool durable = replacing || m_durable;

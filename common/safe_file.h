@@ -105,8 +105,8 @@ class AtomicFileWriter {
   bool CopyFrom(int fd, std::uint64_t offset, std::uint64_t count, const std::string& sourceName);
   // A path under which the content written so far can be opened for reading, until the commit.
   std::string ReadablePath() const;
-  // Gives the new file the target's owner, group and mode (a new target: 0666 less the umask),
-  // syncs it, puts it in place of the target in one step and syncs the folder. A file that
+  // Gives the new file the target's owner, group, mode and extended attributes (a new target:
+  // 0666 less the umask), syncs it, puts it in place of the target in one step and syncs the folder. A file that
   // replaces an existing one is always synced; a new file unless SetDurable(false). False on any
   // failure before the new content is in place, in which case the target is untouched.
   bool Commit();
@@ -125,6 +125,7 @@ class AtomicFileWriter {
   bool FailWrite(int error);
   bool OpenNamed();
   bool LinkIntoPlace(bool replacing);
+  bool CopyAttributes();
   std::string TemporaryName() const;
   void RemoveLeftovers() const;
 
