@@ -163,10 +163,12 @@ ExportStep WriteSidecar(const std::string& path, const std::string& place, const
                         const std::string& editor, OtherLyrics other, const std::string& from,
                         const std::optional<std::string>& expected = std::nullopt, bool restamped = false) {
   ExportStep step{path, place, ExportStep::Result::kUnchanged, {}, {}};
-  std::string target = path;
-  if (char* real = ::realpath(path.c_str(), nullptr)) {
-    target = real;
-    std::free(real);
+  // A symbolic link stays: the file it names gets the new content.
+  std::string target, problem;
+  if (!ResolveOutputPath(path, target, problem)) {
+    step.result = ExportStep::Result::kFailed;
+    step.why = problem;
+    return step;
   }
   RewriteLock lock;
   if (!lock.Acquire(target)) {

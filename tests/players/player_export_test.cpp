@@ -440,5 +440,26 @@ TEST_F(PlayerExportTest, CheckFixKeepsTheOldContentOfALyricsFileItChanges) {
       << r.out;
 }
 
+// A sidecar that is a symbolic link stays one: check --fix and export write the file it names.
+TEST_F(PlayerExportTest, ASymlinkedSidecarHasItsTargetWritten) {
+  Put("song.mp3", Mp3WithTag(""));
+  fs::create_directory(dir / "kept");
+  const std::string target = (dir / "kept" / "words.lrc").string();
+  std::ofstream(target, std::ios::binary) << "\xEF\xBB\xBF[00:01.00]one\n[00:02.00]two\n";
+  fs::create_symlink("kept/words.lrc", dir / "song.lrc");
+
+  test::ToolResult r = test::RunSyncTool({"check", P("song.mp3"), "--player", "mpv", "--fix"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(fs::is_symlink(dir / "song.lrc"));
+  EXPECT_EQ(Get(target), "[00:01.00]one\n[00:02.00]two\n");
+
+  Put("chosen.lrc", "[00:03.00]chosen\n");
+  r = test::RunSyncTool({"export", P("song.mp3"), "--player", "mpv", "--lyrics", P("chosen.lrc")});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(fs::is_symlink(dir / "song.lrc"));
+  EXPECT_EQ(Get(target), "[00:03.00]chosen\n");
+  EXPECT_EQ(Get(P("song.lrc.bak")), "[00:01.00]one\n[00:02.00]two\n");
+}
+
 }  // namespace
 }  // namespace vexalo
