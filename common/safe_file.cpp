@@ -89,6 +89,25 @@ bool HeldForUpdate(const struct stat& st) {
 }  // namespace
 
 const char* const kFileChangedWhileSaving = "the file changed while it was being saved; nothing was written";
+const char* const kOtherNamesKeepOldContent = "the file's other names keep the old content";
+
+namespace {
+
+std::atomic<RewriteNotice> g_rewriteNotice{nullptr};
+std::atomic<bool> g_inPlaceLinks{false};
+
+void Notice(const std::string& text) {
+  if (RewriteNotice notice = g_rewriteNotice.load()) {
+    notice(text);
+  } else {
+    std::fprintf(stderr, "%s\n", text.c_str());
+  }
+}
+
+}  // namespace
+
+void SetRewriteNotice(RewriteNotice notice) { g_rewriteNotice.store(notice); }
+void SetInPlaceLinks(bool inPlace) { g_inPlaceLinks.store(inPlace); }
 
 bool RewriteLock::Acquire(const std::string& path, int waitMillis) {
   Release();
@@ -436,6 +455,46 @@ bool AtomicFileWriter::CopyAttributes() {
   return failed.empty() ? true : Fail(failed + "; nothing was written");
 }
 
+// Writes the finished content over the file the target names (device `dev`, inode `ino`), so
+// that each of its names shows it, and drops the temporary file.
+bool AtomicFileWriter::WriteInPlace(unsigned long long dev, unsigned long long ino) {
+  const int in = ::open(ReadablePath().c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return FailWrite(errno);
+  const int out = ::openat(m_dirFd, m_name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  struct stat got {}, now {};
+  auto fail = [&](int error) {
+    ::close(in);
+    if (out >= 0) ::close(out);
+    return FailWrite(error);
+  };
+  if (out < 0) return fail(errno);
+  if (::fstat(out, &now) != 0 || ::fstat(in, &got) != 0) return fail(errno);
+  if (static_cast<unsigned long long>(now.st_dev) != dev || static_cast<unsigned long long>(now.st_ino) != ino) {
+    ::close(in);
+    ::close(out);
+    return Fail(kFileChangedWhileSaving);
+  }
+  std::vector<char> buffer(1 << 16);
+  off_t at = 0;
+  while (at < got.st_size) {
+    const ssize_t n = ::pread(in, buffer.data(), buffer.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fail(n < 0 ? errno : EIO);
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t put = ::pwrite(out, buffer.data() + done, static_cast<std::size_t>(n - done), at + done);
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return fail(put < 0 ? errno : ENOSPC);
+      done += put;
+    }
+    at += n;
+  }
+  if (::ftruncate(out, got.st_size) != 0 || Sync(out, SyncTarget::kFile) != 0) return fail(errno);
+  ::close(in);
+  ::close(out);
+  Abort();
+  return true;
+}
+
 bool AtomicFileWriter::Commit() {
   if (m_fd < 0 || m_failed) {
     Abort();
@@ -463,7 +522,11 @@ bool AtomicFileWriter::Commit() {
   const bool durable = replacing || m_durable;
   if (durable && Sync(m_fd, SyncTarget::kFile) != 0) return FailWrite(errno);
   if (m_guard && !m_guard->Unchanged()) return Fail(kFileChangedWhileSaving);
+  const bool otherNames = replacing && S_ISREG(old.st_mode) && old.st_nlink > 1;
+  if (otherNames && g_inPlaceLinks.load()) return WriteInPlace(old.st_dev, old.st_ino);
   if (!LinkIntoPlace(replacing)) return false;
+  if (otherNames)
+    Notice("'" + m_target + "' has " + std::to_string(old.st_nlink) + " names: " + kOtherNamesKeepOldContent);
   // Makes the new name last; the content is in place whatever this reports.
   if (durable) (void)Sync(m_dirFd, SyncTarget::kFolder);
   ::close(m_fd);

@@ -29,6 +29,19 @@ void SetUnnamedTemporaryFiles(bool allowed);
 // What a rewrite says when another program changed its file between the read and the rename.
 extern const char* const kFileChangedWhileSaving;
 
+// What a rewrite says of a file that has other names (hard links) besides the one it replaced.
+extern const char* const kOtherNamesKeepOldContent;
+// Where a rewrite's notices go ("'a.mp3' has 2 names: the file's other names keep the old
+// content"): standard error unless replaced (the window shows them in its status bar); nullptr
+// restores standard error.
+using RewriteNotice = void (*)(const std::string& text);
+void SetRewriteNotice(RewriteNotice notice);
+// A file with more than one name is replaced by a new file under the name written (the other
+// names keep the old content, which the notice says), unless this is set: then its content is
+// written over in place, so that every name shows it. That write is not one step: a crash while
+// it runs can leave the file half-written.
+void SetInPlaceLinks(bool inPlace);
+
 // Holds a file that is read and then rewritten: an exclusive advisory lock (flock) on it from
 // before the read until the new content is in place, so that two writers of one file take turns
 // instead of one losing the other's change, and the file's identity as it was read (device,
@@ -126,6 +139,7 @@ class AtomicFileWriter {
   bool OpenNamed();
   bool LinkIntoPlace(bool replacing);
   bool CopyAttributes();
+  bool WriteInPlace(unsigned long long dev, unsigned long long ino);
   std::string TemporaryName() const;
   void RemoveLeftovers() const;
 

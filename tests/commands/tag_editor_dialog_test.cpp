@@ -1,11 +1,13 @@
 #include "commands/tag_editor_dialog.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <map>
 
 #include "command_test_env.h"
+#include "commands/command_support.h"
 #include "commands/mp3_open_command.h"
 #include "common/worker.h"
 #include "songfile/song_file.h"
@@ -423,3 +425,31 @@ TEST_F(TagEditorDialogTest, OkKeepsAFieldAnotherProgramSetSinceTheSongWasOpened)
 
 }  // namespace
 }  // namespace vexalo::test
+
+namespace vexalo::test {
+namespace {
+
+// A song with a second name (a hard link): OK writes it as a new file under the name open, and the
+// status bar says that the other name keeps the old content.
+TEST_F(TagEditorDialogTest, OkOnASongWithAnotherNameSaysThatNameKeepsTheOldContent) {
+  CurrentMp3Path = CopyFixture("tagged_v23.mp3", "song.mp3");
+  const std::string other = PathIn("other name.mp3");
+  ASSERT_EQ(::link(CurrentMp3Path.c_str(), other.c_str()), 0);
+  const std::string before = Get(other);
+  SetRewriteNotice(&ShowRewriteNotice);
+  unsigned char block[kLyricsCapacity] = {};
+  ASSERT_EQ(ReadTagFields(CurrentMp3Path, CurrentTagFields, block), 1);
+  OnId3TagEditor();
+  controls.fields[kIdcTagTitle] = "New Title";
+  dialog.OnOk();
+  SetRewriteNotice(nullptr);
+  EXPECT_TRUE(MessageTexts().empty());
+  EXPECT_EQ(ReadBack(CurrentMp3Path).Text(kTagTitle), "New Title");
+  EXPECT_EQ(Get(other), before);
+  EXPECT_NE(view.statusTexts[kPanePrompt].find("'" + CurrentMp3Path + "' has 2 names: the file's other names keep the old content"),
+            std::string::npos) << view.statusTexts[kPanePrompt];
+}
+
+}  // namespace
+}  // namespace vexalo::test
+
