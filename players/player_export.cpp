@@ -13,6 +13,7 @@
 
 #include "common/input_file.h"
 #include "common/safe_file.h"
+#include "common/shared_state.h"
 #include "common/text_codec.h"
 #include "songfile/song_file.h"
 #include "sync/lrc_file.h"
@@ -353,15 +354,17 @@ std::vector<ExportStep> WriteFrames(const SongFile& song, bool mp3, const Export
     if (!step.kept.empty()) kept += (kept.empty() ? "" : ", ") + step.kept;
     return true;
   };
-  if (mp3) {
-    // The lyrics table goes with every save of an MP3's lyrics.
+  // The lyrics table goes with every save of an MP3's lyrics. It is read through the shared
+  // table, which in the window is the editor's own: there the editor's lyrics are the user's
+  // choice, as a SyncMP3 save writes them, and the table is not looked at.
+  if (mp3 && !ActiveView.load()) {
     SongLyrics table;
     {
       std::lock_guard<std::mutex> mp3Hold(Mp3Lock());
       table = song.ReadLyrics();
     }
     if (table.state == SongLyrics::State::kFound && table.from == "lyrics table" &&
-        !allow("lyrics table", EditorFormToLrc(table.editorText, table.tags, LrcStyle::kEnhanced, "\n")))
+        !allow("TXXX", EditorFormToLrc(table.editorText, table.tags, LrcStyle::kEnhanced, "\n")))
       return steps;
   }
   for (LyricsPlace place : places) {

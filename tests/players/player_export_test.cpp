@@ -461,5 +461,27 @@ TEST_F(PlayerExportTest, ASymlinkedSidecarHasItsTargetWritten) {
   EXPECT_EQ(Get(P("song.lrc.bak")), "[00:01.00]one\n[00:02.00]two\n");
 }
 
+// An MP3's lyrics table and its frames are places too: lyrics given with --lyrics replace them
+// only after their old lyrics are kept as SONG.TXXX.bak.lrc and SONG.USLT.bak.lrc.
+TEST_F(PlayerExportTest, AnMp3sOwnLyricsAreKeptBeforeOthersReplaceThem) {
+  Put("song.mp3", Mp3WithTag(""));
+  Put("first.lrc", "[00:01.00]first words\n");
+  Put("chosen.lrc", "[00:02.00]chosen words\n");
+  ASSERT_EQ(test::RunSyncTool({"embed", P("song.mp3"), P("first.lrc"), "-o", P("song.mp3"), "--force"}).status, 0);
+  test::ToolResult r = test::RunSyncTool({"export", P("song.mp3"), "--player", "foobar2000"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find("wrote"), std::string::npos) << r.out;
+  r = test::RunSyncTool({"export", P("song.mp3"), "--player", "foobar2000", "--lyrics", P("chosen.lrc")});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("kept the old lyrics of " + P("song.mp3") + " (USLT) in " + P("song.mp3.TXXX.bak.lrc") + ", " +
+                       P("song.mp3.USLT.bak.lrc")),
+            std::string::npos) << r.out;
+  EXPECT_NE(Get(P("song.mp3.TXXX.bak.lrc")).find("first words"), std::string::npos);
+  EXPECT_NE(Get(P("song.mp3.USLT.bak.lrc")).find("first words"), std::string::npos);
+  const test::ToolResult back = test::RunSyncTool({"extract", P("song.mp3"), "--format", "lrc"});
+  EXPECT_NE(back.out.find("chosen words"), std::string::npos) << back.out;
+}
+
 }  // namespace
 }  // namespace vexalo
+
