@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <future>
 #include <map>
 
 #include "command_test_env.h"
@@ -448,6 +449,36 @@ TEST_F(TagEditorDialogTest, OkOnASongWithAnotherNameSaysThatNameKeepsTheOldConte
   EXPECT_EQ(Get(other), before);
   EXPECT_NE(view.statusTexts[kPanePrompt].find("'" + CurrentMp3Path + "' has 2 names: the file's other names keep the old content"),
             std::string::npos) << view.statusTexts[kPanePrompt];
+}
+
+}  // namespace
+}  // namespace vexalo::test
+
+namespace vexalo::test {
+namespace {
+
+// OK and a set-tags run at the same moment, whichever takes the song's lock first: both changes
+// stay.
+TEST_F(TagEditorDialogTest, OkRacingASetTagsKeepsBothChanges) {
+  const std::string path = CopyFixture("tagged_v23.mp3", "race.mp3");
+  for (int run = 0; run < 6; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    view.QueueFile(Choose(path));
+    OnMp3FileOpen();
+    WaitForWorker();
+    ASSERT_EQ(CurrentMp3Path, path);
+    OnId3TagEditor();
+    const std::string title = "Window " + std::to_string(run), artist = "Program " + std::to_string(run);
+    controls.fields[kIdcTagTitle] = title;
+    auto other = std::async(std::launch::async, [&] { return RunSyncTool({"set-tags", path, "--artist", artist}); });
+    dialog.OnOk();
+    const ToolResult set = other.get();
+    ASSERT_EQ(set.status, 0) << set.err;
+    EXPECT_TRUE(MessageTexts().empty());
+    const ToolResult read = RunSyncTool({"tags", path});
+    EXPECT_NE(read.out.find("Title: " + title + "\n"), std::string::npos) << read.out;
+    EXPECT_NE(read.out.find("Artist: " + artist + "\n"), std::string::npos) << read.out;
+  }
 }
 
 }  // namespace
