@@ -24,9 +24,11 @@
 #include "app/message_dialog.h"
 #include "app/resources.h"
 #include "app/tag_editor_window.h"
+#include "commands/command_support.h"
 #include "commands/tag_editor_dialog.h"
 #include "common/control_ids.h"
 #include "common/repaint.h"
+#include "common/safe_file.h"
 #include "common/shared_state.h"
 #include "common/text_codec.h"
 #include "common/text_encoding.h"
@@ -374,6 +376,7 @@ void CVexaloCaptionView::OnInitialUpdate() {
   // The tag editor exists, hidden, for the program's whole run.
   m_tagEditor = new CTagEditorDlg(m_frame);
   SetTagEditorDialog(&m_tagEditor->Logic());
+  SetRewriteNotice(&ShowRewriteNotice);
   m_timer.Start(kViewTimerMillis);
   Relayout();
 }
@@ -453,6 +456,7 @@ bool CVexaloCaptionView::Shutdown(ShutdownKind kind) {
     if (wxTheApp) wxTheApp->ProcessPendingEvents();
   });
   SetTagEditorDialog(nullptr);
+  SetRewriteNotice(nullptr);
   if (m_tagEditor) m_tagEditor->Hide();
   m_surface.ClearPictures();
   ViewPort* self = this;

@@ -55,7 +55,7 @@ int Run(const std::vector<std::string>& given) {
   if (!lyricsPath.empty() && songs.size() > 1)
     return UsageError(kExport, "--lyrics goes with one SONG, not " + std::to_string(songs.size()));
 
-  std::size_t written = 0, unchanged = 0, failed = 0, noLyrics = 0;
+  std::size_t written = 0, unchanged = 0, failed = 0, byHand = 0, noLyrics = 0;
   ProgressLine progress("exporting");
   RunSongBatch<Exported>(
       songs.size(), jobs,
@@ -72,7 +72,10 @@ int Run(const std::vector<std::string>& given) {
           out.error = out.noLyrics ? why : problem;
           return out;
         }
-        out.report = ExportForPlayers(songs[i], lyrics, players);
+        // The song's own lyrics go only where a place is empty or says the same; lyrics the user
+        // gives replace other lyrics, kept beside the song first.
+        out.report = ExportForPlayers(songs[i], lyrics, players,
+                                      lyricsPath.empty() ? OtherLyrics::kLeave : OtherLyrics::kKeepAndWrite);
         return out;
       },
       [&](std::size_t, Exported&& done) {
@@ -92,16 +95,17 @@ int Run(const std::vector<std::string>& given) {
           if (step.result == ExportStep::Result::kWritten) ++written;
           if (step.result == ExportStep::Result::kUnchanged) ++unchanged;
           if (step.result == ExportStep::Result::kFailed) ++failed;
+          if (step.result == ExportStep::Result::kByHand) ++byHand;
         }
       },
       [&](std::size_t done, std::size_t count) { progress.Show(done, count); });
   progress.Clear();
   if (songs.size() > 1)
-    std::printf("\nsongs %zu, without lyrics %zu; places written %zu, unchanged %zu, failed %zu\n", songs.size(),
-                noLyrics, written, unchanged, failed);
+    std::printf("\nsongs %zu, without lyrics %zu; places written %zu, unchanged %zu, failed %zu, left by hand %zu\n",
+                songs.size(), noLyrics, written, unchanged, failed, byHand);
   std::fflush(stdout);
   if (songs.size() == 1 && noLyrics == 1) return kExitError;
-  return bad || failed != 0 ? kExitError : kExitOk;
+  return bad || failed != 0 || byHand != 0 ? kExitError : kExitOk;
 }
 
 const Subcommand kExport{
@@ -118,11 +122,17 @@ const Subcommand kExport{
     "line-level LRC. The lyrics are FILE's (LRC, enhanced LRC, TTML, ASS or SyncText; one SONG\n"
     "only), else the song's own, embedded or in its .lrc, .lrc8, .elrc or .ttml file. A place that\n"
     "already reads so is not written (its file time stays); the others go through the safe\n"
-    "rewrite. Prints each place as written, unchanged or failed. --player (again for more) takes\n"
+    "rewrite. Without --lyrics a place is written only when it is empty or says the same lyrics\n"
+    "(times to 10 ms): one that holds other lyrics is left as it is and reported \"(by hand)\", and\n"
+    "the exit status is 1. With --lyrics such a place is replaced after its old content is kept\n"
+    "beside the song (a sidecar NAME as NAME.bak, a field as SONG.FIELD.bak.lrc; numbered as\n"
+    "NAME.bak.1, ... when that exists), which the report says. Lyrics of any size up to 64 MiB are\n"
+    "read. Prints each place as written, unchanged, left or failed. --player (again for more) takes\n"
     "rockbox, foobar2000, navidrome, jellyfin, plex, gramophone, apple, mpv or every; without it,\n"
     "the players last chosen in the window's Export for player… (the players.chosen setting), else\n"
     "every player. --jobs N works on N songs at a time. Exit 0 on success, 1 when a song could not\n"
-    "be read or written (or a single SONG has no lyrics), 2 on a usage error.\n",
+    "be read or written, a place was left by hand (or a single SONG has no lyrics), 2 on a usage\n"
+    "error.\n",
     Run};
 const Registrar kRegistrar(kExport);
 

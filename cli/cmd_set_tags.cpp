@@ -8,6 +8,7 @@
 
 #include "cli/cli_registry.h"
 #include "cli/sync_cli.h"
+#include "common/safe_file.h"
 #include "common/shared_state.h"
 #include "common/text_encoding.h"
 #include "tags/genre_names.h"
@@ -100,6 +101,11 @@ int Run(const std::vector<std::string>& args) {
 
   const std::unique_ptr<vexalo::SongFile> song = vexalo::cli::RequireSongFile(path);
   if (!song) return vexalo::cli::kExitError;
+  // The fields are read under the lock they are written under: a writer between the two would
+  // otherwise have its change replaced by this reading.
+  vexalo::UpdateLock hold;
+  if (!hold.Acquire(path))
+    return vexalo::cli::FailWith(vexalo::TagWriteMessageOf(song->Texts(), vexalo::TagWriteResult::kWriteFailed), hold.Why());
   vexalo::SongTagReading reading;
   std::string why;
   if (!song->ReadTags(reading, options, why)) return vexalo::cli::FailWith(song->Texts().openError, path + ": " + why);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/cli_registry.h"
+#include "common/safe_file.h"
 
 namespace vexalo::cli {
 
@@ -20,7 +21,13 @@ void PrintOverallHelp(std::FILE* out) {
                "Usage: vexalo-sync <command> [options]\n"
                "Timed lyrics for MP3 files, without the window.\n\nCommands:\n");
   for (const auto& c : Registry()) std::fprintf(out, "  %-10s %s\n", c.name, c.summary);
-  std::fprintf(out, "\nRun 'vexalo-sync <command> --help' for a command's options.\n");
+  std::fprintf(out,
+               "\nA song or lyrics file with other names (hard links) is written as a new file under the\n"
+               "name given, which standard error says (the file's other names keep the old content);\n"
+               "set-tags, embed, export and check --fix take --in-place-links to write it over in place\n"
+               "instead, so that every name shows the new content (not in one step: a crash while it is\n"
+               "written can leave the file half-written).\n"
+               "\nRun 'vexalo-sync <command> --help' for a command's options.\n");
 }
 }  // namespace
 
@@ -60,6 +67,13 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
   std::vector<std::string> args(argv + 2, argv + argc);
+  // The commands that rewrite songs and lyrics files take --in-place-links: a file with other
+  // names (hard links) is written over in place, so that every name shows the new content.
+  if (name == "set-tags" || name == "embed" || name == "export" || name == "check") {
+    const auto before = args.size();
+    std::erase(args, std::string("--in-place-links"));
+    if (args.size() != before) vexalo::SetInPlaceLinks(true);
+  }
   for (const auto& c : Registry()) {
     if (name == c.name) {
       if (WantsHelp(args)) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 #include "common/control_ids.h"
 #include "common/input_file.h"
@@ -21,6 +22,11 @@ void TellUserWhy(const std::string& text, const std::string& reason) {
   if (!view) return;
   if (!reason.empty()) view->SetStatusNameText(kPanePrompt, " " + reason + " ");
   view->MessageBoxWhy(text, reason, kProductTitle, MessageStyle::Ok);
+}
+
+void ShowRewriteNotice(const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  if (ViewPort* view = ActiveView.load()) view->SetStatusNameText(kPanePrompt, " " + text + " ");
 }
 
 std::string CannotOpenReason(const std::string& path, const std::string& name) {

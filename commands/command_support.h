@@ -21,6 +21,9 @@ void TellUser(const std::string& text);
 // the box and in status pane 0: the box's own text stays as the product words it. The reason is
 // UTF-8 (it names files as the platform spells them).
 void TellUserWhy(const std::string& text, const std::string& reason);
+// Shows a rewrite's notice (SetRewriteNotice: a song with other names whose content they keep)
+// in the status bar and on standard error.
+void ShowRewriteNotice(const std::string& text);
 // "cannot open 'NAME': why" for a chosen file that cannot be read, from its path and name.
 std::string CannotOpenReason(const std::string& path, const std::string& name);
 // A Yes/No question; false (No) without an active view.

@@ -117,6 +117,7 @@ void OnMp3FileOpen() {
     return;
   }
   CurrentTagFields = tags.fields;
+  RememberTagsAsRead(CurrentMp3Path, tags.fields);
 
   ResetSyncTable(1);
   // MP3 open takes LRC text from another program's USLT frame, not its plain text.

@@ -28,7 +28,9 @@ bool ExportOpenSong(PlayerSet players, std::string& report) {
     return false;
   }
   lyrics.tags = LastLrcTags;
-  const ExportReport done = ExportForPlayers(CurrentMp3Path, lyrics, players);
+  // The editor's lyrics are the user's choice: a place of other lyrics is kept beside the song
+  // before it is written.
+  const ExportReport done = ExportForPlayers(CurrentMp3Path, lyrics, players, OtherLyrics::kKeepAndWrite);
   report = done.Text();
   if (report.empty()) report = PlayerTitles(players) + " read nothing of this kind of song.\n";
   return !done.Failed();

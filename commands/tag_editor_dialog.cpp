@@ -5,6 +5,7 @@
 #include "commands/command_support.h"
 #include "commands/mp3_open_command.h"
 #include "common/repaint.h"
+#include "common/safe_file.h"
 #include "common/shared_state.h"
 #include "common/view_port.h"
 #include "songfile/song_file.h"
@@ -77,6 +78,8 @@ void TagEditorDialog::OnGenreSelChange() {
 }
 
 void TagEditorDialog::OnOk() {
+  // The slots as the window holds them before OK fills them: what the user's edit is measured by.
+  const TagFields before = CurrentTagFields;
   TagEditorTexts texts;
   for (const FieldControl& field : kFieldControls) {
     const std::string shown = m_controls.GetFieldText(field.id);
@@ -102,7 +105,21 @@ void TagEditorDialog::OnOk() {
     // Written where the song's format keeps its tags.
     std::string why;
     std::unique_ptr<SongFile> song = SongFileForWriting(CurrentMp3Path);
-    const TagWriteResult result = song->WriteTags(CurrentTagFields, TagTextOptionsFromSettings(), &why, nullptr);
+    const TagTextOptions options = TagTextOptionsFromSettings();
+    // The file is read again under the lock the write takes: a field another program changed
+    // since the song was opened stays as it made it, unless the user changed that field too.
+    UpdateLock hold;
+    TagWriteResult result = TagWriteResult::kWriteFailed;
+    if (!hold.Acquire(CurrentMp3Path)) {
+      why = hold.Why();
+    } else {
+      SongTagReading now;
+      std::string unread;
+      if (const TagFields* asRead = TagsAsRead(CurrentMp3Path, before); asRead && song->ReadTags(now, options, unread))
+        CurrentTagFields = MergeTagEdit(*asRead, CurrentTagFields, now.fields);
+      result = song->WriteTags(CurrentTagFields, options, &why, nullptr);
+      if (result == TagWriteResult::kWritten) RememberTagsAsRead(CurrentMp3Path, CurrentTagFields);
+    }
     if (const char* message = TagWriteMessageOf(song->Texts(), result)) TellUserWhy(message, why);
   }
   Close();

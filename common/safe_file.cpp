@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -70,7 +71,43 @@ bool AllCharsAre(const std::string& s, std::size_t from, std::size_t to, int (*t
 
 }  // namespace
 
+namespace {
+
+// The files this thread holds with an UpdateLock, by device and inode.
+struct HeldFile {
+  unsigned long long dev, ino;
+};
+thread_local std::vector<HeldFile> t_updateHeld;
+
+bool HeldForUpdate(const struct stat& st) {
+  for (const HeldFile& held : t_updateHeld)
+    if (held.dev == static_cast<unsigned long long>(st.st_dev) && held.ino == static_cast<unsigned long long>(st.st_ino))
+      return true;
+  return false;
+}
+
+}  // namespace
+
 const char* const kFileChangedWhileSaving = "the file changed while it was being saved; nothing was written";
+const char* const kOtherNamesKeepOldContent = "the file's other names keep the old content";
+
+namespace {
+
+std::atomic<RewriteNotice> g_rewriteNotice{nullptr};
+std::atomic<bool> g_inPlaceLinks{false};
+
+void Notice(const std::string& text) {
+  if (RewriteNotice notice = g_rewriteNotice.load()) {
+    notice(text);
+  } else {
+    std::fprintf(stderr, "%s\n", text.c_str());
+  }
+}
+
+}  // namespace
+
+void SetRewriteNotice(RewriteNotice notice) { g_rewriteNotice.store(notice); }
+void SetInPlaceLinks(bool inPlace) { g_inPlaceLinks.store(inPlace); }
 
 bool RewriteLock::Acquire(const std::string& path, int waitMillis) {
   Release();
@@ -85,7 +122,15 @@ bool RewriteLock::Acquire(const std::string& path, int waitMillis) {
       return false;
     }
     bool locked = false;
-    for (;;) {
+    m_shared = false;
+    struct stat opened {};
+    // A file this thread holds for an update is this writer's already: a second flock of it
+    // would wait for itself.
+    if (!t_updateHeld.empty() && ::fstat(fd, &opened) == 0 && HeldForUpdate(opened)) {
+      locked = true;
+      m_shared = true;
+    }
+    for (; !locked;) {
       if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
         locked = true;
         break;
@@ -129,6 +174,36 @@ bool RewriteLock::Acquire(const std::string& path, int waitMillis) {
 void RewriteLock::Release() {
   if (m_fd >= 0) ::close(m_fd);
   m_fd = -1;
+  m_shared = false;
+}
+
+bool UpdateLock::Acquire(const std::string& path, int waitMillis) {
+  Release();
+  std::string target = path;
+  if (char* real = ::realpath(path.c_str(), nullptr)) {
+    target = real;
+    std::free(real);
+  }
+  if (!m_lock.Acquire(target, waitMillis)) return false;
+  if (m_lock.Held() && !m_lock.m_shared) {
+    t_updateHeld.push_back({m_lock.m_dev, m_lock.m_ino});
+    m_registered = true;
+  }
+  return true;
+}
+
+void UpdateLock::Release() {
+  if (m_registered) {
+    for (auto it = t_updateHeld.end(); it != t_updateHeld.begin();) {
+      --it;
+      if (it->dev == m_lock.m_dev && it->ino == m_lock.m_ino) {
+        t_updateHeld.erase(it);
+        break;
+      }
+    }
+    m_registered = false;
+  }
+  m_lock.Release();
 }
 
 bool RewriteLock::Unchanged() const {
@@ -334,6 +409,92 @@ bool AtomicFileWriter::LinkIntoPlace(bool replacing) {
   return true;
 }
 
+// Gives the new file the extended attributes of the one it replaces: every user.* attribute, or
+// the rewrite fails; the others (ACLs in system.posix_acl_*, security labels, trusted.*) where
+// this process may set them.
+bool AtomicFileWriter::CopyAttributes() {
+  const int old = ::openat(m_dirFd, m_name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (old < 0) return true;  // nothing to read them from: the file is gone or unreadable
+  std::vector<char> names;
+  for (;;) {
+    const ssize_t size = ::flistxattr(old, nullptr, 0);
+    if (size <= 0) break;
+    names.resize(static_cast<std::size_t>(size));
+    const ssize_t got = ::flistxattr(old, names.data(), names.size());
+    if (got >= 0) {
+      names.resize(static_cast<std::size_t>(got));
+      break;
+    }
+    if (errno != ERANGE) {
+      names.clear();
+      break;
+    }
+  }
+  std::string failed;
+  std::vector<char> value;
+  for (std::size_t at = 0; at < names.size();) {
+    const std::string name(names.data() + at);
+    at += name.size() + 1;
+    if (name.empty()) continue;
+    const bool user = name.rfind("user.", 0) == 0;
+    ssize_t size = -1;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      size = ::fgetxattr(old, name.c_str(), nullptr, 0);
+      if (size < 0) break;
+      value.resize(static_cast<std::size_t>(size));
+      size = ::fgetxattr(old, name.c_str(), value.data(), value.size());
+      if (size >= 0 || errno != ERANGE) break;
+    }
+    const bool copied = size >= 0 && ::fsetxattr(m_fd, name.c_str(), value.data(), static_cast<std::size_t>(size), 0) == 0;
+    if (!copied && user) {
+      failed = "cannot give the new '" + m_target + "' its extended attribute '" + name + "': " + std::strerror(errno);
+      break;
+    }
+  }
+  ::close(old);
+  return failed.empty() ? true : Fail(failed + "; nothing was written");
+}
+
+// Writes the finished content over the file the target names (device `dev`, inode `ino`), so
+// that each of its names shows it, and drops the temporary file.
+bool AtomicFileWriter::WriteInPlace(unsigned long long dev, unsigned long long ino) {
+  const int in = ::open(ReadablePath().c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return FailWrite(errno);
+  const int out = ::openat(m_dirFd, m_name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  struct stat got {}, now {};
+  auto fail = [&](int error) {
+    ::close(in);
+    if (out >= 0) ::close(out);
+    return FailWrite(error);
+  };
+  if (out < 0) return fail(errno);
+  if (::fstat(out, &now) != 0 || ::fstat(in, &got) != 0) return fail(errno);
+  if (static_cast<unsigned long long>(now.st_dev) != dev || static_cast<unsigned long long>(now.st_ino) != ino) {
+    ::close(in);
+    ::close(out);
+    return Fail(kFileChangedWhileSaving);
+  }
+  std::vector<char> buffer(1 << 16);
+  off_t at = 0;
+  while (at < got.st_size) {
+    const ssize_t n = ::pread(in, buffer.data(), buffer.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fail(n < 0 ? errno : EIO);
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t put = ::pwrite(out, buffer.data() + done, static_cast<std::size_t>(n - done), at + done);
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return fail(put < 0 ? errno : ENOSPC);
+      done += put;
+    }
+    at += n;
+  }
+  if (::ftruncate(out, got.st_size) != 0 || Sync(out, SyncTarget::kFile) != 0) return fail(errno);
+  ::close(in);
+  ::close(out);
+  Abort();
+  return true;
+}
+
 bool AtomicFileWriter::Commit() {
   if (m_fd < 0 || m_failed) {
     Abort();
@@ -355,12 +516,17 @@ bool AtomicFileWriter::Commit() {
   }
   // After the change of owner, which clears the set-id bits.
   if (::fchmod(m_fd, mode) != 0) return FailWrite(errno);
+  if (replacing && !CopyAttributes()) return false;
   // A file that replaces another may replace the user's only copy: its content is on disk
   // before the rename can show it.
   const bool durable = replacing || m_durable;
   if (durable && Sync(m_fd, SyncTarget::kFile) != 0) return FailWrite(errno);
   if (m_guard && !m_guard->Unchanged()) return Fail(kFileChangedWhileSaving);
+  const bool otherNames = replacing && S_ISREG(old.st_mode) && old.st_nlink > 1;
+  if (otherNames && g_inPlaceLinks.load()) return WriteInPlace(old.st_dev, old.st_ino);
   if (!LinkIntoPlace(replacing)) return false;
+  if (otherNames)
+    Notice("'" + m_target + "' has " + std::to_string(old.st_nlink) + " names: " + kOtherNamesKeepOldContent);
   // Makes the new name last; the content is in place whatever this reports.
   if (durable) (void)Sync(m_dirFd, SyncTarget::kFolder);
   ::close(m_fd);

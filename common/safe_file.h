@@ -29,6 +29,19 @@ void SetUnnamedTemporaryFiles(bool allowed);
 // What a rewrite says when another program changed its file between the read and the rename.
 extern const char* const kFileChangedWhileSaving;
 
+// What a rewrite says of a file that has other names (hard links) besides the one it replaced.
+extern const char* const kOtherNamesKeepOldContent;
+// Where a rewrite's notices go ("'a.mp3' has 2 names: the file's other names keep the old
+// content"): standard error unless replaced (the window shows them in its status bar); nullptr
+// restores standard error.
+using RewriteNotice = void (*)(const std::string& text);
+void SetRewriteNotice(RewriteNotice notice);
+// A file with more than one name is replaced by a new file under the name written (the other
+// names keep the old content, which the notice says), unless this is set: then its content is
+// written over in place, so that every name shows it. That write is not one step: a crash while
+// it runs can leave the file half-written.
+void SetInPlaceLinks(bool inPlace);
+
 // Holds a file that is read and then rewritten: an exclusive advisory lock (flock) on it from
 // before the read until the new content is in place, so that two writers of one file take turns
 // instead of one losing the other's change, and the file's identity as it was read (device,
@@ -53,11 +66,35 @@ class RewriteLock {
   const std::string& Why() const { return m_why; }
 
  private:
+  friend class UpdateLock;
   std::string m_path;
   int m_fd = -1;
+  bool m_shared = false;  // the thread's UpdateLock holds the file; this one only shares it
   unsigned long long m_dev = 0, m_ino = 0, m_size = 0;
   long long m_mtimeSec = 0, m_mtimeNsec = 0;
   std::string m_why;
+};
+
+// Holds a file for a read–modify–write made of calls that each take the file's RewriteLock: the
+// fields are read and written back under one hold, so a writer that comes between cannot have its
+// change overwritten by an old reading. While it is held, a RewriteLock this thread takes on the
+// same file shares the hold instead of waiting for it; other threads and programs wait.
+class UpdateLock {
+ public:
+  UpdateLock() = default;
+  ~UpdateLock() { Release(); }
+  UpdateLock(const UpdateLock&) = delete;
+  UpdateLock& operator=(const UpdateLock&) = delete;
+
+  // As RewriteLock::Acquire; a symbolic link is followed to the file it names.
+  bool Acquire(const std::string& path, int waitMillis = 30000);
+  void Release();
+  bool Held() const { return m_lock.Held(); }
+  const std::string& Why() const { return m_lock.Why(); }
+
+ private:
+  RewriteLock m_lock;
+  bool m_registered = false;
 };
 
 // Writes a file's new content beside it and puts it in place on Commit. The content goes to an
@@ -81,8 +118,8 @@ class AtomicFileWriter {
   bool CopyFrom(int fd, std::uint64_t offset, std::uint64_t count, const std::string& sourceName);
   // A path under which the content written so far can be opened for reading, until the commit.
   std::string ReadablePath() const;
-  // Gives the new file the target's owner, group and mode (a new target: 0666 less the umask),
-  // syncs it, puts it in place of the target in one step and syncs the folder. A file that
+  // Gives the new file the target's owner, group, mode and extended attributes (a new target:
+  // 0666 less the umask), syncs it, puts it in place of the target in one step and syncs the folder. A file that
   // replaces an existing one is always synced; a new file unless SetDurable(false). False on any
   // failure before the new content is in place, in which case the target is untouched.
   bool Commit();
@@ -101,6 +138,8 @@ class AtomicFileWriter {
   bool FailWrite(int error);
   bool OpenNamed();
   bool LinkIntoPlace(bool replacing);
+  bool CopyAttributes();
+  bool WriteInPlace(unsigned long long dev, unsigned long long ino);
   std::string TemporaryName() const;
   void RemoveLeftovers() const;
 

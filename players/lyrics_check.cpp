@@ -28,8 +28,8 @@ namespace {
 
 using P = LyricsPlace;
 
-// Sidecars larger than this are no lyrics; they are named, not read.
-constexpr std::uint64_t kMostSidecarBytes = 4 << 20;
+// Sidecars larger than the lyrics input limit are no lyrics; they are named, not read.
+constexpr std::uint64_t kMostSidecarBytes = 64u << 20;
 // Times two copies may differ by and still agree: LRC keeps hundredths, SYLT milliseconds.
 constexpr std::uint32_t kAgreeMillis = 10;
 // Bytes after the ID3v2 tag in which the first MPEG audio frame is looked for.

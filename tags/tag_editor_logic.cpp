@@ -101,4 +101,37 @@ void FillTagSlots(const TagEditorTexts& texts, std::string_view genreSlot, TagFi
   fields.SetLengthsFromTexts();
 }
 
+namespace {
+
+struct ReadTags {
+  std::string path;
+  TagFields fields;
+};
+ReadTags& LastRead() {
+  static ReadTags read;
+  return read;
+}
+
+}  // namespace
+
+void RememberTagsAsRead(const std::string& path, const TagFields& fields) {
+  LastRead().path = path;
+  LastRead().fields = fields;
+}
+
+const TagFields* TagsAsRead(const std::string& path, const TagFields& slots) {
+  if (path.empty() || LastRead().path != path) return nullptr;
+  for (int item = 0; item < kTagItemCount; ++item)
+    if (slots.Text(item) != LastRead().fields.Text(item)) return nullptr;
+  return &LastRead().fields;
+}
+
+TagFields MergeTagEdit(const TagFields& asRead, const TagFields& edited, const TagFields& now) {
+  TagFields out;
+  for (int item = 0; item < kTagItemCount; ++item)
+    out.SetText(item, edited.Text(item) != asRead.Text(item) ? edited.Text(item) : now.Text(item));
+  out.SetLengthsFromTexts();
+  return out;
+}
+
 }  // namespace vexalo

@@ -53,4 +53,16 @@ void FillTagSlots(const TagEditorTexts& texts, std::string_view genreSlot, TagFi
 // The same with a genre of the list: GenreSlotText(genre).
 void FillTagSlots(const TagEditorTexts& texts, int genre, TagFields& fields);
 
+// The fields as the window last read them from the song at `path` (on open, or as its OK wrote
+// them): what OK measures the user's edit against. UI thread only.
+void RememberTagsAsRead(const std::string& path, const TagFields& fields);
+// Those fields when they were read from `path` and the window's slots `slots` still hold them;
+// nullptr for another or no file, or slots filled otherwise since.
+const TagFields* TagsAsRead(const std::string& path, const TagFields& slots);
+
+// The fields an edit writes into a file that may have changed since it was read: each field the
+// edit changed from `asRead` takes the edit's text, every other field the file's text `now`, so
+// another program's change to a field the user left alone stays.
+TagFields MergeTagEdit(const TagFields& asRead, const TagFields& edited, const TagFields& now);
+
 }  // namespace vexalo

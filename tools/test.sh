@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the whole test suite, the check over other programs' ID3 files and the
-# kill -9 and disk-full checks of in-place rewrites, then the same core tests under AddressSanitizer with UndefinedBehaviorSanitizer and
+# kill -9, disk-full and concurrent-writer checks of in-place rewrites, then the same core tests under AddressSanitizer with UndefinedBehaviorSanitizer and
 # under ThreadSanitizer, and the fuzzers on their corpora.
 # VEXALO_QUICK=1 skips the sanitizer builds and the fuzzers.
 set -euo pipefail
@@ -16,6 +16,7 @@ cmake --build build -j "$jobs"
 bash tools/ci_peers.sh build/cli/vexalo-sync
 bash tools/ci_crash.sh build/cli/vexalo-sync 20
 bash tools/ci_diskfull.sh build/cli/vexalo-sync
+bash tools/ci_concurrent.sh build 50
 
 if [ "${VEXALO_QUICK:-0}" != 1 ]; then
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEXALO_SANITIZE=address \

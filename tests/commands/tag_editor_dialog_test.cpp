@@ -1,11 +1,16 @@
 #include "commands/tag_editor_dialog.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <future>
 #include <map>
 
 #include "command_test_env.h"
+#include "commands/command_support.h"
+#include "commands/mp3_open_command.h"
+#include "common/worker.h"
 #include "songfile/song_file.h"
 #include "support/song_fixtures.h"
 #include "common/control_ids.h"
@@ -454,3 +459,99 @@ TEST_F(TagEditorDialogTest, OkWritesIntoTheTagsOfOtherFormats) {
 
 }  // namespace
 }  // namespace vexalo::test
+
+namespace vexalo::test {
+namespace {
+
+// Another program sets a field while the window has the song open: OK, which writes the field the
+// user changed, reads the file again under its lock and keeps the other program's field.
+TEST_F(TagEditorDialogTest, OkKeepsAFieldAnotherProgramSetSinceTheSongWasOpened) {
+  const struct {
+    const char* kind;  // a song of song_fixtures, or "" for the tagged MP3 fixture
+    const char* name;
+  } cases[] = {{"", "song.mp3"}, {"flac16", "song.flac"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = PathIn(c.name);
+    fs::copy_file(*c.kind ? SongPath(c.kind) : FixturePath("tagged_v23.mp3"), path, fs::copy_options::overwrite_existing);
+    ASSERT_EQ(RunSyncTool({"set-tags", path, "--title", "Opened Title", "--artist", "Opened Artist"}).status, 0);
+    view.QueueFile(Choose(path));
+    OnMp3FileOpen();
+    WaitForWorker();
+    ASSERT_EQ(CurrentMp3Path, path);
+    ASSERT_EQ(CurrentTagFields.Text(kTagArtist), "Opened Artist");
+    const ToolResult other = RunSyncTool({"set-tags", path, "--artist", "Other Program"});
+    ASSERT_EQ(other.status, 0) << other.err;
+
+    OnId3TagEditor();
+    controls.fields[kIdcTagTitle] = "Window Title";
+    dialog.OnOk();
+    EXPECT_TRUE(MessageTexts().empty());
+    const ToolResult read = RunSyncTool({"tags", path});
+    EXPECT_NE(read.out.find("Title: Window Title\n"), std::string::npos) << read.out;
+    EXPECT_NE(read.out.find("Artist: Other Program\n"), std::string::npos) << read.out;
+    EXPECT_EQ(CurrentTagFields.Text(kTagArtist), "Other Program");
+    view.messages.clear();
+  }
+}
+
+}  // namespace
+}  // namespace vexalo::test
+
+namespace vexalo::test {
+namespace {
+
+// A song with a second name (a hard link): OK writes it as a new file under the name open, and the
+// status bar says that the other name keeps the old content.
+TEST_F(TagEditorDialogTest, OkOnASongWithAnotherNameSaysThatNameKeepsTheOldContent) {
+  CurrentMp3Path = CopyFixture("tagged_v23.mp3", "song.mp3");
+  const std::string other = PathIn("other name.mp3");
+  ASSERT_EQ(::link(CurrentMp3Path.c_str(), other.c_str()), 0);
+  const std::string before = Get(other);
+  SetRewriteNotice(&ShowRewriteNotice);
+  unsigned char block[kLyricsCapacity] = {};
+  ASSERT_EQ(ReadTagFields(CurrentMp3Path, CurrentTagFields, block), 1);
+  OnId3TagEditor();
+  controls.fields[kIdcTagTitle] = "New Title";
+  dialog.OnOk();
+  SetRewriteNotice(nullptr);
+  EXPECT_TRUE(MessageTexts().empty());
+  EXPECT_EQ(ReadBack(CurrentMp3Path).Text(kTagTitle), "New Title");
+  EXPECT_EQ(Get(other), before);
+  EXPECT_NE(view.statusTexts[kPanePrompt].find("'" + CurrentMp3Path + "' has 2 names: the file's other names keep the old content"),
+            std::string::npos) << view.statusTexts[kPanePrompt];
+}
+
+}  // namespace
+}  // namespace vexalo::test
+
+namespace vexalo::test {
+namespace {
+
+// OK and a set-tags run at the same moment, whichever takes the song's lock first: both changes
+// stay.
+TEST_F(TagEditorDialogTest, OkRacingASetTagsKeepsBothChanges) {
+  const std::string path = CopyFixture("tagged_v23.mp3", "race.mp3");
+  for (int run = 0; run < 6; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    view.QueueFile(Choose(path));
+    OnMp3FileOpen();
+    WaitForWorker();
+    ASSERT_EQ(CurrentMp3Path, path);
+    OnId3TagEditor();
+    const std::string title = "Window " + std::to_string(run), artist = "Program " + std::to_string(run);
+    controls.fields[kIdcTagTitle] = title;
+    auto other = std::async(std::launch::async, [&] { return RunSyncTool({"set-tags", path, "--artist", artist}); });
+    dialog.OnOk();
+    const ToolResult set = other.get();
+    ASSERT_EQ(set.status, 0) << set.err;
+    EXPECT_TRUE(MessageTexts().empty());
+    const ToolResult read = RunSyncTool({"tags", path});
+    EXPECT_NE(read.out.find("Title: " + title + "\n"), std::string::npos) << read.out;
+    EXPECT_NE(read.out.find("Artist: " + artist + "\n"), std::string::npos) << read.out;
+  }
+}
+
+}  // namespace
+}  // namespace vexalo::test
+

@@ -5,15 +5,19 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -281,6 +285,38 @@ TEST_F(SafeFileTest, ALockKeptByAnotherWriterEndsTheWaitWithAReason) {
   EXPECT_FALSE(none.Unchanged());
 }
 
+// An update holds the file from its read to its write: the writer it calls on this thread shares
+// the hold, while a writer on another thread waits for it.
+TEST_F(SafeFileTest, AnUpdateLockIsSharedByItsOwnThreadsWritersOnly) {
+  const fs::path target = dir / "song.mp3";
+  Put(target, "x");
+  UpdateLock update;
+  ASSERT_TRUE(update.Acquire(target.string()));
+  RewriteLock inner;
+  EXPECT_TRUE(inner.Acquire(target.string(), 50));
+  EXPECT_TRUE(inner.Held());
+  bool otherGot = true;
+  std::string otherWhy;
+  std::thread([&] {
+    RewriteLock other;
+    otherGot = other.Acquire(target.string(), 50);
+    otherWhy = other.Why();
+  }).join();
+  EXPECT_FALSE(otherGot);
+  EXPECT_EQ(otherWhy, "'" + target.string() + "' is being saved by another program; nothing was written");
+  // The writer that shares it commits under the update's hold.
+  AtomicFileWriter w;
+  w.Guard(inner);
+  ASSERT_TRUE(w.Open(target.string()));
+  ASSERT_TRUE(w.Write("y", 1));
+  EXPECT_TRUE(w.Commit());
+  inner.Release();
+  update.Release();
+  RewriteLock after;
+  EXPECT_TRUE(after.Acquire(target.string(), 50));
+  EXPECT_EQ(Get(target), "y");
+}
+
 TEST_F(SafeFileTest, ReplacingKeepsOwnerGroupAndMode) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
   for (bool named : {false, true}) {
@@ -301,6 +337,55 @@ TEST_F(SafeFileTest, ReplacingKeepsOwnerGroupAndMode) {
     EXPECT_EQ(st.st_gid, 8765u);
     EXPECT_EQ(st.st_mode & 07777, 02754u);
     EXPECT_EQ(Get(target), "new");
+  }
+}
+
+// A rewrite keeps the replaced file's extended attributes: the user's own (any bytes) and, where
+// this process may set them, an ACL (system.posix_acl_access).
+TEST_F(SafeFileTest, ReplacingKeepsExtendedAttributes) {
+  const std::string binary("a\0b\xff", 4);
+  for (bool named : {false, true}) {
+    SCOPED_TRACE(named ? "named temporary file" : "unnamed temporary file");
+    fs::path target = dir / "tagged.flac";
+    fs::remove(target);
+    Put(target, "old");
+    if (::setxattr(target.c_str(), "user.vexalo.note", "kept", 4, 0) != 0 && (errno == ENOTSUP || errno == EOPNOTSUPP))
+      GTEST_SKIP() << "the file system takes no user extended attributes";
+    ASSERT_EQ(::setxattr(target.c_str(), "user.vexalo.binary", binary.data(), binary.size(), 0), 0) << std::strerror(errno);
+    // An ACL in the kernel's form (version 2, then tag, permissions, id per entry): owner rw, user
+    // 4321 r, the group r, mask r, others nothing. Set where the file system and this process may.
+    std::string aclBefore("\x02\0\0\0", 4);
+    auto entry = [&](std::uint16_t tag, std::uint16_t perm, std::uint32_t id) {
+      const unsigned bytes[] = {tag & 0xFFu, tag >> 8u, perm & 0xFFu, perm >> 8u};
+      for (unsigned v : bytes) aclBefore.push_back(static_cast<char>(v));
+      for (int b = 0; b < 4; ++b) aclBefore.push_back(static_cast<char>(id >> (8 * b)));
+    };
+    entry(0x01, 6, 0xFFFFFFFF);
+    entry(0x02, 4, 4321);
+    entry(0x04, 4, 0xFFFFFFFF);
+    entry(0x10, 4, 0xFFFFFFFF);
+    entry(0x20, 0, 0xFFFFFFFF);
+    if (::setxattr(target.c_str(), "system.posix_acl_access", aclBefore.data(), aclBefore.size(), 0) != 0) aclBefore.clear();
+
+    SetUnnamedTemporaryFiles(!named);
+    AtomicFileWriter w;
+    ASSERT_TRUE(w.Open(target.string()));
+    ASSERT_TRUE(w.Write("new", 3));
+    ASSERT_TRUE(w.Commit()) << w.Error();
+    SetUnnamedTemporaryFiles(true);
+    EXPECT_EQ(Get(target), "new");
+    char value[64] = {};
+    ASSERT_EQ(::getxattr(target.c_str(), "user.vexalo.note", value, sizeof value), 4) << std::strerror(errno);
+    EXPECT_EQ(std::string(value, 4), "kept");
+    ASSERT_EQ(::getxattr(target.c_str(), "user.vexalo.binary", value, sizeof value), 4) << std::strerror(errno);
+    EXPECT_EQ(std::string(value, 4), binary);
+    if (!aclBefore.empty()) {
+      std::string aclAfter(256, '\0');
+      const ssize_t got = ::getxattr(target.c_str(), "system.posix_acl_access", aclAfter.data(), aclAfter.size());
+      ASSERT_GT(got, 0) << std::strerror(errno);
+      aclAfter.resize(static_cast<std::size_t>(got));
+      EXPECT_EQ(aclAfter, aclBefore);
+    }
   }
 }
 

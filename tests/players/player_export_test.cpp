@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "common/shared_state.h"
 #include "common/text_codec.h"
 #include "player_fixtures.h"
 #include "players/check_report.h"
@@ -339,5 +340,148 @@ TEST_F(PlayerExportTest, ExportTakesTheSongsOwnLyricsAndNamesWhatIsMissing) {
   EXPECT_EQ(test::RunSyncTool({"export", P("a.mp3"), "--lyrics", P("nothing.lrc")}).status, 1);
 }
 
+// Copies are compared by what they say: their lines with text, at the same times to 10 ms, and
+// their word times when both have them; tags, blank lines and line breaks do not count.
+TEST(SameLyrics, LinesAndTimesToTenMillisecondsDecide) {
+  auto editor = [](const std::string& lrc) { return ImportLrcFile(lrc, kMaxEditorTextBytes).lrc.editorText; };
+  const struct {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"[00:01.00]one\n[00:02.00]two\n", "[00:01.00]one\r\n[00:02.00]two\r\n\r\n", true},
+      {"[00:01.00]one\n", "[ar:Someone]\n[00:01.004]one\n", true},
+      {"[00:01.00]one\n", "[00:01.02]one\n", false},
+      {"[00:01.00]one\n", "[00:01.00]one!\n", false},
+      {"[00:01.00]one\n[00:02.00]two\n", "[00:01.00]one\n", false},
+      {"[00:01.00]one\n", "one\n", true},
+      {"[00:01.00]<00:01.00>a <00:01.50>b\n", "[00:01.00]a b\n", true},
+      {"[00:01.00]<00:01.00>a <00:01.50>b\n", "[00:01.00]<00:01.00>a <00:01.70>b\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " | " + c.b);
+    EXPECT_EQ(SameLyrics(editor(c.a), editor(c.b)), c.same);
+    EXPECT_EQ(SameLyrics(editor(c.b), editor(c.a)), c.same);
+  }
+}
+
+// A song whose own lyrics are a 1,000-line .lrc (far over 27 KB) beside a .ttml of one other
+// line: export reads the .lrc whole and never replaces a place that says other lyrics: it leaves
+// it, says "(by hand)" and exits 1. Given --lyrics, it replaces such places after keeping their
+// old content beside the song, numbered once a kept copy exists.
+TEST_F(PlayerExportTest, ExportLeavesOrKeepsAPlaceOfOtherLyrics) {
+  const std::string flac = test::SongPath("flac16");
+  ASSERT_FALSE(flac.empty());
+  fs::copy_file(flac, P("song.flac"));
+  std::string longLrc;
+  for (int i = 0; i < 1000; ++i) {
+    char line[64];
+    std::snprintf(line, sizeof line, "[%02d:%02d.%02d]line number %d of the song\n", i / 600, i / 10 % 60, i % 10 * 10, i);
+    longLrc += line;
+  }
+  ASSERT_GT(longLrc.size(), 36'000u);
+  const std::string ttml = EditorFormToTtml(ImportLrcFile("[00:03.00]one other line\n", kMaxEditorTextBytes).lrc.editorText);
+  Put("song.lrc", longLrc);
+  Put("song.ttml", ttml);
+  Put("song.lrc8", "[00:00.00]not these lyrics\n");
+
+  test::ToolResult r = test::RunSyncTool({"export", P("song.flac"), "--player", "navidrome"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("unchanged " + P("song.lrc") + " (.lrc)"), std::string::npos) << r.out;
+  EXPECT_EQ(Get(P("song.lrc")), longLrc);
+  EXPECT_EQ(Get(P("song.ttml")), ttml);
+
+  // Rockbox reads the .lrc8, which says otherwise: left, and the export fails; foobar2000's empty
+  // LYRICS field is written.
+  r = test::RunSyncTool({"export", P("song.flac"), "--player", "rockbox", "--player", "foobar2000"});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("left " + P("song.lrc8") + " (.lrc8): it holds other lyrics than " + P("song.lrc")),
+            std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("(by hand)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("wrote " + P("song.flac") + " (LYRICS)"), std::string::npos) << r.out;
+  EXPECT_EQ(Get(P("song.lrc8")), "[00:00.00]not these lyrics\n");
+  std::string why;
+  const SongLyrics embedded = OpenSongFile(P("song.flac"), why)->ReadLyrics();
+  ASSERT_EQ(embedded.state, SongLyrics::State::kFound) << embedded.why;
+  EXPECT_TRUE(SameLyrics(embedded.editorText, ImportLrcFile(longLrc, kMaxEditorTextBytes).lrc.editorText));
+  EXPECT_FALSE(FileExists(P("song.lrc8.bak")));
+
+  // The user's choice: every place that says otherwise is kept first, then written.
+  Put("chosen.lrc", "[00:01.00]the chosen line\n");
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    if (round == 1) Put("song.lrc", longLrc);
+    r = test::RunSyncTool({"export", P("song.flac"), "--player", "rockbox", "--player", "foobar2000", "--player",
+                           "navidrome", "--lyrics", P("chosen.lrc")});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::string lrcKept = round == 0 ? P("song.lrc.bak") : P("song.lrc.bak.1");
+    EXPECT_NE(r.out.find("kept the old lyrics of " + P("song.lrc") + " (.lrc) in " + lrcKept), std::string::npos) << r.out;
+    EXPECT_EQ(Get(lrcKept), longLrc);
+    EXPECT_EQ(Get(P("song.lrc")), "[00:01.00]the chosen line\n");
+  }
+  EXPECT_EQ(Get(P("song.lrc8.bak")), "[00:00.00]not these lyrics\n");
+  EXPECT_FALSE(FileExists(P("song.lrc8.bak.1")));  // the second round found the chosen lyrics there
+  ASSERT_TRUE(FileExists(P("song.flac.LYRICS.bak.lrc")));
+  EXPECT_TRUE(SameLyrics(ImportLrcFile(Get(P("song.flac.LYRICS.bak.lrc")), kMaxEditorTextBytes).lrc.editorText,
+                         ImportLrcFile(longLrc, kMaxEditorTextBytes).lrc.editorText));
+  EXPECT_EQ(Get(P("song.ttml")), ttml);
+}
+
+// check --fix puts an offset into the stamps, which moves the lines: the old file is kept first.
+TEST_F(PlayerExportTest, CheckFixKeepsTheOldContentOfALyricsFileItChanges) {
+  Put("song.mp3", Mp3WithTag(""));
+  const std::string offset = "[offset:+500]\n[00:01.00]one\n[00:01.50]two\n";
+  Put("song.lrc", offset);
+  const test::ToolResult r = test::RunSyncTool({"check", P("song.mp3"), "--player", "mpv", "--fix"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(Get(P("song.lrc")), "[00:00.50]one\n[00:01.00]two\n");
+  EXPECT_EQ(Get(P("song.lrc.bak")), offset);
+  EXPECT_NE(r.out.find("kept the old lyrics of " + P("song.lrc") + " (.lrc) in " + P("song.lrc.bak")), std::string::npos)
+      << r.out;
+}
+
+// A sidecar that is a symbolic link stays one: check --fix and export write the file it names.
+TEST_F(PlayerExportTest, ASymlinkedSidecarHasItsTargetWritten) {
+  Put("song.mp3", Mp3WithTag(""));
+  fs::create_directory(dir / "kept");
+  const std::string target = (dir / "kept" / "words.lrc").string();
+  std::ofstream(target, std::ios::binary) << "\xEF\xBB\xBF[00:01.00]one\n[00:02.00]two\n";
+  fs::create_symlink("kept/words.lrc", dir / "song.lrc");
+
+  test::ToolResult r = test::RunSyncTool({"check", P("song.mp3"), "--player", "mpv", "--fix"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(fs::is_symlink(dir / "song.lrc"));
+  EXPECT_EQ(Get(target), "[00:01.00]one\n[00:02.00]two\n");
+
+  Put("chosen.lrc", "[00:03.00]chosen\n");
+  r = test::RunSyncTool({"export", P("song.mp3"), "--player", "mpv", "--lyrics", P("chosen.lrc")});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(fs::is_symlink(dir / "song.lrc"));
+  EXPECT_EQ(Get(target), "[00:03.00]chosen\n");
+  EXPECT_EQ(Get(P("song.lrc.bak")), "[00:01.00]one\n[00:02.00]two\n");
+}
+
+// An MP3's lyrics table and its frames are places too: lyrics given with --lyrics replace them
+// only after their old lyrics are kept as SONG.TXXX.bak.lrc and SONG.USLT.bak.lrc.
+TEST_F(PlayerExportTest, AnMp3sOwnLyricsAreKeptBeforeOthersReplaceThem) {
+  Put("song.mp3", Mp3WithTag(""));
+  Put("first.lrc", "[00:01.00]first words\n");
+  Put("chosen.lrc", "[00:02.00]chosen words\n");
+  ASSERT_EQ(test::RunSyncTool({"embed", P("song.mp3"), P("first.lrc"), "-o", P("song.mp3"), "--force"}).status, 0);
+  test::ToolResult r = test::RunSyncTool({"export", P("song.mp3"), "--player", "foobar2000"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find("wrote"), std::string::npos) << r.out;
+  r = test::RunSyncTool({"export", P("song.mp3"), "--player", "foobar2000", "--lyrics", P("chosen.lrc")});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("kept the old lyrics of " + P("song.mp3") + " (USLT) in " + P("song.mp3.TXXX.bak.lrc") + ", " +
+                       P("song.mp3.USLT.bak.lrc")),
+            std::string::npos) << r.out;
+  EXPECT_NE(Get(P("song.mp3.TXXX.bak.lrc")).find("first words"), std::string::npos);
+  EXPECT_NE(Get(P("song.mp3.USLT.bak.lrc")).find("first words"), std::string::npos);
+  const test::ToolResult back = test::RunSyncTool({"extract", P("song.mp3"), "--format", "lrc"});
+  EXPECT_NE(back.out.find("chosen words"), std::string::npos) << back.out;
+}
+
 }  // namespace
 }  // namespace vexalo
+
