@@ -233,6 +233,7 @@ class Runner : public wxEvtHandler {
       // loaded machine can take several ticks: it is answered once, not again on every tick.
       if (auto* m = wxDynamicCast(w, MessageDialog)) {
         if (!m->IsModal()) continue;
+        std::printf("answered No to '%s'\n", Utf8(m->Message()).c_str());
         m->Answer(Answer::No);
       } else if (auto* f = wxDynamicCast(w, wxFileDialog)) {
         if (!f->IsModal()) continue;
@@ -2930,6 +2931,7 @@ void WordTickDragTest(Runner& r) {
 }
 
 #include "app/self_test_layout.inc"
+#include "app/self_test_lyrics.inc"
 
 const std::map<std::string, void (*)(Runner&)>& Tests() {
   static const std::map<std::string, void (*)(Runner&)> tests{
@@ -2964,6 +2966,7 @@ const std::map<std::string, void (*)(Runner&)>& Tests() {
       {"window-view-mouse", &WindowViewMouse},      {"bench-resize", &BenchResize},
       {"word-mode", &WordMode},
       {"fill-line-words", &FillLineWordsTest},    {"word-tick-drag", &WordTickDragTest},
+      {"paste-line-ends", &PasteLineEnds},
   };
   return tests;
 }

@@ -156,6 +156,14 @@ class CVexaloCaptionView : public wxWindow, public ViewPort {
   void OnMouse(wxMouseEvent& event);
   void OnViewTimer(wxTimerEvent& event);
   void OnEditorText(wxCommandEvent& event);
+  // Text pasted or dropped: its line ends made "\n" and what the control cannot hold made U+FFFD
+  // before it goes in at the caret over the selection; a text that would pass the limit is
+  // refused whole.
+  void InsertIntoEditor(const wxString& text);
+  // Text that reached the control with line ends or characters it must not keep (a drop, an input
+  // method): normalised once the toolkit's own change is over, never inside it.
+  void NormalizeEditorText();
+  bool m_normalizePending = false;
 
   wxFrame* m_frame;
   double m_deviceScale;
