@@ -33,7 +33,7 @@ constexpr std::array kSettingsTable{
                 kLyricsGroup},
     SettingSpec{kSettingLyricsLanguage, SettingType::String, "eng", "Language of the SYLT and USLT frames",
                 kLyricsGroup},
-    SettingSpec{kSettingEnhancedLyricsFields, SettingType::Bool, "false",
+    SettingSpec{kSettingEnhancedLyricsFields, SettingType::Bool, "true",
                 "Lyrics saved into FLAC, Ogg and M4A songs keep word marks (enhanced LRC)", kLyricsGroup},
     SettingSpec{kSettingPlayers, SettingType::String, "every", "Players to export for (names, or every)",
                 kLyricsGroup},
