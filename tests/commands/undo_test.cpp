@@ -137,6 +137,7 @@ TEST_F(UndoTest, EveryCommandThatChangesTheLyricsIsOneStepBackAndForth) {
   std::string adjusted = side;
   adjusted.replace(2, 8, "00000700");
   adjusted.replace(adjusted.find("00000910"), 8, "00001110");
+  adjusted.replace(adjusted.find("001234"), 6, "001434");  // a word mark in its line moves with it
   texts.push_back(adjusted);
   ASSERT_EQ(typing.editorText, texts.back());
 
