@@ -37,6 +37,8 @@ constexpr std::array kSettingsTable{
                 "Lyrics saved into FLAC, Ogg and M4A songs keep word marks (enhanced LRC)", kLyricsGroup},
     SettingSpec{kSettingPlayers, SettingType::String, "every", "Players to export for (names, or every)",
                 kLyricsGroup},
+    SettingSpec{kSettingStampTenths, SettingType::Bool, "false", "Stamp lines to the tenth, as older players expect",
+                kStampGroup},
     SettingSpec{kSettingStampHeardPosition, SettingType::Bool, "false", "Stamp at the heard position", kStampGroup},
     SettingSpec{kSettingStampReactionMs, SettingType::Int, "0", "Reaction offset (ms) taken off heard stamps",
                 kStampGroup, -500, 1000},

@@ -43,6 +43,9 @@ constexpr std::string_view kSettingEnhancedLyricsFields = "lyrics.enhanced_field
 // The players Export for player… and Check for players… tick at first, as --player names joined
 // by commas ("rockbox, mpv"), or "every"; an export keeps the players it was made for.
 constexpr std::string_view kSettingPlayers = "players.chosen";
+// Insert TimeInfo cuts a line stamp's hundredths to whole tenths (off: the hundredths Play Time
+// shows).
+constexpr std::string_view kSettingStampTenths = "stamp.tenths";
 // Insert TimeInfo during a whole-view playback stamps the time of the sample the device is
 // playing, less the reaction offset, instead of the Play Time read-out.
 constexpr std::string_view kSettingStampHeardPosition = "stamp.heard_position";

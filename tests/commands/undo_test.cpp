@@ -74,7 +74,7 @@ TEST_F(UndoTest, AStampIsOneStepAndUndoRedoBringBackTextCaretAndScroll) {
   typing.firstVisibleLine = 2;
   EXPECT_FALSE(Enabled(kIdEditUndo));
   Run(kIdcInsertTimeInfo);
-  const std::string stamped = "l0\r\nl1\r\nl2\r\n" + LongTag("00010570") + "l3\r\nl4";
+  const std::string stamped = "l0\r\nl1\r\nl2\r\n" + LongTag("00010573") + "l3\r\nl4";
   ASSERT_EQ(typing.editorText, stamped);
   EXPECT_TRUE(Enabled(kIdEditUndo));
   EXPECT_FALSE(Enabled(kIdEditRedo));
