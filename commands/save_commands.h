@@ -4,11 +4,19 @@
 // overwrite questions. Neither touches the song's audio. UI thread only.
 #pragma once
 
+#include <string>
+
+#include "sync/sync_text.h"
+
 namespace vexalo {
 
 inline constexpr char kMp3NotOpenText[] = " MP3 File Open Error !!! ";
 inline constexpr char kSameMp3Text[] = " Same MP3 File Save ? ";
 inline constexpr char kMp3OverwriteText[] = " MP3 File OverWrite ? ";
+
+// The question an MP3 save asks, before any dialog, when the lyrics have characters the lyrics
+// table (CP949) cannot hold: whether to save SYLT and USLT without the table.
+std::string NoLyricsTableQuestion(const SyncTextBytes& encoded);
 
 // Command 57603: saves the editor's lyrics into a copy of SyncSourcePath (normally the open song)
 // with them where its format keeps them (an MP3: a SyncMP3 copy); a destination that is the
