@@ -307,6 +307,7 @@ bool LoadSongLyrics(const SongLyrics& lyrics) {
     // The lyrics table was parsed as it was read.
     StoreLyrics(text);
     view->SetEditorText(text);
+    NoteLyricsAsLoaded(text);
     return true;
   }
   if (text.size() > kMaxEditorTextBytes) {
@@ -318,6 +319,7 @@ bool LoadSongLyrics(const SongLyrics& lyrics) {
   }
   StoreLyrics(text);
   view->SetEditorText(text);
+  NoteLyricsAsLoaded(text);
   LastLrcTags = lyrics.tags;
   const std::string error = FollowLyrics(text);
   std::string status = " Lyrics read from the " + lyrics.from + " ";
