@@ -2966,7 +2966,7 @@ const std::map<std::string, void (*)(Runner&)>& Tests() {
       {"window-view-mouse", &WindowViewMouse},      {"bench-resize", &BenchResize},
       {"word-mode", &WordMode},
       {"fill-line-words", &FillLineWordsTest},    {"word-tick-drag", &WordTickDragTest},
-      {"paste-line-ends", &PasteLineEnds},
+      {"paste-line-ends", &PasteLineEnds},         {"mp3-without-table", &Mp3WithoutTable},
   };
   return tests;
 }

@@ -66,6 +66,7 @@ class CVexaloCaptionView : public wxWindow, public ViewPort {
   // The next file dialog answers with `choice` without being shown (a file named on the command
   // line goes through MP3 File Open this way).
   void PresetFileChoice(const FileChoice& choice) { m_presetChoices.push_back(choice); }
+  bool HasPresetFileChoice() const { return !m_presetChoices.empty(); }
 
   // The file dialog on screen, if any (the native dialog is not among the toolkit's windows).
   wxDialog* OpenFileDialog() const { return m_fileDialog; }
