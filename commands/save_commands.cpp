@@ -46,10 +46,11 @@ class RememberedNames {
 std::string NoLyricsTableQuestion(const SyncTextBytes& encoded) {
   std::string text = NoCp949FormText(encoded);
   text = text.substr(0, text.find(": save as LRC"));
+  // On lines of their own: a message box does not wrap its text.
   return " " + text +
-         ": the lyrics table cannot hold them. Save the SYLT and USLT frames without the lyrics table ? Players that "
-         "read only the lyrics table then show no lyrics; Rockbox, Navidrome, Gramophone and players that read USLT "
-         "show them. ";
+         ":\nthe lyrics table cannot hold them.\nSave the SYLT and USLT frames without the lyrics table ?\n"
+         "Players that read only the lyrics table then show no lyrics;\n"
+         "Rockbox, Navidrome, Gramophone and players that read USLT show them. ";
 }
 
 void OnSyncMp3FileSave() {

@@ -266,7 +266,7 @@ TEST_F(SyncMp3SaveTest, CharactersCp949CannotHoldAreRefusedNamedAndNothingIsWrit
   OnSyncMp3FileSave();
   // Cyrillic and 好 have CP949 forms; 你, 吗 and the note have not.
   ASSERT_EQ(MessageTexts().size(), 1u);
-  EXPECT_EQ(MessageTexts()[0].rfind(" 3 characters have no CP949 form, the first '你' on line 2, column 8: the lyrics "
+  EXPECT_EQ(MessageTexts()[0].rfind(" 3 characters have no CP949 form, the first '你' on line 2, column 8:\nthe lyrics "
                                     "table cannot hold them.", 0), 0u) << MessageTexts()[0];
   EXPECT_FALSE(fs::exists(PathIn("out.mp3")));
 }

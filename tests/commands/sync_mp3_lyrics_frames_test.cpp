@@ -73,9 +73,9 @@ TEST_F(SyncMp3LyricsFramesTest, SaveWritesSyltAndUsltAfterTheTxxxFrame) {
 TEST_F(SyncMp3LyricsFramesTest, LyricsTheTableCannotHoldGoIntoSyltAndUsltWithoutIt) {
   const std::string lyrics = "\u00A7" "00010500" "\u00BB\r\nCr\u00e8me br\u00fbl\u00e9e\r\n\u00A7" "00020040" "\u00BB\r\nna\u00efve";
   const std::string question =
-      " 4 characters have no CP949 form, the first '\u00e8' on line 2, column 3: the lyrics table cannot hold them."
-      " Save the SYLT and USLT frames without the lyrics table ? Players that read only the lyrics table then show"
-      " no lyrics; Rockbox, Navidrome, Gramophone and players that read USLT show them. ";
+      " 4 characters have no CP949 form, the first '\u00e8' on line 2, column 3:\nthe lyrics table cannot hold them.\n"
+      "Save the SYLT and USLT frames without the lyrics table ?\nPlayers that read only the lyrics table then show"
+      " no lyrics;\nRockbox, Navidrome, Gramophone and players that read USLT show them. ";
   view.editorText = lyrics;
   view.QueueAnswer(Answer::No);
   OnSyncMp3FileSave();
