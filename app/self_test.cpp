@@ -234,6 +234,7 @@ class Runner : public wxEvtHandler {
       // loaded machine can take several ticks: it is answered once, not again on every tick.
       if (auto* m = wxDynamicCast(w, MessageDialog)) {
         if (!m->IsModal()) continue;
+        std::printf("answered No to '%s'\n", Utf8(m->Message()).c_str());
         m->Answer(Answer::No);
       } else if (auto* f = wxDynamicCast(w, wxFileDialog)) {
         if (!f->IsModal()) continue;
@@ -3054,6 +3055,7 @@ void WordTickDragTest(Runner& r) {
 
 #include "app/self_test_layout.inc"
 #include "app/self_test_everyday.inc"
+#include "app/self_test_lyrics.inc"
 
 const std::map<std::string, void (*)(Runner&)>& Tests() {
   static const std::map<std::string, void (*)(Runner&)> tests{
@@ -3093,6 +3095,7 @@ const std::map<std::string, void (*)(Runner&)>& Tests() {
       {"tag-editor-long-comment", &TagEditorLongComment}, {"tag-editor-year", &TagEditorYear},
       {"save-into-flac", &SaveIntoFlac},           {"stop-after-pause", &StopAfterPause},
       {"drop-lyrics-file", &DropLyricsFile},        {"message-box-keys", &MessageBoxKeys},
+      {"paste-line-ends", &PasteLineEnds},         {"mp3-without-table", &Mp3WithoutTable},
   };
   return tests;
 }

@@ -27,6 +27,7 @@
 #include "commands/command_support.h"
 #include "commands/tag_editor_dialog.h"
 #include "common/control_ids.h"
+#include "common/inserted_text.h"
 #include "common/repaint.h"
 #include "common/safe_file.h"
 #include "common/shared_state.h"
@@ -282,6 +283,17 @@ void CVexaloCaptionView::CreateControls() {
   for (int id : {kIdcGroupFrame, kIdcSideTime, kIdcAdjustPreview}) m_hiddenTexts[id];
 
   m_editor->Bind(wxEVT_TEXT, &CVexaloCaptionView::OnEditorText, this);
+  // Ctrl+V, Shift+Insert and the context menu's Paste: the clipboard's text goes in normalised,
+  // in place of the toolkit's own paste.
+  m_editor->Bind(wxEVT_TEXT_PASTE, [this](wxClipboardTextEvent&) {
+    wxString text;
+    if (wxTheClipboard->Open()) {
+      wxTextDataObject data;
+      if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) && wxTheClipboard->GetData(data)) text = data.GetText();
+      wxTheClipboard->Close();
+    }
+    if (!text.empty()) InsertIntoEditor(text);
+  });
   m_editor->Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& e) {
     e.Skip();
     CallAfter([] { core::EditorDoubleClicked(); });
@@ -600,24 +612,24 @@ bool CVexaloCaptionView::EditorTextFits(const std::u32string& text, wxString* wh
   return false;
 }
 
+// Characters set or replaced at once beyond which the control is frozen for the change.
+constexpr std::size_t kLargeEditorChange = 64 * 1024;
+
 void CVexaloCaptionView::OnEditorText(wxCommandEvent&) {
   m_editorChanged = true;
   if (m_settingEditor) return;
   wxString value = m_editor->GetValue();
-  bool valueSet = false;
-  if (value.Find('\r') != wxNOT_FOUND) {
-    valueSet = true;
-    // Pasted CR LF or CR line ends: the control keeps "\n" only, so byte offsets stay CR LF.
-    long caret = m_editor->GetInsertionPoint();
-    value.Replace("\r\n", "\n");
-    value.Replace("\r", "\n");
-    m_settingEditor = true;
-    m_editor->ChangeValue(value);
-    m_editor->SetInsertionPoint(std::min<long>(caret, static_cast<long>(value.length())));
-    m_settingEditor = false;
+  std::u32string chars = ToChars(value);
+  if (NeedsNormalizing(chars)) {
+    // The toolkit is still inside its own insertion (a drop): changing the text now would leave
+    // it working on places that are gone, so the change waits until it is over.
+    if (!m_normalizePending) {
+      m_normalizePending = true;
+      CallAfter(&CVexaloCaptionView::NormalizeEditorText);
+    }
+    return;
   }
   wxString why;
-  const std::u32string chars = ToChars(value);
   if (!EditorTextFits(chars, &why)) {
     // Refuse the edit whole rather than drop or cut characters behind the user's back.
     const long caret = m_editor->GetInsertionPoint();
@@ -630,8 +642,55 @@ void CVexaloCaptionView::OnEditorText(wxCommandEvent&) {
     return;
   }
   m_acceptedText = value;
-  if (!valueSet) StoreSnapshot(value, chars);
+  StoreSnapshot(value, chars);
   core::EditorChanged();
+}
+
+void CVexaloCaptionView::NormalizeEditorText() {
+  m_normalizePending = false;
+  if (m_shutDown) return;
+  const wxString value = m_editor->GetValue();
+  const std::u32string chars = ToChars(value);
+  if (!NeedsNormalizing(chars)) return;
+  const long caret = m_editor->GetInsertionPoint();
+  // The caret keeps its place among the characters: a CR LF before it becomes one "\n".
+  const long caretAfter = static_cast<long>(
+      NormalizeInsertedText(std::u32string_view(chars).substr(0, std::min<std::size_t>(caret, chars.size()))).size());
+  const std::u32string normal = NormalizeInsertedText(chars);
+  wxString why;
+  const bool fits = EditorTextFits(normal, &why);
+  const wxString shown = fits ? FromChars(normal) : m_acceptedText;
+  m_settingEditor = true;
+  m_editor->ChangeValue(shown);
+  m_editor->SetInsertionPoint(std::min<long>(fits ? caretAfter : caret, static_cast<long>(shown.length())));
+  m_settingEditor = false;
+  m_editorChanged = true;
+  if (!fits) {
+    wxBell();
+    m_frame->SetStatusText(why, kPanePrompt);
+    return;
+  }
+  m_acceptedText = shown;
+  StoreSnapshot(shown, normal);
+  core::EditorChanged();
+}
+
+void CVexaloCaptionView::InsertIntoEditor(const wxString& text) {
+  const std::u32string pasted = NormalizeInsertedText(ToChars(text));
+  long from = 0, to = 0;
+  m_editor->GetSelection(&from, &to);
+  std::u32string after = ToChars(m_editor->GetValue());
+  from = std::clamp<long>(std::min(from, to), 0, static_cast<long>(after.size()));
+  to = std::clamp<long>(std::max(from, to), from, static_cast<long>(after.size()));
+  after.replace(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from), pasted);
+  wxString why;
+  if (!EditorTextFits(after, &why)) {
+    wxBell();
+    m_frame->SetStatusText(why, kPanePrompt);
+    return;
+  }
+  // An ordinary edit at the caret over the selection, which notifies the logic.
+  m_editor->WriteText(FromChars(pasted));
 }
 
 // ---- ViewPort
@@ -676,9 +735,6 @@ std::optional<FileChoice> CVexaloCaptionView::FileDialog(const FileDialogRequest
 std::string CVexaloCaptionView::GetEditorText() {
   return m_queue.Run([&] { return Snapshot().text; });
 }
-
-// Characters set or replaced at once beyond which the control is frozen for the change.
-constexpr std::size_t kLargeEditorChange = 64 * 1024;
 
 void CVexaloCaptionView::SetEditorText(const std::string& text) {
   m_queue.Run([&] {
@@ -774,8 +830,7 @@ void CVexaloCaptionView::EditorPaste() {
       if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) && wxTheClipboard->GetData(data)) text = data.GetText();
       wxTheClipboard->Close();
     }
-    // Written at the caret over the selection, as an ordinary edit that notifies the logic.
-    m_editor->WriteText(text);
+    InsertIntoEditor(text);
   });
 }
 

@@ -66,6 +66,7 @@ class CVexaloCaptionView : public wxWindow, public ViewPort {
   // The next file dialog answers with `choice` without being shown (a file named on the command
   // line goes through MP3 File Open this way).
   void PresetFileChoice(const FileChoice& choice) { m_presetChoices.push_back(choice); }
+  bool HasPresetFileChoice() const { return !m_presetChoices.empty(); }
 
   // The file dialog on screen, if any (the native dialog is not among the toolkit's windows).
   wxDialog* OpenFileDialog() const { return m_fileDialog; }
@@ -156,6 +157,14 @@ class CVexaloCaptionView : public wxWindow, public ViewPort {
   void OnMouse(wxMouseEvent& event);
   void OnViewTimer(wxTimerEvent& event);
   void OnEditorText(wxCommandEvent& event);
+  // Text pasted or dropped: its line ends made "\n" and what the control cannot hold made U+FFFD
+  // before it goes in at the caret over the selection; a text that would pass the limit is
+  // refused whole.
+  void InsertIntoEditor(const wxString& text);
+  // Text that reached the control with line ends or characters it must not keep (a drop, an input
+  // method): normalised once the toolkit's own change is over, never inside it.
+  void NormalizeEditorText();
+  bool m_normalizePending = false;
 
   wxFrame* m_frame;
   double m_deviceScale;

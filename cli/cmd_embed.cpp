@@ -1,5 +1,6 @@
 // vexalo-sync embed: a SyncMP3 file from an MP3 file and a lyrics file, as the SyncMP3 save makes.
 #include <array>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ int Run(const std::vector<std::string>& given) {
     return UsageError(kEmbed, "--enhanced, --ttml and --ass each choose the lyrics field's form: give one");
   save.document = ttml ? LyricsDocumentKind::kTtml : ass ? LyricsDocumentKind::kAss : LyricsDocumentKind::kLrc;
   const bool sidecar = TakeFlag(args, "--sidecar");
+  const bool noTable = TakeFlag(args, "--no-table");
   ParsedArgs a = ParseArgs(args, true, false);
   if (!a.error.empty()) return UsageError(kEmbed, a.error);
   if (a.positional.size() != 2) return UsageError(kEmbed, "expects SONG and LYRICS.snc or LYRICS.lrc");
@@ -52,8 +54,24 @@ int Run(const std::vector<std::string>& given) {
   // Only the lyrics table holds the SyncText form (CP949); the other families keep the lyrics'
   // UTF-8, every character, as much as the editor could open again.
   if (song->KeepsLyricsTable()) {
-    if (int status = BlockFromEditorLyrics(lyrics, editor, block); status != kExitOk) return status;
-    save.table = block;
+    const SyncTextBytes encoded = EncodeSyncText(editor);
+    if (encoded.unencodable != 0) {
+      std::string reason = NoCp949FormText(encoded);
+      reason = reason.substr(0, reason.find(": save as LRC")) + ": the lyrics table cannot hold them";
+      if (!noTable)
+        return FailWith(" Text Error !!! ", lyrics + ": " + reason +
+                                                "; give --no-table to write SYLT and USLT without it (players that "
+                                                "read only the table then show nothing); nothing was written");
+      if (!save.frames.sylt && !save.frames.uslt)
+        return FailWith(" Text Error !!! ", lyrics + ": " + reason + ", and --no-sylt --no-uslt leave no frame for "
+                                                "them; nothing was written");
+      std::fprintf(stderr, "%s: %s; writing SYLT and USLT without the lyrics table (players that read only the table show nothing)\n",
+                   lyrics.c_str(), reason.c_str());
+      save.withoutTable = true;
+    } else {
+      if (int status = BlockFromEditorLyrics(lyrics, editor, block); status != kExitOk) return status;
+      save.table = block;
+    }
   } else if (editor.size() > kMaxEditorTextBytes) {
     return FailWith(texts.tooLarge, lyrics + ": the lyrics need " + std::to_string(editor.size()) +
                                         " bytes, the editor holds " + std::to_string(kMaxEditorTextBytes) +
@@ -102,7 +120,7 @@ int Run(const std::vector<std::string>& given) {
 const Subcommand kEmbed{
     "embed", "write a song with lyrics in it (an MP3 file: a SyncMP3 file)",
     "Usage: vexalo-sync embed SONG LYRICS.(snc|lrc|srt) -o OUT [--force] [--no-sylt] [--no-uslt]\n"
-    "       [--enhanced|--ttml|--ass] [--sidecar]\n"
+    "       [--enhanced|--ttml|--ass] [--sidecar] [--no-table]\n"
     "Writes OUT as SONG with the lyrics of LYRICS (SyncText, LRC or SRT, read as Text Open reads\n"
     "them) where SONG's kind keeps them, in UTF-8 with every character, every other tag and the\n"
     "audio kept:\n"
@@ -129,8 +147,10 @@ const Subcommand kEmbed{
     "tag are copied untouched. An MP3 SONG must hold MPEG audio (\"Not MP3 File !!!\" otherwise).\n"
     "An existing OUT is refused unless --force is given; OUT may be SONG itself (saved in place,\n"
     "needs --force). OUT is written beside itself and renamed into place whole.\n"
-    "Empty lyrics embed an empty TXXX frame. Exit 0 on success, 1 on an error, 2 on a usage\n"
-    "error.\n",
+    "Empty lyrics embed an empty TXXX frame. Lyrics with characters CP949 cannot hold are refused\n"
+    "for an MP3 unless --no-table is given: then only the SYLT and USLT frames hold them, the\n"
+    "table's TXXX frame is left out (players that read only the table show nothing), and stderr\n"
+    "says so. Exit 0 on success, 1 on an error, 2 on a usage error.\n",
     Run};
 const Registrar kRegistrar(kEmbed);
 

@@ -22,7 +22,7 @@ namespace {
 
 // The editor long tag of a time: hours 0 and minutes not reduced, unless the minutes would need
 // a third digit (a song of over 99 minutes); then they carry into the hours. The hundredths are
-// whole tenths, as the Play Time read-out's stamps always were, unless `exact`.
+// whole tenths, as older players expect, unless `exact`.
 std::string EditorLongTag(TimeMark t, bool exact) {
   int hours = 0;
   int minutes = std::max(0, t.minutes);
@@ -104,7 +104,7 @@ void OnInsertTimeInfo() {
   if (view == nullptr) return;
   const std::optional<StampTime> time = ChooseStampTime();
   if (!time) return;
-  const std::string tag = EditorLongTag(time->mark, time->exact);
+  const std::string tag = EditorLongTag(time->mark, time->exact || !UserSettings().Bool(kSettingStampTenths));
 
   const bool whole = CaptureEditorText();
   const int stampedLine = CaretLine;

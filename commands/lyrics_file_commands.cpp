@@ -309,6 +309,7 @@ bool LoadSongLyrics(const SongLyrics& lyrics) {
     // The lyrics table was parsed as it was read.
     StoreLyrics(text);
     view->SetEditorText(text);
+    NoteLyricsAsLoaded(text);
     return true;
   }
   if (text.size() > kMaxEditorTextBytes) {
@@ -320,6 +321,7 @@ bool LoadSongLyrics(const SongLyrics& lyrics) {
   }
   StoreLyrics(text);
   view->SetEditorText(text);
+  NoteLyricsAsLoaded(text);
   LastLrcTags = lyrics.tags;
   const std::string error = FollowLyrics(text);
   std::string status = " Lyrics read from the " + lyrics.from + " ";

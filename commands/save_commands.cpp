@@ -57,6 +57,16 @@ std::string LyricsSavedText(const std::string& name, const char* place) {
   return " Lyrics saved into " + name + " (" + place + ") ";
 }
 
+std::string NoLyricsTableQuestion(const SyncTextBytes& encoded) {
+  std::string text = NoCp949FormText(encoded);
+  text = text.substr(0, text.find(": save as LRC"));
+  // On lines of their own: a message box does not wrap its text.
+  return " " + text +
+         ":\nthe lyrics table cannot hold them.\nSave the SYLT and USLT frames without the lyrics table ?\n"
+         "Players that read only the lyrics table then show no lyrics;\n"
+         "Rockbox, Navidrome, Gramophone and players that read USLT show them. ";
+}
+
 void OnSyncMp3FileSave() {
   ViewPort* view = ActiveView.load();
   if (!view) return;
@@ -72,6 +82,25 @@ void OnSyncMp3FileSave() {
   std::string why;
   std::unique_ptr<SongFile> song = source.empty() ? nullptr : SongFileForWriting(source);
   const SongFileTexts& texts = song ? song->Texts() : OpenSongTexts();
+  // Only the lyrics table holds the SyncText form (CP949): lyrics it cannot hold are asked about
+  // before any dialog, and may go into SYLT and USLT alone.
+  const bool table = !song || song->KeepsLyricsTable();
+  bool withoutTable = false;
+  if (table) {
+    std::string lyrics;
+    if (CaptureLyrics(lyrics)) {
+      const SyncTextBytes encoded = EncodeSyncText(lyrics);
+      if (encoded.unencodable != 0) {
+        const LyricsFramesChoice frames = SettingsLyricsFrames();
+        if (!song || (!frames.sylt && !frames.uslt)) {
+          TellUser(NoCp949FormText(encoded));
+          return;
+        }
+        if (!AskUser(NoLyricsTableQuestion(encoded))) return;
+        withoutTable = true;
+      }
+    }
+  }
   FileDialogRequest request;
   request.save = true;
   request.title = texts.saveTitle;
@@ -93,11 +122,10 @@ void OnSyncMp3FileSave() {
     inPlace = true;
   }
 
-  // Only the lyrics table holds the SyncText form (CP949); the other families keep the editor's
-  // UTF-8 as it is, every character.
-  const bool table = !song || song->KeepsLyricsTable();
+  // The other families (and an MP3 saved without the table) keep the editor's UTF-8 as it is,
+  // every character.
   std::string editorLyrics, stored;
-  if (table) {
+  if (table && !withoutTable) {
     if (!CaptureSyncTextLyrics(editorLyrics, stored)) return;
   } else {
     if (!CaptureLyrics(editorLyrics)) {
@@ -106,7 +134,8 @@ void OnSyncMp3FileSave() {
     }
     StoreLyrics(editorLyrics);
   }
-  if (table && !stored.empty()) {
+  if (withoutTable) {
+  } else if (table && !stored.empty()) {
     std::string error;
     BuildSyncBlock(stored, error);
     if (!error.empty()) {
@@ -130,10 +159,11 @@ void OnSyncMp3FileSave() {
   lyrics.tags = LastLrcTags;
   lyrics.enhanced = UserSettings().Bool(kSettingEnhancedLyricsFields);
   lyrics.frames = SettingsLyricsFrames();
-  if (table) lyrics.table = std::span<const unsigned char>(SyncBlockBuffer, kSyncBlockBytes);
+  if (table && !withoutTable) lyrics.table = std::span<const unsigned char>(SyncBlockBuffer, kSyncBlockBytes);
+  lyrics.withoutTable = withoutTable;
   switch (song->SaveLyrics(lyrics, destination, inPlace, &why, nullptr)) {
     case SongSaveResult::kSaved:
-      if (inPlace && table) ParseSyncBlock(kSyncMagic, SyncBlockBuffer);
+      if (inPlace && table && !withoutTable) ParseSyncBlock(kSyncMagic, SyncBlockBuffer);
       LyricsRecovery::Saved(source);
       WriteSidecarLrc(destination, editorLyrics);
       view->SetStatusNameText(kPanePrompt, LyricsSavedText(destination.substr(destination.find_last_of('/') + 1), song->LyricsPlace()));

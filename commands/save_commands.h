@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "sync/sync_text.h"
+
 namespace vexalo {
 
 inline constexpr char kMp3NotOpenText[] = " MP3 File Open Error !!! ";
@@ -18,6 +20,9 @@ std::string SameSongFileText(const std::string& format);
 std::string SongOverwriteText(const std::string& format);
 // What the status bar says after the lyrics were saved into `name`.
 std::string LyricsSavedText(const std::string& name, const char* place);
+// The question an MP3 save asks, before any dialog, when the lyrics have characters the lyrics
+// table (CP949) cannot hold: whether to save SYLT and USLT without the table.
+std::string NoLyricsTableQuestion(const SyncTextBytes& encoded);
 
 // Command 57603: saves the editor's lyrics into a copy of SyncSourcePath (normally the open song)
 // with them where its format keeps them (an MP3: a SyncMP3 copy); a destination that is the

@@ -99,6 +99,7 @@ bool LoadTextFile(ViewPort& view, const std::string& path, const std::string& na
   }
   StoreLyrics(loaded.text);
   view.SetEditorText(loaded.text);
+  NoteLyricsAsLoaded(loaded.text);
   LastLrcTags = LrcTags{};
   takeNames();
   view.SetStatusText(kPanePrompt, TextOpenReadAsText(loaded.read.encoding));
@@ -238,10 +239,20 @@ bool CaptureSyncTextLyrics(std::string& editor, std::string& stored) {
   return true;
 }
 
+namespace {
+// The lyrics as a song or a file last gave them to the editor (nothing: none since the start).
+std::optional<std::string> g_lyricsAsLoaded;
+}  // namespace
+
+void NoteLyricsAsLoaded(const std::string& editorText) { g_lyricsAsLoaded = editorText; }
+
 bool LyricsMatchTextFile() {
-  if (!ActiveView.load() || TextFilePath.empty()) return false;
+  if (!ActiveView.load()) return false;
   std::string lyrics;
   const bool whole = CaptureLyrics(lyrics);
+  // Not changed since they were loaded: nothing to lose.
+  if (whole && g_lyricsAsLoaded && lyrics == *g_lyricsAsLoaded) return true;
+  if (TextFilePath.empty()) return false;
   // An LRC or SRT file just read or saved: its bytes are no stored form to compare with.
   if (whole && LyricsFileUnchanged(TextFilePath, lyrics)) return true;
   std::string raw, why;

@@ -59,6 +59,9 @@ void OnTextSave();
 bool PromptSaveText();
 // True when the last text file opened or saved holds the editor's lyrics as they are.
 bool LyricsMatchTextFile();
+// The lyrics a song or a file just put into the editor: while the editor holds them unchanged,
+// LyricsMatchTextFile is true (no save question, no recovery file).
+void NoteLyricsAsLoaded(const std::string& editorText);
 
 // The SyncText and SyncMP3 saves' first step: the editor's lyrics into `editor` and
 // LyricsTextBuffer, and their SyncText form (CP949) into `stored`. False, after telling the user,

@@ -13,6 +13,7 @@
 #include "common/view_port.h"
 #include "lyrics/lyrics_editor.h"
 #include "playback/waveform.h"
+#include "sync/timed_lyrics.h"
 
 namespace vexalo {
 
@@ -96,6 +97,33 @@ void ShiftLongTags(std::string& text, int shiftMillis) {
   }
 }
 
+void ShiftWordTags(std::string& text, int shiftMillis) {
+  std::optional<std::uint32_t> lineStart;  // the time of the last long tag passed
+  for (std::size_t i = 0; i < text.size();) {
+    if (const std::size_t tag = EditorLongTagAt(text, i)) {
+      lineStart = EditorUnitAt(text, i).millis;
+      i += tag;
+      continue;
+    }
+    const std::size_t tag = EditorShortTagAt(text, i);
+    if (tag == 0) {
+      i = NextChar(text, i);
+      continue;
+    }
+    const std::uint32_t millis = EditorUnitAt(text, i).millis;
+    if (lineStart && millis >= *lineStart) {
+      const std::int64_t m = std::clamp<std::int64_t>(std::int64_t{millis} + shiftMillis, 0, kMaxShortTagMillis);
+      const int digits[3] = {static_cast<int>(m / 60'000), static_cast<int>(m / 1000 % 60), static_cast<int>(m % 1000 / 10)};
+      char* out = text.data() + i + kEditorTagDigitsAt;
+      for (int k = 0; k < 3; ++k) {
+        out[2 * k] = static_cast<char>('0' + digits[k] / 10);
+        out[2 * k + 1] = static_cast<char>('0' + digits[k] % 10);
+      }
+    }
+    i += tag;
+  }
+}
+
 void ResetAdjustFields(ViewPort& view) {
   AdjustSeconds = "0";
   AdjustTenths = "0";
@@ -160,6 +188,7 @@ void AdjustTags(ViewPort& view, std::size_t from, std::size_t to, bool whole) {
   if (view.MessageBox(ask, kProductTitle, MessageStyle::YesNo) != Answer::Yes) return;
   const int shift = 100 * (10 * *seconds + *tenths);
   std::string scratch = LyricsTextBuffer.substr(from, to - from);
+  ShiftWordTags(scratch, AdjustPlus == 1 ? shift : -shift);
   ShiftLongTags(scratch, AdjustPlus == 1 ? shift : -shift);
   LyricsTextBuffer.replace(from, to - from, scratch);
   view.SetEditorText(LyricsTextBuffer);

@@ -1,6 +1,6 @@
-// Timing tools on the lyrics: Adjust shifts every long tag by a signed number of seconds and
-// tenths; Side Time puts a short tag of the window view's start at the editor's caret through
-// field 1020 and the clipboard.
+// Timing tools on the lyrics: Adjust shifts every long tag (and the word marks under them) by a
+// signed number of seconds and tenths; Side Time puts a short tag of the window view's start at the
+// editor's caret through field 1020 and the clipboard.
 #pragma once
 
 #include <optional>
@@ -41,6 +41,11 @@ bool AcceptsAdjustTenths(std::string_view text);
 // 00:00:00.00 .. 99:59:59.99 and written back with minutes carried into hours. Short tags, tags
 // whose digits are not all digits, and everything else keep their bytes; the length is unchanged.
 void ShiftLongTags(std::string& text, int shiftMillis);
+// Shifts the word marks of `text` by shiftMillis, bounded to 00:00.00 .. 99:59.99: the short tags
+// that stand below a long tag with a time at or after that tag's, which time a word or the line's
+// end. A short tag above every long tag or before its line's start keeps its bytes. Run it before
+// ShiftLongTags, which moves the line starts it compares with.
+void ShiftWordTags(std::string& text, int shiftMillis);
 
 // Initial adjust values (view set-up and every MP3 open): both fields "0", "+" chosen, in the
 // view data and in `view`'s controls.

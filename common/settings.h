@@ -38,11 +38,14 @@ constexpr std::string_view kSettingWriteSidecarLrc = "lyrics.sidecar_lrc";
 // The language code of the SYLT and USLT frames written (three letters; "eng" otherwise).
 constexpr std::string_view kSettingLyricsLanguage = "lyrics.language";
 // Save Lyrics into Song writes the LRC text of a FLAC's or Ogg's LYRICS comment and an M4A's ©lyr
-// item with the <mm:ss.xx> word marks.
+// item with the <mm:ss.xx> word marks (on at first: word timing is never dropped unasked).
 constexpr std::string_view kSettingEnhancedLyricsFields = "lyrics.enhanced_fields";
 // The players Export for player… and Check for players… tick at first, as --player names joined
 // by commas ("rockbox, mpv"), or "every"; an export keeps the players it was made for.
 constexpr std::string_view kSettingPlayers = "players.chosen";
+// Insert TimeInfo cuts a line stamp's hundredths to whole tenths (off: the hundredths Play Time
+// shows).
+constexpr std::string_view kSettingStampTenths = "stamp.tenths";
 // Insert TimeInfo during a whole-view playback stamps the time of the sample the device is
 // playing, less the reaction offset, instead of the Play Time read-out.
 constexpr std::string_view kSettingStampHeardPosition = "stamp.heard_position";

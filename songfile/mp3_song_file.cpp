@@ -95,6 +95,15 @@ class Mp3SongFile final : public SongFile {
 
   SongSaveResult SaveLyrics(const SongLyricsSave& lyrics, const std::string& destination, bool inPlace,
                             std::string* why, std::vector<std::string>* notes) const override {
+    if (lyrics.withoutTable) {
+      const SyncMp3ExtraFrames extra = LyricsFramesForSave(lyrics.editorText, lyrics.tags, FramesOfSave(lyrics));
+      switch (SaveMp3WithoutTable(Path(), destination, inPlace, extra, why, notes)) {
+        case kSyncMp3Saved: return SongSaveResult::kSaved;
+        case kSyncMp3ReadOnly: return SongSaveResult::kReadOnly;
+        case kSyncMp3OpenError: return SongSaveResult::kOpenError;
+        default: return SongSaveResult::kWriteError;
+      }
+    }
     if (lyrics.table.size() != kSyncBlockBytes) {
       if (why) *why = "no lyrics table was built";
       return SongSaveResult::kOpenError;

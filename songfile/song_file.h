@@ -66,6 +66,9 @@ struct SongLyricsSave {
   LyricsFramesChoice frames;  // the SYLT and USLT frames, where the family writes them
   // The SyncTable block of the lyrics, for a family that keeps the editor's table (MP3).
   std::span<const unsigned char> table;
+  // An MP3 saved without the table (its lyrics have characters CP949 cannot hold): SYLT and USLT
+  // only.
+  bool withoutTable = false;
 };
 
 // The TTML document or ASS script a save writes into the lyrics field; empty for LRC.

@@ -588,6 +588,9 @@ std::string EditorFormToLrc(std::string_view editorText, const LrcTags& tags, Lr
     out += "]";
     out.append(lineBreak);
   }
+  // Plain LRC has no word marks: a line's end marked at its text's end becomes a line of its own.
+  const std::string endsAsGroups = style == LrcStyle::kPlain ? LineEndMarksAsGroups(editorText) : std::string();
+  if (style == LrcStyle::kPlain) editorText = endsAsGroups;
   const TextLines split = SplitLines(editorText);
   const std::vector<std::string_view>& lines = split.lines;
   const std::vector<std::optional<std::uint32_t>> ends =

@@ -1,5 +1,7 @@
 #include "sync/srt_format.h"
 
+#include "sync/word_timing.h"
+
 #include <algorithm>
 #include <optional>
 #include <vector>
@@ -167,7 +169,9 @@ std::string EditorFormToSrt(std::string_view editorText, std::optional<std::uint
     std::string text;
   };
   std::vector<Cue> cues;
-  for (PlainTimedText& group : PlainGroupsInTimeOrder(editorText)) {
+  // A line's end marked at its text's end ends its cue, as a stamped end does.
+  const std::string text = LineEndMarksAsGroups(editorText);
+  for (PlainTimedText& group : PlainGroupsInTimeOrder(text)) {
     std::string text;
     for (std::string_view line : SplitLines(group.text).lines) {
       if (line.find_first_not_of(" \t") == std::string_view::npos) continue;

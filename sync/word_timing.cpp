@@ -121,6 +121,61 @@ LineAt LastLyricLine(std::string_view text, const LineAt& tag) {
 
 std::optional<std::size_t> LineEndMarkAt(std::string_view line) { return TrailingShortTagIn(line); }
 
+std::string LineEndMarksAsGroups(std::string_view editorText) {
+  const TextLines split = SplitLines(editorText);
+  const std::vector<std::string_view>& lines = split.lines;
+  // The groups in text order: their tag line, last lyric line (none: lines.size()) and time.
+  struct Group {
+    std::size_t tag;
+    std::size_t last;
+    std::uint32_t millis;
+  };
+  std::vector<Group> groups;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (const auto millis = LongTagLineMillis(lines[k])) {
+      groups.push_back(Group{k, lines.size(), *millis});
+    } else if (!groups.empty() && !IsBlankText(WithoutShortTags(lines[k]))) {
+      groups.back().last = k;
+    }
+  }
+  std::vector<std::size_t> order(groups.size());
+  for (std::size_t g = 0; g < order.size(); ++g) order[g] = g;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return groups[a].millis < groups[b].millis; });
+  // The end found for each line, by its index.
+  std::vector<std::optional<std::pair<std::size_t, std::uint32_t>>> ends(lines.size());
+  bool any = false;
+  for (std::size_t n = 0; n < order.size(); ++n) {
+    const Group& group = groups[order[n]];
+    if (group.last == lines.size()) continue;
+    // A group without lyric next in time is the line's stamped end already.
+    if (n + 1 < order.size() && groups[order[n + 1]].last == lines.size()) continue;
+    const std::string_view line = lines[group.last];
+    const auto mark = LineEndMarkAt(line);
+    if (!mark) continue;
+    const std::uint32_t at = RoundToHundredths(EditorUnitAt(line, *mark).millis);
+    const bool beforeNext = n + 1 == order.size() || at <= RoundToHundredths(groups[order[n + 1]].millis);
+    if (at < RoundToHundredths(group.millis) || !beforeNext) continue;
+    ends[group.last] = std::make_pair(*mark, EditorUnitAt(line, *mark).millis);
+    any = true;
+  }
+  if (!any) return std::string(editorText);
+  std::string out;
+  out.reserve(editorText.size() + 16);
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (k != 0) out += "\r\n";
+    if (!ends[k]) {
+      out.append(lines[k]);
+      continue;
+    }
+    std::string_view lyric = lines[k].substr(0, ends[k]->first);
+    while (!lyric.empty() && (lyric.back() == ' ' || lyric.back() == '\t')) lyric.remove_suffix(1);
+    out.append(lyric);
+    out += "\r\n" + EditorLongTag(ends[k]->second);
+  }
+  if (split.endsWithBreak) out += "\r\n";
+  return out;
+}
+
 std::string WordLine::Text() const {
   std::string text;
   for (const WordSpan& span : spans) text += span.text;

@@ -91,6 +91,13 @@ std::vector<std::size_t> UnitStarts(std::string_view text, WordUnits units);
 // while untimed lyric follows): where it begins.
 std::optional<std::size_t> LineEndMarkAt(std::string_view line);
 
+// The editor text with each line's end that stands as a mark at its text's end (LineEndMarkAt on
+// a group's last lyric line, its time from the line's start to the next line's in time order) made
+// a group without lyric after that line, as a stamped end otherwise stands (unless such a group
+// comes next already): for the formats that write line times only (SRT, plain LRC). Everything
+// else is kept byte for byte.
+std::string LineEndMarksAsGroups(std::string_view editorText);
+
 // True for the characters syllable mode times one by one.
 bool IsCjkSyllable(char32_t c);
 

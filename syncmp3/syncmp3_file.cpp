@@ -309,9 +309,12 @@ bool BuildLyricsTag(std::string_view oldTag, const SyncMp3ExtraFrames& extra, st
   return true;
 }
 
-int SaveSyncMp3File(const std::string& source, const std::string& destination, bool inPlace,
-                    std::span<const unsigned char, kSyncBlockBytes> block, std::string* why,
-                    const SyncMp3ExtraFrames* extra, std::vector<std::string>* notes) {
+namespace {
+
+// The save with the block in a leading TXXX frame, or with no such frame when `block` is null.
+int SaveTaggedMp3(const std::string& source, const std::string& destination, bool inPlace,
+                  const unsigned char* block, std::string* why, const SyncMp3ExtraFrames* extra,
+                  std::vector<std::string>* notes) {
   if (!IsRegularFile(source)) {
     Say(why, source + ": " + (FileExists(source) ? "not a regular file" : "no such file"));
     return kSyncMp3OpenError;
@@ -329,7 +332,7 @@ int SaveSyncMp3File(const std::string& source, const std::string& destination, b
                                                        : ": not a regular file"));
     return kSyncMp3WriteError;
   }
-  const std::uint32_t length = ReadLe32(block.data() + 6);
+  const std::uint32_t length = block ? ReadLe32(block + 6) : 0;
   if (length > kMaxSyncMp3BlockBytes) {
     Say(why, "the lyrics block is larger than " + std::to_string(kMaxSyncMp3BlockBytes) + " bytes");
     return kSyncMp3BlockTooLarge;
@@ -360,12 +363,25 @@ int SaveSyncMp3File(const std::string& source, const std::string& destination, b
   frame[8] = 0x20;
   frame[9] = 0x00;
   frame[10] = 0x00;
-  std::memcpy(frame.data() + 11, block.data(), length);
+  if (block) std::memcpy(frame.data() + 11, block, length);
   const int result =
-      WriteSyncMp3Tag(src, target, std::span<const unsigned char>(frame.data(), length + 11),
+      WriteSyncMp3Tag(src, target, std::span<const unsigned char>(frame.data(), block ? length + 11 : 0),
                       inPlace, why, source, extra, &lock, notes);
   std::fclose(src);
   return result;
+}
+
+}  // namespace
+
+int SaveSyncMp3File(const std::string& source, const std::string& destination, bool inPlace,
+                    std::span<const unsigned char, kSyncBlockBytes> block, std::string* why,
+                    const SyncMp3ExtraFrames* extra, std::vector<std::string>* notes) {
+  return SaveTaggedMp3(source, destination, inPlace, block.data(), why, extra, notes);
+}
+
+int SaveMp3WithoutTable(const std::string& source, const std::string& destination, bool inPlace,
+                        const SyncMp3ExtraFrames& extra, std::string* why, std::vector<std::string>* notes) {
+  return SaveTaggedMp3(source, destination, inPlace, nullptr, why, &extra, notes);
 }
 
 int SaveSyncMp3File(const std::string& source, const std::string& destination, bool inPlace,

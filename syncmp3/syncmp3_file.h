@@ -55,6 +55,11 @@ constexpr std::size_t kFrameProbeBytes = 512;
 int SaveSyncMp3File(const std::string& source, const std::string& destination, bool inPlace,
                     std::span<const unsigned char, kSyncBlockBytes> block, std::string* why = nullptr,
                     const SyncMp3ExtraFrames* extra = nullptr, std::vector<std::string>* notes = nullptr);
+// The same without the lyrics table: no TXXX frame of the table (an earlier one left out), the
+// lyrics only in the frames of `extra` (SYLT, USLT), for lyrics CP949 cannot hold.
+int SaveMp3WithoutTable(const std::string& source, const std::string& destination, bool inPlace,
+                        const SyncMp3ExtraFrames& extra, std::string* why = nullptr,
+                        std::vector<std::string>* notes = nullptr);
 // The same with the block in SyncBlockBuffer.
 int SaveSyncMp3File(const std::string& source, const std::string& destination, bool inPlace,
                     std::string* why = nullptr, const SyncMp3ExtraFrames* extra = nullptr,

@@ -29,7 +29,7 @@ fi
 # Per harness: the longest input worth trying, and whether the MP3 fixtures seed it.
 options() {
   case $1 in
-    codec | encoding) echo "-max_len=2048" ;;
+    codec | encoding | inserted_text) echo "-max_len=2048" ;;
     sync_text | lrc | srt | ttml | ass | word_timing) echo "-max_len=4096" ;;
     sync_table) echo "-max_len=30720" ;;
     song_open | tagged_song | song_lyrics) echo "-max_len=65536" ;;

@@ -350,3 +350,31 @@ TEST_F(SyncCommands, EveryCommandTakesTheSameFilesForMp3Files) {
   }
   EXPECT_EQ(Get(song), bytes);
 }
+
+// Lyrics the lyrics table (CP949) cannot hold: embed refuses them into an MP3 with the reason and
+// the way out, writing nothing; with --no-table it writes SYLT and USLT without the table frame
+// and says so on stderr, and the song gives the lyrics back from SYLT.
+TEST_F(SyncCommands, EmbedLyricsTheTableCannotHoldOnlyWithNoTable) {
+  const std::string lyrics = Put("l.lrc", "[00:01.05]Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e\n[00:02.40]na\xC3\xAFve\n");
+  const std::string out = P("out.mp3");
+  auto r = RunSyncTool({"embed", FixturePath("stereo_44k.mp3"), lyrics, "-o", out});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("4 characters have no CP949 form, the first '\xC3\xA8' on line 2, column 3"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("--no-table"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(out));
+
+  r = RunSyncTool({"embed", FixturePath("stereo_44k.mp3"), lyrics, "-o", out, "--no-table"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("without the lyrics table"), std::string::npos) << r.err;
+  const std::string bytes = Get(out);
+  EXPECT_EQ(bytes.substr(10, 4), "SYLT");
+  EXPECT_EQ(bytes.substr(0, 4096).find("TXXX"), std::string::npos);
+  auto x = RunSyncTool({"extract", out, "--format", "lrc"});
+  EXPECT_EQ(x.status, 0) << x.err;
+  EXPECT_NE(x.out.find("[00:01.05]Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e"), std::string::npos) << x.out;
+
+  // With neither frame there is nowhere for them.
+  r = RunSyncTool({"embed", FixturePath("stereo_44k.mp3"), lyrics, "-o", P("none.mp3"), "--no-table", "--no-sylt", "--no-uslt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(fs::exists(P("none.mp3")));
+}

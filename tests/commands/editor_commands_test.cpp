@@ -3,6 +3,8 @@
 
 #include "commands/editor_commands.h"
 #include "common/control_ids.h"
+#include "common/settings.h"
+#include "common/shared_state.h"
 #include "lyrics/lyrics_fixture.h"
 #include "sync/sync_text.h"
 
@@ -19,7 +21,48 @@ std::string CaretLineText(const ScriptedViewPort& view) {
   return view.editorText.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
-using InsertTimeInfo = LyricsTest;
+// Under "Stamp lines to the tenth, as older players expect": a line stamp's hundredths are whole
+// tenths, as the Play Time read-out's stamps always were.
+class InsertTimeInfo : public LyricsTest {
+ protected:
+  void SetUp() override {
+    LyricsTest::SetUp();
+    UserSettings().SetBool(kSettingStampTenths, true);
+  }
+  void TearDown() override {
+    UserSettings().ResetToDefaults();
+    LyricsTest::TearDown();
+  }
+};
+
+// At first a line stamp keeps the hundredths Play Time shows (00:03.76 stamps 00000376); with
+// the tenths setting on it is cut to whole tenths.
+TEST(InsertTimeInfoHundredths, LineStampsKeepTheHundredthsUnlessStampingToTheTenth) {
+  struct Case {
+    TimeMark playTime;
+    bool tenths;
+    std::string digits;
+  } cases[] = {
+      {{0, 3, 760}, false, "00000376"}, {{1, 5, 739}, false, "00010573"}, {{0, 0, 9}, false, "00000000"},
+      {{0, 3, 760}, true, "00000370"},  {{1, 5, 739}, true, "00010570"},
+  };
+  for (const Case& c : cases) {
+    UserSettings().ResetToDefaults();
+    if (c.tenths) UserSettings().SetBool(kSettingStampTenths, true);
+    ScriptedViewPort view;
+    ActiveView.store(&view);
+    PlayerState.store(kStateWholeView);
+    PlayTime.Store(c.playTime);
+    view.editorText = "words";
+    view.PutCaretOnLine(0);
+    OnInsertTimeInfo();
+    EXPECT_EQ(view.editorText, LongTag(c.digits) + "words") << c.digits;
+    ActiveView.store(nullptr);
+    PlayerState.store(kStateNoSong);
+  }
+  UserSettings().ResetToDefaults();
+  EXPECT_EQ(UserSettings().Spec(kSettingStampTenths).label, "Stamp lines to the tenth, as older players expect");
+}
 
 const std::string kFiveLines = "l0\r\nl1\r\nl2\r\nl3\r\nl4";
 

@@ -22,7 +22,7 @@ namespace {
 // The editor's long tag for a play time: hours 00, minutes, seconds, tenths as hundredths.
 std::string EditorTag(TimeMark t) {
   char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d%02d%02d%02d", 0, t.minutes, t.seconds, (t.millis / 100) * 10);
+  std::snprintf(buf, sizeof buf, "%02d%02d%02d%02d", 0, t.minutes, t.seconds, t.millis / 10);
   return "\u00A7" + std::string(buf) + "\u00BB\r\n";
 }
 

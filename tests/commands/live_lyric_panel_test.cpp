@@ -69,15 +69,15 @@ TEST_F(LivePanelTest, AStampShowsInTheTableAtOnceAndItsUndoTakesItAway) {
   TheLyricsHistory().Reset(view.editorText);
   PlayTime.Store({0, 3, 420});
   registry.Run(kIdcInsertTimeInfo);
-  EXPECT_EQ(EntryAt(3), "40\xA2\xD0\r\nfirst\r\nsecond");
+  EXPECT_EQ(EntryAt(3), "42\xA2\xD0\r\nfirst\r\nsecond");
   view.PutCaretOnLine(2);
   PlayTime.Store({0, 7, 0});
   registry.Run(kIdcInsertTimeInfo);
-  EXPECT_EQ(EntryAt(3), "40\xA2\xD0\r\nfirst\r\n");
+  EXPECT_EQ(EntryAt(3), "42\xA2\xD0\r\nfirst\r\n");
   EXPECT_EQ(EntryAt(7), "00\xA2\xD0\r\nsecond");
   registry.Run(kIdEditUndo);
   EXPECT_EQ(EntryAt(7), "-");
-  EXPECT_EQ(EntryAt(3), "40\xA2\xD0\r\nfirst\r\nsecond");
+  EXPECT_EQ(EntryAt(3), "42\xA2\xD0\r\nfirst\r\nsecond");
   registry.Run(kIdEditRedo);
   EXPECT_EQ(EntryAt(7), "00\xA2\xD0\r\nsecond");
 }

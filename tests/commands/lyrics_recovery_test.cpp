@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "command_test_env.h"
+#include "commands/lyrics_file_commands.h"
 #include "commands/save_commands.h"
 #include "commands/text_commands.h"
 #include "common/control_ids.h"
+#include "songfile/song_file.h"
 #include "sync/sync_table.h"
 
 namespace vexalo::test {
@@ -74,6 +76,24 @@ TEST_F(LyricsRecoveryTest, ASignalWritesAtOnceAndACleanExitRemovesTheFile) {
   EXPECT_EQ(ReadRecoveryFile()->lyrics, "typed just now");
   r.CleanExit();
   EXPECT_FALSE(ReadRecoveryFile().has_value());
+}
+
+// A signal while the editor holds the lyrics a song gave it, unchanged, writes nothing: there is
+// nothing to recover. Once they change, it writes them.
+TEST_F(LyricsRecoveryTest, LyricsAsASongGaveThemAreNoRecovery) {
+  LyricsRecovery r;
+  SongLyrics song;
+  song.state = SongLyrics::State::kFound;
+  song.editorText = "\u00A7" "00000100" "\u00BB\r\nfrom the song\r\n";
+  song.from = "LYRICS comment";
+  ASSERT_TRUE(LoadSongLyrics(song));
+  r.WriteNow(view);
+  EXPECT_FALSE(ReadRecoveryFile().has_value());
+  view.editorText += "changed";
+  r.WriteNow(view);
+  ASSERT_TRUE(ReadRecoveryFile().has_value());
+  EXPECT_EQ(ReadRecoveryFile()->lyrics, song.editorText + "changed");
+  r.CleanExit();
 }
 
 // What a window that is gone left behind: a recovery file with no living lock.

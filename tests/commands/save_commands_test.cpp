@@ -264,10 +264,13 @@ TEST_F(SyncMp3SaveTest, LyricsTooLongForTheBufferAreNotSavedCut) {
 TEST_F(SyncMp3SaveTest, CharactersCp949CannotHoldAreRefusedNamedAndNothingIsWritten) {
   OpenedFile(CopyFixture("stereo_44k.mp3", "song.mp3"));
   view.editorText = "\u00A7" "00010500" "\u00BB\r\nПривет 你好吗 \U0001F3B5\r\n";
-  SaveAs(PathIn("out.mp3"));
+  // Asked before any dialog whether to save without the table: No.
+  view.QueueAnswer(Answer::No);
+  OnSyncMp3FileSave();
   // Cyrillic and 好 have CP949 forms; 你, 吗 and the note have not.
-  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"3 characters have no CP949 form, the first '你' on line 2, "
-                                                     "column 8: save as LRC, or change them"});
+  ASSERT_EQ(MessageTexts().size(), 1u);
+  EXPECT_EQ(MessageTexts()[0].rfind(" 3 characters have no CP949 form, the first '你' on line 2, column 8:\nthe lyrics "
+                                    "table cannot hold them.", 0), 0u) << MessageTexts()[0];
   EXPECT_FALSE(fs::exists(PathIn("out.mp3")));
 }
 

@@ -221,6 +221,35 @@ TEST_F(SongFormatsCommandsTest, SavingIntoTheOpenSongWritesWhereItsFormatKeepsLy
   }
 }
 
+// Word marks and a stamped line end are kept when the lyrics go into a FLAC, Opus or M4A song (as
+// enhanced LRC), with no setting changed: the song opened again gives the same lyrics.
+TEST_F(SongFormatsCommandsTest, SavingIntoTheSongKeepsWordMarks) {
+  const std::string words = L("00000105") + "first \xC2\xAB" "000150\xC2\xBBline\r\n" + L("00000210") + L("00000250") +
+                            "second \xC2\xAB" "000300\xC2\xBBline";
+  const struct {
+    const char* kind;
+    const char* name;
+    std::string lyricsField;
+  } cases[] = {
+      {"flac16", "song.flac", "f['LYRICS'][0]"},
+      {"opus", "song.opus", "f['LYRICS'][0]"},
+      {"aac", "song.m4a", "f['\\xa9lyr'][0]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Song(c.kind, c.name);
+    Open(path);
+    Stamped(words);
+    view.messages.clear();
+    SaveAs(path, {Answer::Yes, Answer::Yes});
+    EXPECT_EQ(MessageTexts(), (std::vector<std::string>{" Same MP3 File Save ? ", " MP3 File OverWrite ? "}));
+    EXPECT_EQ(Mutagen(path, c.lyricsField),
+              "[00:01.05]first <00:01.50>line<00:02.10>\n[00:02.50]second <00:03.00>line");
+    Open(path);
+    EXPECT_EQ(view.GetEditorText(), words);
+  }
+}
+
 // Lyrics in a FLAC's LYRICS comment are UTF-8 and go into the editor as they are, characters that
 // CP949 has no form for too; saved back into the song they come out byte for byte the same.
 TEST_F(SongFormatsCommandsTest, LyricsWithoutACp949FormOpenAndSaveBackUnchanged) {

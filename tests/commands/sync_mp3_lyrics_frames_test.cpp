@@ -66,6 +66,52 @@ TEST_F(SyncMp3LyricsFramesTest, SaveWritesSyltAndUsltAfterTheTxxxFrame) {
   EXPECT_EQ(ReadFrameLyrics(PathIn("out.mp3")).frame.editorText, kEditor + "\r\nmore\r\n");
 }
 
+// Lyrics with characters the lyrics table (CP949) cannot hold: before any dialog the save asks
+// whether to write SYLT and USLT without the table, naming the first such character and the
+// players that then show nothing. No: nothing is asked or written further. Yes: the MP3 gets
+// SYLT and USLT and no table frame (an earlier one is left out), and opens again with the lyrics.
+TEST_F(SyncMp3LyricsFramesTest, LyricsTheTableCannotHoldGoIntoSyltAndUsltWithoutIt) {
+  const std::string lyrics = "\u00A7" "00010500" "\u00BB\r\nCr\u00e8me br\u00fbl\u00e9e\r\n\u00A7" "00020040" "\u00BB\r\nna\u00efve";
+  const std::string question =
+      " 4 characters have no CP949 form, the first '\u00e8' on line 2, column 3:\nthe lyrics table cannot hold them.\n"
+      "Save the SYLT and USLT frames without the lyrics table ?\nPlayers that read only the lyrics table then show"
+      " no lyrics;\nRockbox, Navidrome, Gramophone and players that read USLT show them. ";
+  view.editorText = lyrics;
+  view.QueueAnswer(Answer::No);
+  OnSyncMp3FileSave();
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{question});
+  EXPECT_TRUE(view.dialogs.empty());
+
+  view.messages.clear();
+  SaveAs("out.mp3", {Answer::Yes});
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{question});
+  EXPECT_EQ(view.dialogs.size(), 1u);
+  EXPECT_EQ(FrameIds(Get(PathIn("out.mp3"))).substr(0, 9), "SYLT USLT");
+  EXPECT_EQ(FrameIds(Get(PathIn("out.mp3"))).find("TXXX"), std::string::npos);
+  EXPECT_EQ(ReadFrameLyrics(PathIn("out.mp3")).frame.editorText, lyrics + "\r\n");
+
+  // A file that had the table loses it: the table would still show its old lyrics.
+  view.editorText = kEditor;
+  SaveAs("table.mp3");
+  ASSERT_EQ(FrameIds(Get(PathIn("table.mp3"))).substr(0, 4), "TXXX");
+  SyncSourcePath = PathIn("table.mp3");
+  view.editorText = lyrics;
+  view.messages.clear();
+  SaveAs("table.mp3", {Answer::Yes, Answer::Yes, Answer::Yes});
+  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{question, " Same MP3 File Save ? ", " MP3 File OverWrite ? "}));
+  EXPECT_EQ(FrameIds(Get(PathIn("table.mp3"))).find("TXXX"), std::string::npos);
+
+  // With neither frame chosen nothing could hold them: refused as before, before any dialog.
+  UserSettings().SetBool(kSettingWriteSylt, false);
+  UserSettings().SetBool(kSettingWriteUslt, false);
+  view.messages.clear();
+  view.dialogs.clear();
+  OnSyncMp3FileSave();
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"4 characters have no CP949 form, the first '\u00e8' on line 2, "
+                                                     "column 3: save as LRC, or change them"});
+  EXPECT_TRUE(view.dialogs.empty());
+}
+
 TEST_F(SyncMp3LyricsFramesTest, SettingsChooseTheFramesAndTheirLanguage) {
   UserSettings().SetBool(kSettingWriteSylt, false);
   UserSettings().SetBool(kSettingWriteUslt, false);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "command_test_env.h"
+#include "commands/lyrics_file_commands.h"
 #include "common/text_codec.h"
 #include "common/control_ids.h"
 #include "lyrics/lyrics_editor.h"
@@ -534,6 +535,37 @@ TEST_F(PromptSaveTextTest, UnchangedUntimedTextIsSilentAnyChangeAsks) {
   PromptSaveText();
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{" Text File Save ? "});
   EXPECT_TRUE(view.dialogs.empty());
+}
+
+// Lyrics as a song or Text Open gave them are nothing to save: no question (and no recovery
+// file) until they change. A plain UTF-8 .txt has no SyncText form to compare with; a song's
+// lyrics have no file at all.
+TEST_F(PromptSaveTextTest, LyricsAsLoadedAskNothingUntilChanged) {
+  const std::string path = PathIn("plain.txt");
+  Put(path, "first \xEC\x82\xAC\xEB\x9E\x91\nsecond\n");
+  view.QueueFile(Choose(path));
+  OnTextOpen();
+  ASSERT_EQ(view.editorText, "first \xEC\x82\xAC\xEB\x9E\x91\nsecond\n");
+  PromptSaveText();
+  EXPECT_TRUE(view.messages.empty());
+  view.editorText += "third";
+  view.QueueAnswer(Answer::No);
+  PromptSaveText();
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{" Text File Save ? "});
+
+  view.messages.clear();
+  TextFilePath.clear();
+  SongLyrics song;
+  song.state = SongLyrics::State::kFound;
+  song.editorText = kEditorTag + "from the song\r\n";
+  song.from = "LYRICS comment";
+  ASSERT_TRUE(LoadSongLyrics(song));
+  PromptSaveText();
+  EXPECT_TRUE(view.messages.empty());
+  view.editorText = kEditorTag + "from the song, changed\r\n";
+  view.QueueAnswer(Answer::No);
+  PromptSaveText();
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{" Text File Save ? "});
 }
 
 TEST_F(PromptSaveTextTest, YesRunsTextSave) {

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "commands/editor_commands.h"
+#include "commands/time_adjust.h"
 #include "common/control_ids.h"
 #include "lyrics/lyrics_fixture.h"
 #include "sync/sync_text.h"
@@ -94,6 +95,52 @@ TEST_F(Adjust, PlusAsksAndShiftsEveryLongTag) {
   // The text is shown from its top, the caret at its start.
   EXPECT_EQ(view.firstVisibleLine, 0);
   EXPECT_EQ(view.caretIndex, 0);
+}
+
+// Word marks (short tags in a stamped line, at or after its start) and a line's end marked at its
+// text's end move with their lines, so no word comes before its line; a short tag that lies before
+// its line's start (or above every stamp) is no word's time and keeps its digits. The shift from
+// the caret on follows the same rule.
+TEST_F(Adjust, WordMarksMoveWithTheirLines) {
+  const std::string text = ShortTag("000010") + "intro\r\n" + LongTag("00000411") + "Morning " + ShortTag("000461") +
+                           "sun" + ShortTag("000520") + "\r\nuntimed\r\n" + LongTag("00000600") + "x " +
+                           ShortTag("000001") + "y\r\n" + LongTag("00000700") + "z " + ShortTag("000720");
+  struct Case {
+    const char* name;
+    bool minus;
+    std::string after;
+  } cases[] = {
+      {"plus", false,
+       ShortTag("000010") + "intro\r\n" + LongTag("00000611") + "Morning " + ShortTag("000661") + "sun" +
+           ShortTag("000720") + "\r\nuntimed\r\n" + LongTag("00000800") + "x " + ShortTag("000001") + "y\r\n" +
+           LongTag("00000900") + "z " + ShortTag("000920")},
+      {"minus", true,
+       ShortTag("000010") + "intro\r\n" + LongTag("00000211") + "Morning " + ShortTag("000261") + "sun" +
+           ShortTag("000320") + "\r\nuntimed\r\n" + LongTag("00000400") + "x " + ShortTag("000001") + "y\r\n" +
+           LongTag("00000500") + "z " + ShortTag("000520")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Editor(text);
+    Fields("2", "0");
+    if (c.minus) {
+      OnAdjustMinus();
+    } else {
+      OnAdjustPlus();
+    }
+    view.QueueAnswer(Answer::Yes);
+    OnAdjust();
+    EXPECT_EQ(view.editorText, c.after);
+  }
+  OnAdjustPlus();
+  // From the caret on: the last group and its word only.
+  const std::size_t last = text.find(LongTag("00000700"));
+  Editor(text);
+  view.caretIndex = view.selectionEnd = static_cast<int>(last + LongTag("00000700").size() + 1);
+  Fields("1", "0");
+  view.QueueAnswer(Answer::Yes);
+  OnAdjustFromCaret();
+  EXPECT_EQ(view.editorText, text.substr(0, last) + LongTag("00000800") + "z " + ShortTag("000820"));
 }
 
 TEST_F(Adjust, MinusAsksWithItsSignAndClampsAtZero) {

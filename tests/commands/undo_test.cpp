@@ -74,7 +74,7 @@ TEST_F(UndoTest, AStampIsOneStepAndUndoRedoBringBackTextCaretAndScroll) {
   typing.firstVisibleLine = 2;
   EXPECT_FALSE(Enabled(kIdEditUndo));
   Run(kIdcInsertTimeInfo);
-  const std::string stamped = "l0\r\nl1\r\nl2\r\n" + LongTag("00010570") + "l3\r\nl4";
+  const std::string stamped = "l0\r\nl1\r\nl2\r\n" + LongTag("00010573") + "l3\r\nl4";
   ASSERT_EQ(typing.editorText, stamped);
   EXPECT_TRUE(Enabled(kIdEditUndo));
   EXPECT_FALSE(Enabled(kIdEditRedo));
@@ -169,6 +169,7 @@ TEST_F(UndoTest, EveryCommandThatChangesTheLyricsIsOneStepBackAndForth) {
   std::string adjusted = side;
   adjusted.replace(2, 8, "00000700");
   adjusted.replace(adjusted.find("00000910"), 8, "00001110");
+  adjusted.replace(adjusted.find("001234"), 6, "001434");  // a word mark in its line moves with it
   texts.push_back(adjusted);
   ASSERT_EQ(typing.editorText, texts.back());
 

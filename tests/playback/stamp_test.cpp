@@ -52,11 +52,11 @@ TEST_F(Stamping, HeardPositionTakesThePlayingSampleLessTheReaction) {
   PlayTo(30'000);  // the device plays song byte 60,000 (680 ms); buffers after it are queued
   ASSERT_EQ(TimeOfPosition(60'000), 680);
 
-  // Off (the default): the Play Time read-out of the newest chunk, in tenths, ahead of the sound.
+  // Off (the default): the Play Time read-out of the newest chunk, to the hundredth, ahead of the sound.
   const TimeMark readout = PlayTime.Load();
   ASSERT_GE(readout.seconds * 1000 + readout.millis, 900);  // the chunks queued after the heard one
   char digits[32];
-  std::snprintf(digits, sizeof digits, "0000%02d%02d", readout.seconds, readout.millis / 100 * 10);
+  std::snprintf(digits, sizeof digits, "0000%02d%02d", readout.seconds, readout.millis / 10);
   EXPECT_EQ(Stamp(), LongTag(digits));
 
   UserSettings().SetBool(kSettingStampHeardPosition, true);
@@ -72,7 +72,7 @@ TEST_F(Stamping, HeardPositionTakesThePlayingSampleLessTheReaction) {
   FinishPlayback();
   // With nothing playing there is no heard sample: the read-out again.
   PlayTime.Store({0, 3, 470});
-  EXPECT_EQ(Stamp(), LongTag("00000340"));
+  EXPECT_EQ(Stamp(), LongTag("00000347"));
 }
 
 TEST_F(Stamping, WindowViewStampsTheWindowStartEvenWhileItPlays) {
@@ -80,7 +80,7 @@ TEST_F(Stamping, WindowViewStampsTheWindowStartEvenWhileItPlays) {
   UserSettings().SetBool(kSettingStampHeardPosition, true);
   PlayerState = kStateWindowView;
   WindowStart.Store({0, 2, 610});
-  EXPECT_EQ(Stamp(), LongTag("00000260"));
+  EXPECT_EQ(Stamp(), LongTag("00000261"));
 }
 
 // A made-up song: silence, then from 600 ms a voice-like tone.
@@ -96,11 +96,11 @@ std::vector<std::int16_t> OnsetSong() {
 TEST_F(Stamping, SnapMovesAStampToTheVoicesOnsetWithItsHundredths) {
   LoadSong(OnsetSong(), 44100, 1);
   PlayTime.Store({0, 0, 520});
-  EXPECT_EQ(Stamp(), LongTag("00000050")) << "off by default";
+  EXPECT_EQ(Stamp(), LongTag("00000052")) << "off by default";
   UserSettings().SetBool(kSettingStampSnapToOnset, true);
   EXPECT_EQ(Stamp(), LongTag("00000060"));
   PlayTime.Store({0, 0, 790});
-  EXPECT_EQ(Stamp(), LongTag("00000070")) << "an onset 190 ms away is out of reach";
+  EXPECT_EQ(Stamp(), LongTag("00000079")) << "an onset 190 ms away is out of reach";
 
   PlayerState = kStateWindowView;
   WindowStart.Store({0, 0, 470});

@@ -1,5 +1,9 @@
 #include "sync/srt_format.h"
 
+#include "sync/ass_format.h"
+#include "sync/lrc_format.h"
+#include "sync/ttml_format.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -165,4 +169,30 @@ TEST(SrtImport, ABlockWithoutCueTimesIsNamedByLineAndKeptAsLyrics) {
   EXPECT_EQ(read.editorText, L("00000100") + "one\r\n\r\n2\r\n00:00:03,000 -> 00:00:04,000\r\ntwo\r\n" + L("00000200") +
                                  L("00000500") + "three\r\n\r\n4\r\n00:61:00,000 --> 00:62:00,000\r\nfour\r\n" +
                                  L("00000600"));
+}
+
+// A line's end stamped at its text's end (a short tag with only blanks after it, as Ctrl+E puts
+// it while the lines after are unstamped) ends its cue in SRT and its line in plain LRC, as it
+// does in TTML, ASS and enhanced LRC; a mark past the next line's start or before its own line's
+// is no end.
+TEST(LineEnds, AMarkEndingALineEndsItInEveryFormat) {
+  const std::string editor = L("00000500") + "one\r\n" + L("00000763") + "two " + W("000951") + "\r\n" +
+                             L("00001210") + "three\r\nfour";
+  EXPECT_EQ(EditorFormToSrt(editor, std::nullopt),
+            "1\r\n00:00:05,000 --> 00:00:07,630\r\none\r\n\r\n"
+            "2\r\n00:00:07,630 --> 00:00:09,510\r\ntwo\r\n\r\n"
+            "3\r\n00:00:12,100 --> 00:00:17,100\r\nthree\r\nfour\r\n");
+  EXPECT_EQ(EditorFormToLrc(editor, {}, LrcStyle::kPlain, "\n"),
+            "[00:05.00]one\n[00:07.63]two\n[00:09.51]\n[00:12.10]three\nfour");
+  // The same end in every format: the lines TTML and ASS write end there too.
+  const std::string ttml = EditorFormToTtml(editor);
+  EXPECT_NE(ttml.find("<p begin=\"00:00:07.630\" end=\"00:00:09.510\">two</p>"), std::string::npos) << ttml;
+  EXPECT_NE(EditorFormToAss(editor).find("Dialogue: 0,0:00:07.63,0:00:09.51,"), std::string::npos);
+  // Marks that end no line: past the next line's start, before the line's own start.
+  for (const char* mark : {"001300", "000700"}) {
+    const std::string words = L("00000763") + "two " + W(mark) + "\r\n" + L("00001210") + "three";
+    EXPECT_EQ(EditorFormToSrt(words, std::nullopt),
+              "1\r\n00:00:07,630 --> 00:00:12,100\r\ntwo \r\n\r\n2\r\n00:00:12,100 --> 00:00:17,100\r\nthree\r\n")
+        << mark;
+  }
 }
