@@ -230,10 +230,11 @@ TEST_F(SongFormatsCommandsTest, SavingIntoTheSongKeepsWordMarks) {
     const char* kind;
     const char* name;
     std::string lyricsField;
+    std::string format;
   } cases[] = {
-      {"flac16", "song.flac", "f['LYRICS'][0]"},
-      {"opus", "song.opus", "f['LYRICS'][0]"},
-      {"aac", "song.m4a", "f['\\xa9lyr'][0]"},
+      {"flac16", "song.flac", "f['LYRICS'][0]", "FLAC"},
+      {"opus", "song.opus", "f['LYRICS'][0]", "Opus"},
+      {"aac", "song.m4a", "f['\\xa9lyr'][0]", "M4A"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -242,7 +243,8 @@ TEST_F(SongFormatsCommandsTest, SavingIntoTheSongKeepsWordMarks) {
     Stamped(words);
     view.messages.clear();
     SaveAs(path, {Answer::Yes, Answer::Yes});
-    EXPECT_EQ(MessageTexts(), (std::vector<std::string>{" Same MP3 File Save ? ", " MP3 File OverWrite ? "}));
+    EXPECT_EQ(MessageTexts(),
+              (std::vector<std::string>{" Same " + c.format + " File Save ? ", " " + c.format + " File OverWrite ? "}));
     EXPECT_EQ(Mutagen(path, c.lyricsField),
               "[00:01.05]first <00:01.50>line<00:02.10>\n[00:02.50]second <00:03.00>line");
     Open(path);
