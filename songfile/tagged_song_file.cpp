@@ -153,7 +153,7 @@ class TaggedSongFile final : public SongFile {
 
   TagWriteResult WriteTags(const TagFields& fields, const TagTextOptions& options, std::string* why,
                            std::vector<std::string>* notes) const override {
-    return WriteTaggedSongFields(Path(), fields, options, why, notes);
+    return WriteTaggedSongFields(Path(), fields, options, CountAvSongSamples, why, notes);
   }
 
   SongLyrics ReadLyrics(bool plainFrames) const override {
@@ -215,7 +215,7 @@ class TaggedSongFile final : public SongFile {
       edit.lyrics = lyrics.editorText.empty() ? std::string() : !document.empty() ? document : LrcText(lyrics);
       if (IsVorbisKind(*kind)) edit.plainLyrics = lyrics.editorText.empty() ? std::string() : PlainText(lyrics.editorText);
     }
-    return SaveResultOf(WriteTaggedSong(Path(), destination, edit, TagTextOptions{}, why));
+    return SaveResultOf(WriteTaggedSong(Path(), destination, edit, TagTextOptions{}, CountAvSongSamples, why));
   }
 
   const char* LyricsPlace() const override {

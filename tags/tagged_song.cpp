@@ -26,7 +26,6 @@
 #include "common/input_file.h"
 #include "common/safe_file.h"
 #include "common/text_codec.h"
-#include "decode/av_decode_job.h"
 #include "tags/mpeg_song_tags.h"
 #include "tags/piece_stream.h"
 #include "tags/riff_chunks.h"
@@ -795,7 +794,9 @@ TagWriteResult EditTaggedSong(std::string_view song, const TaggedSongEdit& edit,
 }
 
 TagWriteResult WriteTaggedSong(const std::string& source, const std::string& destination, const TaggedSongEdit& edit,
-                               const TagTextOptions& options, std::string* why) {
+                               const TagTextOptions& options, const SongSampleCounter& countSamples,
+                               std::string* why) {
+  if (!countSamples) return Refuse(TagWriteResult::kWriteFailed, why, "no way to check the new file's sound was given");
   struct stat st {};
   if (!IsRegularPath(source, st)) return Refuse(TagWriteResult::kCannotOpen, why, "cannot open " + Quoted(source) + ": " + InputProblem(source));
   const bool inPlace = SameFile(source, destination);
@@ -824,7 +825,7 @@ TagWriteResult WriteTaggedSong(const std::string& source, const std::string& des
   std::int64_t samplesBefore = 0;
   std::string beforeWhy;
   bool beforeOpens = false;
-  std::jthread counting([&] { beforeOpens = CountAvSongSamples(source, samplesBefore, beforeWhy); });
+  std::jthread counting([&] { beforeOpens = countSamples(source, samplesBefore, beforeWhy); });
 
   AtomicFileWriter writer;
   writer.Guard(lock);
@@ -839,7 +840,7 @@ TagWriteResult WriteTaggedSong(const std::string& source, const std::string& des
   const std::string mismatch = Mismatch(edit, madeTag ? &*madeTag : nullptr, got);
   if (!mismatch.empty()) return Refuse(TagWriteResult::kReadBackFailed, why, "the new tags would not read back as written: " + mismatch);
   std::int64_t samplesAfter = 0;
-  const bool afterOpens = CountAvSongSamples(writer.ReadablePath(), samplesAfter, reason);
+  const bool afterOpens = countSamples(writer.ReadablePath(), samplesAfter, reason);
   counting.join();
   if (!beforeOpens) return Refuse(TagWriteResult::kCannotOpen, why, Quoted(source) + " does not open as a song: " + beforeWhy);
   if (!afterOpens)
@@ -868,7 +869,8 @@ bool ParseTrackNumbers(std::string_view text, int& number, int& total) {
 }
 
 TagWriteResult WriteTaggedSongFields(const std::string& path, const TagFields& fields, const TagTextOptions& options,
-                                     std::string* why, std::vector<std::string>* notes) {
+                                     const SongSampleCounter& countSamples, std::string* why,
+                                     std::vector<std::string>* notes) {
   TaggedSongReading before;
   std::string reason;
   if (!ReadTaggedSong(path, before, options, reason)) return Refuse(TagWriteResult::kCannotOpen, why, Quoted(path) + ": " + reason);
@@ -914,7 +916,7 @@ TagWriteResult WriteTaggedSongFields(const std::string& path, const TagFields& f
       return TagWriteResult::kWritten;
     };
   }
-  const TagWriteResult result = WriteTaggedSong(path, path, edit, options, why);
+  const TagWriteResult result = WriteTaggedSong(path, path, edit, options, countSamples, why);
   return result;
 }
 

@@ -73,8 +73,14 @@ struct TaggedSongEdit {
 // Writes `destination` as `source` with the edit (in place when they are one file, which must not
 // be read-only). Nothing is written when the edit changes nothing in place. On any failure the
 // destination is untouched and `why` says what failed.
+//
+// `countSamples` counts what a song decodes to, as `decode` opens it (false, with the reason, when it
+// does not open); the new file must decode to as many samples as the old one before it replaces it.
+// The decoder sits above this layer, so its caller hands it in.
+using SongSampleCounter = std::function<bool(const std::string& path, std::int64_t& samples, std::string& why)>;
 TagWriteResult WriteTaggedSong(const std::string& source, const std::string& destination, const TaggedSongEdit& edit,
-                               const TagTextOptions& options, std::string* why = nullptr);
+                               const TagTextOptions& options, const SongSampleCounter& countSamples,
+                               std::string* why = nullptr);
 
 // The same on a song held in memory, read back as WriteTaggedSong reads it: `out` receives the new
 // file. For the fuzz harnesses and tests.
@@ -87,7 +93,8 @@ TagWriteResult EditTaggedSong(std::string_view song, const TaggedSongEdit& edit,
 // ("3" or "3/12"; other text is refused), a WAV or AIFF field into the chunk's ID3v2 tag by the MP3
 // tag writer's rules, and into the WAV's INFO list where that has the field.
 TagWriteResult WriteTaggedSongFields(const std::string& path, const TagFields& fields, const TagTextOptions& options,
-                                     std::string* why = nullptr, std::vector<std::string>* notes = nullptr);
+                                     const SongSampleCounter& countSamples, std::string* why = nullptr,
+                                     std::vector<std::string>* notes = nullptr);
 
 // An M4A track text as trkn's numbers; false for a text that is no "N" or "N/TOTAL".
 bool ParseTrackNumbers(std::string_view text, int& number, int& total);

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "decode/av_decode_job.h"
 #include "support/song_fixtures.h"
 #include "support/temp_folder.h"
 #include "tags/piece_stream.h"
@@ -159,7 +160,7 @@ TEST_F(TaggedSongTest, AWavsInfoListFillsWhatItsId3TagLacksAndGetsTheChangedFiel
 
   TagFields fields = reading.tags.fields;
   fields.SetText(kTagTitle, "New Title");
-  ASSERT_EQ(WriteTaggedSongFields(wav, fields, TagTextOptions{}, &why), TagWriteResult::kWritten) << why;
+  ASSERT_EQ(WriteTaggedSongFields(wav, fields, TagTextOptions{}, CountAvSongSamples, &why), TagWriteResult::kWritten) << why;
   ASSERT_TRUE(ReadTaggedSong(wav, reading, TagTextOptions{}, why)) << why;
   EXPECT_EQ(reading.tags.fields.Text(kTagTitle), "New Title");
   EXPECT_EQ(reading.tags.fields.Text(kTagArtist), "Info Artist");
