@@ -11,6 +11,7 @@
 #include "sync/lrc_file.h"
 #include "sync/lrc_format.h"
 #include "sync/timed_lyrics.h"
+#include "sync/word_timing.h"
 
 using namespace vexalo;
 using vexalo::fuzz::Hex;
@@ -42,8 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(EditorFormToLrc(third.editorText, third.tags, style) == twice, "file " + Hex(bytes));
       continue;
     }
-    // Written plain, the word marks are gone; otherwise the lyrics come back whole.
-    const std::string expected = enhanced ? read : WithoutShortTags(read);
+    // Written plain, the word marks are gone (a line's end marked at its text's end stays, as a
+    // line of its own); otherwise the lyrics come back whole.
+    const std::string expected = enhanced ? read : WithoutShortTags(LineEndMarksAsGroups(read));
     FUZZ_CHECK(again.editorText == expected, std::string(enhanced ? "enhanced" : "plain") + "\nfile " + Hex(bytes) +
                                                  "\nread " + Hex(read) + "\nLRC  " + Hex(once) + "\nback " +
                                                  Hex(again.editorText));
