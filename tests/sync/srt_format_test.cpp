@@ -86,15 +86,20 @@ TEST(SrtImport, TheFormsOfOtherProgramsAreRead) {
   EXPECT_EQ(LrcProblemSummary(positioned.problems), "line 2: \"X1:10 X2:20\" after the cue time is a position; it is not kept");
 }
 
+// A block whose time line is no cue time stays lyrics, with one problem that quotes the line.
+static void ExpectNoCueTime(const char* times) {
+  const SrtImport read = SrtToEditorForm(std::string("1\n") + times + "\nwords\n");
+  ASSERT_EQ(read.problems.size(), 1u) << times;
+  EXPECT_EQ(read.problems[0].text,
+            "\"" + std::string(times) + "\" is no cue time (hh:mm:ss,mmm --> hh:mm:ss,mmm); the block is kept as lyrics")
+      << times;
+  EXPECT_EQ(read.editorText, std::string("1\r\n") + times + "\r\nwords\r\n") << times;
+}
+
 TEST(SrtImport, SixtySecondsOrMinutesAreNoCueTime) {
   for (const char* times : {"00:00:60,000 --> 00:00:61,000", "00:60:00,000 --> 00:60:01,000",
                             "00:00:01,000 --> 00:00:60,000", "00:00:1,0000 --> 00:00:02,000"}) {
-    const SrtImport read = SrtToEditorForm(std::string("1\n") + times + "\nwords\n");
-    ASSERT_EQ(read.problems.size(), 1u) << times;
-    EXPECT_EQ(read.problems[0].text,
-              "\"" + std::string(times) + "\" is no cue time (hh:mm:ss,mmm --> hh:mm:ss,mmm); the block is kept as lyrics")
-        << times;
-    EXPECT_EQ(read.editorText, std::string("1\r\n") + times + "\r\nwords\r\n") << times;
+    ExpectNoCueTime(times);
   }
 }
 
@@ -109,12 +114,7 @@ TEST(SrtImport, FiftyNineIsTheLastMinuteAndSecondAndASignedTimeIsNoCueTime) {
   EXPECT_TRUE(seconds.problems.empty()) << LrcProblemSummary(seconds.problems);
   for (const char* times : {"-00:00:00,000 --> 00:00:01,000", "-00:00:01,000 --> 00:00:02,000",
                             "00:00:01,000 --> -00:00:02,000", "+00:00:01,000 --> 00:00:02,000"}) {
-    const SrtImport read = SrtToEditorForm(std::string("1\n") + times + "\nwords\n");
-    ASSERT_EQ(read.problems.size(), 1u) << times;
-    EXPECT_EQ(read.problems[0].text,
-              "\"" + std::string(times) + "\" is no cue time (hh:mm:ss,mmm --> hh:mm:ss,mmm); the block is kept as lyrics")
-        << times;
-    EXPECT_EQ(read.editorText, std::string("1\r\n") + times + "\r\nwords\r\n") << times;
+    ExpectNoCueTime(times);
   }
 }
 
